@@ -1,0 +1,113 @@
+#include "platform/memory/memory_desktop.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace platform::memory {
+namespace {
+
+// What a read through the platform's fixed text buffer keeps.
+std::u16string throughTextBuffer(const std::u16string& aText) { return aText.substr(0, kWindowTextBuffer - 1); }
+
+class MemorySnapshot final : public ProcessSnapshot {
+public:
+    explicit MemorySnapshot(std::map<ProcessId, std::u16string> someProcesses) : fProcesses(std::move(someProcesses)) {}
+    std::u16string exeNameOf(ProcessId aProcessId) const override {
+        const auto found = fProcesses.find(aProcessId);
+        return found == fProcesses.end() ? std::u16string() : found->second;
+    }
+
+private:
+    std::map<ProcessId, std::u16string> fProcesses;
+};
+
+}  // namespace
+
+WindowHandle MemoryDesktop::addWindow(WindowSpec aSpec) {
+    const WindowHandle handle = fNextHandle;
+    fNextHandle += 0x10;
+    fWindows.push_back(Window{handle, std::move(aSpec), false, std::nullopt, false});
+    return handle;
+}
+
+void MemoryDesktop::addProcess(ProcessId aProcessId, std::u16string anExeName) {
+    fProcesses[aProcessId] = std::move(anExeName);
+}
+
+void MemoryDesktop::removeProcess(ProcessId aProcessId) { fProcesses.erase(aProcessId); }
+
+void MemoryDesktop::destroyWindow(WindowHandle aHandle) { windowRef(aHandle).vanished = true; }
+
+void MemoryDesktop::refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode) {
+    windowRef(aHandle).refusalCode = anErrorCode;
+}
+
+void MemoryDesktop::hangWindow(WindowHandle aHandle) { windowRef(aHandle).hung = true; }
+
+const MemoryDesktop::Window& MemoryDesktop::window(WindowHandle aHandle) const {
+    return const_cast<MemoryDesktop*>(this)->windowRef(aHandle);
+}
+
+MemoryDesktop::Window& MemoryDesktop::windowRef(WindowHandle aHandle) {
+    const auto found = std::find_if(fWindows.begin(), fWindows.end(),
+                                    [aHandle](const Window& aWindow) { return aWindow.handle == aHandle; });
+    if (found == fWindows.end()) throw std::invalid_argument("no such window on the in-memory desktop");
+    return *found;
+}
+
+MemoryDesktop::Window* MemoryDesktop::liveWindow(WindowHandle aHandle) {
+    const auto found = std::find_if(fWindows.begin(), fWindows.end(), [aHandle](const Window& aWindow) {
+        return aWindow.handle == aHandle && !aWindow.vanished;
+    });
+    return found == fWindows.end() ? nullptr : &*found;
+}
+
+void MemoryDesktop::enumerateWindows(const WindowVisitor& aVisitor) {
+    ++fEnumerations;
+    // By index: the hook may add windows while the walk goes on.
+    for (std::size_t i = 0; i < fWindows.size(); ++i) {
+        const WindowHandle handle = fWindows[i].handle;
+        if (fWindows[i].vanished) continue;
+        if (fEnumerationHook) fEnumerationHook(handle);
+        aVisitor(handle);
+    }
+}
+
+std::optional<WindowInfo> MemoryDesktop::windowInfo(WindowHandle aHandle) {
+    Window* found = liveWindow(aHandle);
+    if (found == nullptr) return std::nullopt;
+    return WindowInfo{found->spec.style, found->spec.exStyle};
+}
+
+std::u16string MemoryDesktop::windowText(WindowHandle aHandle) {
+    Window* found = liveWindow(aHandle);
+    return found == nullptr ? std::u16string() : throughTextBuffer(found->spec.title);
+}
+
+std::optional<std::u16string> MemoryDesktop::className(WindowHandle aHandle) {
+    Window* found = liveWindow(aHandle);
+    if (found == nullptr) return std::nullopt;
+    return throughTextBuffer(found->spec.className);
+}
+
+ProcessId MemoryDesktop::windowProcessId(WindowHandle aHandle) {
+    Window* found = liveWindow(aHandle);
+    return found == nullptr ? 0 : found->spec.processId;
+}
+
+std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
+    ++fSnapshotsTaken;
+    if (fSnapshotsFail) return nullptr;
+    return std::make_unique<MemorySnapshot>(fProcesses);
+}
+
+std::optional<std::uint32_t> MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+    Window* found = liveWindow(aHandle);
+    if (found == nullptr) return kErrorInvalidWindowHandle;
+    if (found->hung) return kErrorTimeout;
+    if (found->refusalCode) return found->refusalCode;
+    found->spec.title = aText;
+    return std::nullopt;
+}
+
+}  // namespace platform::memory

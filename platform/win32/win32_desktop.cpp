@@ -1,0 +1,113 @@
+#include "platform/win32/win32_desktop.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cwchar>
+#include <exception>
+#include <unordered_map>
+
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform::win32 {
+namespace {
+
+HWND toHwnd(WindowHandle aHandle) { return reinterpret_cast<HWND>(aHandle); }
+
+struct EnumerationState {
+    const Desktop::WindowVisitor& visitor;
+    std::exception_ptr failure;
+};
+
+// Exceptions must not unwind through the system's frames: keep the first one,
+// stop the enumeration and rethrow once EnumDesktopWindows has returned.
+BOOL CALLBACK visitWindow(HWND aWindow, LPARAM aState) {
+    auto& state = *reinterpret_cast<EnumerationState*>(aState);
+    try {
+        state.visitor(reinterpret_cast<WindowHandle>(aWindow));
+        return TRUE;
+    } catch (...) {
+        state.failure = std::current_exception();
+        return FALSE;
+    }
+}
+
+// Toolhelp's process list, read once into a map and closed at once.
+class ToolhelpSnapshot final : public ProcessSnapshot {
+public:
+    explicit ToolhelpSnapshot(std::unordered_map<ProcessId, std::u16string> someExeNames)
+        : fExeNames(std::move(someExeNames)) {}
+
+    std::u16string exeNameOf(ProcessId aProcessId) const override {
+        const auto found = fExeNames.find(aProcessId);
+        return found == fExeNames.end() ? std::u16string() : found->second;
+    }
+
+private:
+    std::unordered_map<ProcessId, std::u16string> fExeNames;
+};
+
+}  // namespace
+
+void Win32Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
+    EnumerationState state{aVisitor, nullptr};
+    EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), visitWindow, reinterpret_cast<LPARAM>(&state));
+    if (state.failure) std::rethrow_exception(state.failure);
+}
+
+std::optional<WindowInfo> Win32Desktop::windowInfo(WindowHandle aHandle) {
+    WINDOWINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetWindowInfo(toHwnd(aHandle), &info)) return std::nullopt;
+    return WindowInfo{info.dwStyle, info.dwExStyle};
+}
+
+std::u16string Win32Desktop::windowText(WindowHandle aHandle) {
+    wchar_t buffer[kWindowTextBuffer];
+    const int length = GetWindowTextW(toHwnd(aHandle), buffer, static_cast<int>(kWindowTextBuffer));
+    return length > 0 ? fromWide(buffer, static_cast<std::size_t>(length)) : std::u16string();
+}
+
+std::optional<std::u16string> Win32Desktop::className(WindowHandle aHandle) {
+    wchar_t buffer[kWindowTextBuffer];
+    const int length = GetClassNameW(toHwnd(aHandle), buffer, static_cast<int>(kWindowTextBuffer));
+    if (length <= 0) return std::nullopt;
+    return fromWide(buffer, static_cast<std::size_t>(length));
+}
+
+ProcessId Win32Desktop::windowProcessId(WindowHandle aHandle) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(toHwnd(aHandle), &processId);
+    return processId;
+}
+
+std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return nullptr;
+    std::unordered_map<ProcessId, std::u16string> exeNames;
+    PROCESSENTRY32W entry{};
+    // The record's real size: 556 bytes in a 32-bit build but 568 in a 64-bit
+    // one, where 556 makes every Process32FirstW call fail.
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        const std::size_t length = wcsnlen(entry.szExeFile, MAX_PATH);
+        exeNames.emplace(entry.th32ProcessID, fromWide(entry.szExeFile, length));  // the first entry wins
+    }
+    return std::make_unique<ToolhelpSnapshot>(std::move(exeNames));
+}
+
+std::optional<std::uint32_t> Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+    // SetWindowTextW would wait without limit for a window whose thread has
+    // stopped answering; SMTO_ABORTIFHUNG and a time limit keep the run going.
+    const std::wstring text = toWide(aText);
+    DWORD_PTR messageResult = 0;
+    SetLastError(ERROR_SUCCESS);
+    const LRESULT sent = SendMessageTimeoutW(toHwnd(aHandle), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                                             SMTO_ABORTIFHUNG, static_cast<UINT>(kSetTitleTimeout.count()),
+                                             &messageResult);
+    if (sent != 0 && messageResult != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(GetLastError());
+}
+
+}  // namespace platform::win32

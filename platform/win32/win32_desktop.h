@@ -1,0 +1,25 @@
+// The desktop of the calling thread, through the Win32 window services and the
+// Toolhelp process snapshot.
+#pragma once
+
+#include <chrono>
+
+#include "platform/desktop.h"
+
+namespace platform::win32 {
+
+class Win32Desktop final : public Desktop {
+public:
+    // How long a title change may wait for the window's thread to answer.
+    static constexpr std::chrono::milliseconds kSetTitleTimeout{5000};
+
+    void enumerateWindows(const WindowVisitor& aVisitor) override;
+    std::optional<WindowInfo> windowInfo(WindowHandle aHandle) override;
+    std::u16string windowText(WindowHandle aHandle) override;
+    std::optional<std::u16string> className(WindowHandle aHandle) override;
+    ProcessId windowProcessId(WindowHandle aHandle) override;
+    std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
+    std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+};
+
+}  // namespace platform::win32

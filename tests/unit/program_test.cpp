@@ -1,0 +1,112 @@
+// The program: banner, dispatch on the first argument, list mode, write failures.
+#include "tool/program.h"
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "tests/support/recording_line_writer.h"
+#include "tests/support/test_desktop.h"
+
+namespace quelvane {
+namespace {
+
+using testing::RecordingLineWriter;
+using testing::TestDesktop;
+
+#ifdef _WIN32
+constexpr std::u16string_view kExecutable = u"C:\\Tools\\quelvane.exe";
+#else
+constexpr std::u16string_view kExecutable = u"/opt/tools/quelvane";
+#endif
+
+const std::u16string kHeader = u"Window List (Entries => [EXE] - TITLE - {CLASS})";
+const std::u16string kUnknownOption = u"Unknown option - Use /list to get a list of windows";
+
+class ProgramTest : public ::testing::Test {
+protected:
+    int run(std::vector<std::u16string> someArguments) { return runProgram(someArguments, kExecutable, desktop, output); }
+
+    TestDesktop desktop;
+    RecordingLineWriter output;
+};
+
+TEST_F(ProgramTest, ListModeWritesTheCatalogueInKeyOrder) {
+    desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    desktop.add(u"", u"Nobody's", u"Orphan");
+    desktop.add(u"calc.exe", u"", u"CalcFrame");
+    desktop.add(u"calc.exe", u"100%s", u"Pct");
+    desktop.add(u"tool.exe", u"Palette", u"Tool", 0, platform::kToolWindowExStyle);
+    EXPECT_EQ(run({u"/LIST"}), 0);
+    EXPECT_EQ(output.lines(), (std::vector<std::u16string>{
+                                  std::u16string(kBanner),
+                                  u"Finding windows...",
+                                  kHeader,
+                                  u"[] - Nobody's - {Orphan}",
+                                  u"[calc.exe] - (untitled) - {CalcFrame}",
+                                  u"[calc.exe] - 100%s - {Pct}",
+                                  u"[notepad.exe] - Untitled - Notepad - {Notepad}",
+                              }));
+    EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version 1.0"));
+}
+
+TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
+    desktop.add(u"a.exe", u"Only", u"C");
+    struct Case {
+        std::vector<std::u16string> arguments;
+        std::vector<std::u16string> afterBanner;
+    };
+    const Case cases[] = {
+        {{u"/list"}, {kHeader, u"[a.exe] - Only - {C}"}},
+        {{u"/List"}, {kHeader, u"[a.exe] - Only - {C}"}},
+        {{u"/list", u"extra", u"words"}, {kHeader, u"[a.exe] - Only - {C}"}},
+        {{u"-list"}, {kUnknownOption}},
+        {{u"list"}, {kUnknownOption}},
+        {{u"/l\u0131st"}, {kUnknownOption}},  // dotless i is not an ASCII letter
+        {{u""}, {kUnknownOption}},
+        {{u"/x", u"/list"}, {kUnknownOption}},
+    };
+    for (const Case& c : cases) {
+        RecordingLineWriter lines;
+        const int enumerationsBefore = desktop.enumerations();
+        EXPECT_EQ(runProgram(c.arguments, kExecutable, desktop, lines), 0);
+        std::vector<std::u16string> expected{std::u16string(kBanner), u"Finding windows..."};
+        expected.insert(expected.end(), c.afterBanner.begin(), c.afterBanner.end());
+        EXPECT_EQ(lines.lines(), expected) << "case " << (&c - cases);
+        EXPECT_EQ(desktop.enumerations(), enumerationsBefore + 1) << "the catalogue is built in every mode";
+    }
+}
+
+TEST_F(ProgramTest, EmptyCatalogueListsOnlyTheHeader) {
+    desktop.add(u"a.exe", u"Child", u"C", platform::kChildWindowStyle);
+    EXPECT_EQ(run({u"/list"}), 0);
+    EXPECT_EQ(output.lines(),
+              (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...", kHeader}));
+}
+
+TEST_F(ProgramTest, AFailedWriteEndsTheRunAtOnce) {
+    desktop.add(u"a.exe", u"One", u"C");
+    desktop.add(u"b.exe", u"Two", u"C");
+    for (std::size_t failing = 0; failing < 5; ++failing) {
+        RecordingLineWriter lines;
+        lines.failFromLine(failing);
+        EXPECT_THROW(runProgram({u"/list"}, kExecutable, desktop, lines), std::system_error) << failing;
+        EXPECT_EQ(lines.lines().size(), failing);
+    }
+}
+
+TEST(ApplicationDirectory, IsThePathUpToAndIncludingTheLastDelimiter) {
+#ifdef _WIN32
+    EXPECT_EQ(applicationDirectory(u"C:\\Tools\\bin\\quelvane.exe"), u"C:\\Tools\\bin\\");
+    EXPECT_EQ(applicationDirectory(u"Z:/work/build/quelvane.exe"), u"Z:/work/build/");
+    EXPECT_EQ(applicationDirectory(u"C:quelvane.exe"), u"C:");
+#else
+    EXPECT_EQ(applicationDirectory(u"/opt/tools/quelvane"), u"/opt/tools/");
+    EXPECT_EQ(applicationDirectory(u"/quelvane"), u"/");
+    EXPECT_EQ(applicationDirectory(u"/odd\\name/quelvane"), u"/odd\\name/");
+#endif
+    EXPECT_EQ(applicationDirectory(u"quelvane"), u"");
+}
+
+}  // namespace
+}  // namespace quelvane

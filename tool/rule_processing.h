@@ -1,0 +1,15 @@
+// Rule processing: the rule file beside the executable, applied rule by rule.
+#pragma once
+
+#include <string_view>
+
+#include "platform/desktop.h"
+#include "platform/line_writer.h"
+#include "window_catalogue/window_finder.h"
+
+namespace quelvane {
+
+void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+                  platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+
+}  // namespace quelvane

@@ -1,0 +1,45 @@
+#include "window_catalogue/ascii_text.h"
+
+#include <algorithm>
+
+namespace unitWindowFinder {
+namespace {
+
+char16_t asciiUpper(char16_t aChar) {
+    return (aChar >= u'a' && aChar <= u'z') ? static_cast<char16_t>(aChar - (u'a' - u'A')) : aChar;
+}
+
+}  // namespace
+
+std::u16string asciiUpperCase(std::u16string_view aText) {
+    std::u16string upper(aText);
+    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
+    return upper;
+}
+
+bool sameTextAscii(std::u16string_view aLeft, std::u16string_view aRight) {
+    return aLeft.size() == aRight.size() &&
+           std::equal(aLeft.begin(), aLeft.end(), aRight.begin(),
+                      [](char16_t a, char16_t b) { return asciiUpper(a) == asciiUpper(b); });
+}
+
+std::u16string formatPlaceholders(std::u16string_view aPattern,
+                                  std::initializer_list<std::u16string_view> someArguments) {
+    constexpr std::u16string_view kPlaceholder = u"%s";
+    std::u16string result;
+    auto nextArgument = someArguments.begin();
+    std::size_t position = 0;
+    while (position < aPattern.size()) {
+        const std::size_t found = aPattern.find(kPlaceholder, position);
+        if (found == std::u16string_view::npos || nextArgument == someArguments.end()) {
+            result.append(aPattern.substr(position));
+            break;
+        }
+        result.append(aPattern.substr(position, found - position));
+        result.append(*nextArgument++);
+        position = found + kPlaceholder.size();
+    }
+    return result;
+}
+
+}  // namespace unitWindowFinder

@@ -1,0 +1,89 @@
+#include "window_catalogue/window_finder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "window_catalogue/ascii_text.h"
+
+namespace unitWindowFinder {
+namespace {
+
+bool criterionMatches(std::u16string_view aCriterion, const std::u16string& aField) {
+    return aCriterion.empty() || sameTextAscii(aCriterion, aField);
+}
+
+}  // namespace
+
+TWindowFinder::TWindowFinder(platform::Desktop& aDesktop) : fDesktop(aDesktop) {}
+
+TWindowFinder::~TWindowFinder() { clear(); }
+
+void TWindowFinder::clear() { fWindows.clear(); }
+
+void TWindowFinder::loadComboWithList(platform::TComboBox& aComboBox) const {
+    aComboBox.clearItems();
+    for (const auto& record : fWindows) {
+        aComboBox.addItem(formatPlaceholders(u"[%s] - %s (Class %s)",
+                                             {record->exeName(), record->windowTitle(), record->windowClass()}),
+                          record->currentHandle());
+    }
+}
+
+void TWindowFinder::subscribe(const TNotifyEvent& aNotifyEvent) {
+    if (std::find(fSubscribers.begin(), fSubscribers.end(), aNotifyEvent) == fSubscribers.end()) {
+        fSubscribers.push_back(aNotifyEvent);
+    }
+}
+
+void TWindowFinder::unsubscribe(const TNotifyEvent& aNotifyEvent) {
+    const auto found = std::find(fSubscribers.begin(), fSubscribers.end(), aNotifyEvent);
+    if (found != fSubscribers.end()) fSubscribers.erase(found);
+}
+
+void TWindowFinder::notifySubscribers() {
+    // Subscribers may subscribe or unsubscribe while being told. Walk a copy,
+    // and skip any callback that has been unsubscribed meanwhile: its object
+    // may be gone. Callbacks added meanwhile are told at the next load.
+    const std::vector<TNotifyEvent> toNotify = fSubscribers;
+    for (const TNotifyEvent& subscriber : toNotify) {
+        if (std::find(fSubscribers.begin(), fSubscribers.end(), subscriber) != fSubscribers.end()) {
+            subscriber(*this);
+        }
+    }
+}
+
+const TWindowRec* TWindowFinder::getWindow(std::u16string_view anExeName, std::u16string_view aWindowTitle,
+                                           std::u16string_view aWindowClass) const {
+    const std::int32_t index = getWindowIndex(anExeName, aWindowTitle, aWindowClass);
+    return index < 0 ? nullptr : fWindows[static_cast<std::size_t>(index)].get();
+}
+
+std::int32_t TWindowFinder::getWindowIndex(std::u16string_view anExeName, std::u16string_view aWindowTitle,
+                                           std::u16string_view aWindowClass) const {
+    for (std::size_t i = 0; i < fWindows.size(); ++i) {
+        const TWindowRec& record = *fWindows[i];
+        if (criterionMatches(anExeName, record.exeName()) && criterionMatches(aWindowTitle, record.windowTitle()) &&
+            criterionMatches(aWindowClass, record.windowClass())) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+std::int32_t TWindowFinder::getWindowIndex(std::u16string_view partialWindowTitle) const {
+    if (partialWindowTitle.empty()) return -1;
+    const std::u16string fragment = asciiUpperCase(partialWindowTitle);
+    for (std::size_t i = 0; i < fWindows.size(); ++i) {
+        if (asciiUpperCase(fWindows[i]->windowTitle()).find(fragment) != std::u16string::npos) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+const TWindowRec& TWindowFinder::getItem(std::int32_t index) const {
+    if (index < 0 || index >= count()) throw std::out_of_range("Argument out of range");
+    return *fWindows[static_cast<std::size_t>(index)];
+}
+
+}  // namespace unitWindowFinder

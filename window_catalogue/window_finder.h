@@ -1,0 +1,64 @@
+// The catalogue of the desktop's top-level windows and its searches.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/combo_box.h"
+#include "platform/desktop.h"
+#include "window_catalogue/notify_event.h"
+#include "window_catalogue/window_record.h"
+
+namespace unitWindowFinder {
+
+// Title given to a window that has no title text.
+inline constexpr std::u16string_view kUntitled = u"(untitled)";
+
+class TWindowFinder {
+public:
+    // An empty catalogue of aDesktop's windows; aDesktop must outlive it.
+    explicit TWindowFinder(platform::Desktop& aDesktop);
+    ~TWindowFinder();
+    TWindowFinder(const TWindowFinder&) = delete;
+    TWindowFinder& operator=(const TWindowFinder&) = delete;
+
+    // Frees every record; subscribers are not told.
+    void clear();
+
+    // Rebuilds the catalogue from the desktop, then tells the subscribers.
+    // Records handed out before are freed.
+    void loadWindowList();
+
+    // One line "[exe] - title (Class class)" per window, carrying its handle.
+    void loadComboWithList(platform::TComboBox& aComboBox) const;
+
+    void subscribe(const TNotifyEvent& aNotifyEvent);
+    void unsubscribe(const TNotifyEvent& aNotifyEvent);
+
+    // First record whose fields equal every non-empty criterion (ASCII case
+    // folded, whole strings); nullptr when none does.
+    const TWindowRec* getWindow(std::u16string_view anExeName, std::u16string_view aWindowTitle,
+                                std::u16string_view aWindowClass) const;
+    std::int32_t getWindowIndex(std::u16string_view anExeName, std::u16string_view aWindowTitle,
+                                std::u16string_view aWindowClass) const;
+
+    // First record whose title contains the fragment (ASCII case folded);
+    // -1 when none does, and for an empty fragment.
+    std::int32_t getWindowIndex(std::u16string_view partialWindowTitle) const;
+
+    // Throws std::out_of_range("Argument out of range") outside 0..count-1.
+    const TWindowRec& getItem(std::int32_t index) const;
+    const TWindowRec& items(std::int32_t index) const { return getItem(index); }
+    std::int32_t count() const { return static_cast<std::int32_t>(fWindows.size()); }
+
+private:
+    void notifySubscribers();
+
+    platform::Desktop& fDesktop;
+    std::vector<TNotifyEvent> fSubscribers;
+    std::vector<std::unique_ptr<TWindowRec>> fWindows;
+};
+
+}  // namespace unitWindowFinder
