@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what building and testing quelvane needs on Debian 12.
+set -euo pipefail
+
+packages=(
+  cmake make g++ pkg-config
+  libicu-dev libgtest-dev libbenchmark-dev
+  libxcb1-dev libxcb-res0-dev
+  g++-mingw-w64-x86-64 wine wine64
+  xvfb xauth x11-utils
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,120 @@
+// quelvane.exe /LIST against real windows of this process, under Windows or Wine.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "tests/win32/test_windows.h"
+
+namespace quelvane::win32test {
+namespace {
+
+std::wstring ownExeName() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(std::wstring(path, length)).filename().wstring();
+}
+
+std::vector<std::string> splitCrLfLines(const std::string& anOutput) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < anOutput.size()) {
+        const std::size_t end = anOutput.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(anOutput.substr(start) + "<no CR LF>");
+            break;
+        }
+        lines.push_back(anOutput.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+constexpr DWORD kFrame = WS_OVERLAPPEDWINDOW;
+
+class ListEndToEnd : public ::testing::Test {
+protected:
+    // Titles begin with a token of this run, so that lines of other windows on
+    // the desktop (Wine's own, say) are told apart.
+    const std::wstring token = L"QvE2E" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring frameClass = L"QvE2E.Frame";
+    std::vector<std::unique_ptr<OwnedWindow>> windows;
+
+    HWND add(const std::wstring& aTitle, DWORD aStyle, DWORD anExStyle = 0, const std::wstring& aClass = L"") {
+        windows.push_back(std::make_unique<OwnedWindow>(aClass.empty() ? frameClass : aClass, aTitle, aStyle, anExStyle));
+        return windows.back()->handle();
+    }
+};
+
+TEST_F(ListEndToEnd, ListsOwnWindowsInKeyOrderAndLeavesOutTheRest) {
+    add(token + L"-Visible", kFrame | WS_VISIBLE);
+    add(token + L"-Hidden", kFrame);
+    add(token + L"-Popup", WS_POPUP);
+    add(token + L"-b-order", kFrame);
+    add(token + L"-A-order", kFrame);
+    add(token + L"-Caf\u00e9", kFrame);
+    add(token + L"-Tool", kFrame | WS_VISIBLE, WS_EX_TOOLWINDOW);
+    const HWND childStyled = add(token + L"-ChildStyle", kFrame);
+    SetWindowLongPtrW(childStyled, GWL_STYLE, WS_CHILD);
+    WINDOWINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetWindowInfo(childStyled, &info));
+    ASSERT_NE(info.dwStyle & WS_CHILD, 0u) << "a top-level window with the child style set";
+    for (int i = 0; i < 2; ++i) add(token + L"-Dup2", kFrame);
+    for (int i = 0; i < 3; ++i) add(token + L"-Dup3", WS_POPUP);
+    add(token + L"-CaseOnly", kFrame);
+    add(token + L"-CASEONLY", kFrame);
+    add(L"", kFrame, 0, L"QvE2E.Untitled");
+    const std::wstring longTitle = token + L"-Long-" + std::wstring(300, L'x');
+    add(longTitle, kFrame);
+
+    const ToolCopy tool(toolUnderTest());
+    const ProcessResult result = runPumping(tool.executable(), L"/LIST", tool.directory());
+    ASSERT_EQ(result.exitCode, 0u) << result.errors;
+
+    const std::vector<std::string> lines = splitCrLfLines(result.output);
+    ASSERT_GE(lines.size(), 3u) << result.output;
+    EXPECT_TRUE(lines[0].starts_with("Quelvane - Version 1.0")) << lines[0];
+    EXPECT_EQ(lines[1], "Finding windows...");
+    EXPECT_EQ(lines[2], "Window List (Entries => [EXE] - TITLE - {CLASS})");
+
+    const std::string prefix = "[" + toAnsi(ownExeName()) + "] - ";
+    std::vector<std::string> ownLines;
+    for (const std::string& line : lines) {
+        if (line.starts_with(prefix) && line.find("QvE2E") != std::string::npos) ownLines.push_back(line);
+    }
+    const std::string t = toAnsi(token);
+    const std::string frame = " - {QvE2E.Frame}";
+    const std::vector<std::string> expected = {
+        prefix + "(untitled) - {QvE2E.Untitled}",
+        prefix + t + "-A-order" + frame,
+        prefix + t + "-b-order" + frame,
+        prefix + toAnsi(token + L"-Caf\u00e9") + frame,
+        prefix + t + "-Hidden" + frame,
+        prefix + toAnsi(longTitle.substr(0, 255)) + frame,
+        prefix + t + "-Popup" + frame,
+        prefix + t + "-Visible" + frame,
+    };
+    EXPECT_EQ(ownLines, expected) << result.output;
+}
+
+TEST_F(ListEndToEnd, UnknownOptionIsReportedAfterTheBanner) {
+    const ToolCopy tool(toolUnderTest());
+    const ProcessResult result = runPumping(tool.executable(), L"-list", tool.directory());
+    EXPECT_EQ(result.exitCode, 0u);
+    const std::vector<std::string> lines = splitCrLfLines(result.output);
+    ASSERT_EQ(lines.size(), 3u) << result.output;
+    EXPECT_EQ(lines[1], "Finding windows...");
+    EXPECT_EQ(lines[2], "Unknown option - Use /list to get a list of windows");
+}
+
+TEST_F(ListEndToEnd, AFailedWriteToStandardOutputEndsTheRunWithAnError) {
+    const ToolCopy tool(toolUnderTest());
+    const ProcessResult result = runWithClosedStdout(tool.executable(), L"/list");
+    EXPECT_NE(result.exitCode, 0u);
+    EXPECT_NE(result.errors.find("quelvane: write to standard output"), std::string::npos) << result.errors;
+}
+
+}  // namespace
+}  // namespace quelvane::win32test
