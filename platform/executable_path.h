@@ -12,4 +12,7 @@ std::u16string executablePath();
 // Path delimiters of this platform's file names.
 bool isPathDelimiter(char16_t aChar);
 
+// The delimiter this platform puts between a directory and a file name.
+char16_t pathDelimiter();
+
 }  // namespace platform

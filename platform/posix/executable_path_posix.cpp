@@ -23,4 +23,6 @@ std::u16string executablePath() {
 
 bool isPathDelimiter(char16_t aChar) { return aChar == u'/'; }
 
+char16_t pathDelimiter() { return u'/'; }
+
 }  // namespace platform

@@ -22,4 +22,6 @@ std::u16string executablePath() {
 
 bool isPathDelimiter(char16_t aChar) { return aChar == u'\\' || aChar == u'/' || aChar == u':'; }
 
+char16_t pathDelimiter() { return u'\\'; }
+
 }  // namespace platform

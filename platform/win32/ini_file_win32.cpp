@@ -1,0 +1,64 @@
+// The INI reader on Windows: the profile-string service itself.
+#include <windows.h>
+
+#include <system_error>
+
+#include "platform/ini_file.h"
+#include "platform/text_encoding.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform {
+namespace {
+
+class ProfileIniFile final : public IniFile {
+public:
+    explicit ProfileIniFile(std::wstring aPath) : fPath(std::move(aPath)) {}
+
+    std::vector<std::u16string> sectionNames() const override {
+        // The names come back as a list of NUL-ended strings; a full buffer
+        // means it was cut, so read again with a larger one.
+        std::wstring buffer(4096, L'\0');
+        DWORD length = 0;
+        for (;;) {
+            length = GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), fPath.c_str());
+            if (length + 2 < buffer.size()) break;
+            buffer.resize(buffer.size() * 2);
+        }
+        std::vector<std::u16string> names;
+        for (std::size_t start = 0; start < length;) {
+            const std::size_t end = buffer.find(L'\0', start);
+            if (end == start || end == std::wstring::npos) break;
+            names.push_back(win32::fromWide(buffer.data() + start, end - start));
+            start = end + 1;
+        }
+        return names;
+    }
+
+    std::u16string readString(std::u16string_view aSection, std::u16string_view aKey,
+                              std::u16string_view aDefault) const override {
+        wchar_t buffer[kIniValueBuffer];
+        const DWORD length =
+            GetPrivateProfileStringW(win32::toWide(aSection).c_str(), win32::toWide(aKey).c_str(),
+                                     win32::toWide(aDefault).c_str(), buffer, kIniValueBuffer, fPath.c_str());
+        return win32::fromWide(buffer, length);
+    }
+
+private:
+    std::wstring fPath;
+};
+
+}  // namespace
+
+std::unique_ptr<IniFile> openIniFile(const std::u16string& aPath) {
+    // The profile service reads a file it cannot open as an empty one: open it
+    // first, so that a file that cannot be read is reported as such.
+    std::wstring path = win32::toWide(aPath);
+    const win32::UniqueHandle probe(CreateFileW(path.c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), toUtf8(aPath));
+    return std::make_unique<ProfileIniFile>(std::move(path));
+}
+
+}  // namespace platform
