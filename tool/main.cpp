@@ -20,10 +20,16 @@
 namespace {
 
 int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
+    platform::StdoutLineWriter output;
     try {
-        platform::StdoutLineWriter output;
-        const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
-        return quelvane::runProgram(someArguments, platform::executablePath(), *desktop, output);
+        try {
+            const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
+            return quelvane::runProgram(someArguments, platform::executablePath(), *desktop, output);
+        } catch (const platform::DesktopUnavailable& anError) {
+            // No desktop is no empty desktop: say so, and fail.
+            output.writeLine(u"** " + platform::fromUtf8(anError.what()));
+            return 1;
+        }
     } catch (const std::exception& anError) {
         // Standard output may be what failed: the report goes to standard error.
         std::fprintf(stderr, "quelvane: %s\n", anError.what());

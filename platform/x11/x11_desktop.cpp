@@ -1,0 +1,300 @@
+#include "platform/x11/x11_desktop.h"
+
+#include <unistd.h>
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <span>
+
+#include "platform/desktop_selection.h"
+#include "platform/posix/procfs_snapshot.h"
+#include "platform/text_encoding.h"
+#include "platform/x11/property_text.h"
+
+namespace platform::x11 {
+namespace {
+
+// How deep below a root child a window manager may put the client window.
+constexpr int kMaxFrameDepth = 3;
+// Property lengths asked for, in 32-bit units: enough for 255 UTF-16 units of
+// UTF-8 text, and for any list of window types or states.
+constexpr uint32_t kTextLength = 1024;
+constexpr uint32_t kListLength = 64;
+
+using PropertyReply = XcbReply<xcb_get_property_reply_t>;
+
+std::string_view bytesOf(const PropertyReply& aReply) {
+    if (!aReply || aReply->format != 8) return {};
+    return {static_cast<const char*>(xcb_get_property_value(aReply.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(aReply.get()))};
+}
+
+std::span<const uint32_t> longsOf(const PropertyReply& aReply) {
+    if (!aReply || aReply->format != 32) return {};
+    return {static_cast<const uint32_t*>(xcb_get_property_value(aReply.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(aReply.get())) / 4};
+}
+
+xcb_get_property_cookie_t askProperty(xcb_connection_t* aConnection, xcb_window_t aWindow, xcb_atom_t aProperty,
+                                      uint32_t aLength) {
+    return xcb_get_property(aConnection, 0, aWindow, aProperty, XCB_GET_PROPERTY_TYPE_ANY, 0, aLength);
+}
+
+// The reply, and whether the window was still there to answer.
+PropertyReply collect(xcb_connection_t* aConnection, xcb_get_property_cookie_t aCookie, bool& aWindowGone) {
+    xcb_generic_error_t* error = nullptr;
+    PropertyReply reply(xcb_get_property_reply(aConnection, aCookie, &error));
+    if (error != nullptr) {
+        if (error->error_code == XCB_WINDOW) aWindowGone = true;
+        std::free(error);
+    }
+    return reply;
+}
+
+std::string hostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0) return {};
+    return name;
+}
+
+bool hasResourceExtension(xcb_connection_t* aConnection) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(aConnection, &xcb_res_id);
+    if (extension == nullptr || !extension->present) return false;
+    const XcbReply<xcb_res_query_version_reply_t> version(
+        xcb_res_query_version_reply(aConnection, xcb_res_query_version(aConnection, 1, 2), nullptr));
+    // Client process ids came with version 1.2.
+    return version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+}
+
+}  // namespace
+
+X11Desktop::X11Desktop(const std::string& aDisplay)
+    : fConnection(XcbConnection::open(aDisplay)),
+      fAtoms(Atoms::intern(fConnection.get())),
+      fHasResourceExtension(hasResourceExtension(fConnection.get())),
+      fHostName(hostName()) {
+    fConnection.checkAlive();
+}
+
+std::vector<xcb_window_t> X11Desktop::topLevelClients() {
+    xcb_connection_t* connection = fConnection.get();
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, fConnection.root()), nullptr));
+    fConnection.checkAlive();
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    std::vector<xcb_window_t> clients(children, children + xcb_query_tree_children_length(tree.get()));
+
+    // A root child with WM_STATE is a client; one without may be a window
+    // manager's frame with the client further down. Search level by level,
+    // each level in one batch, so the round trips do not grow with the windows.
+    const auto hasWmState = [&](const std::vector<xcb_window_t>& someWindows) {
+        std::vector<xcb_get_property_cookie_t> cookies;
+        for (const xcb_window_t window : someWindows) cookies.push_back(askProperty(connection, window, fAtoms.wmState, 0));
+        std::vector<bool> found;
+        for (const auto cookie : cookies) {
+            bool gone = false;
+            const PropertyReply reply = collect(connection, cookie, gone);
+            found.push_back(reply && reply->type != XCB_ATOM_NONE);
+        }
+        return found;
+    };
+
+    std::vector<std::size_t> unresolved;                 // indexes into clients
+    std::vector<std::vector<xcb_window_t>> frontiers;    // per unresolved window: windows at this depth
+    const std::vector<bool> topHasState = hasWmState(clients);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (!topHasState[i]) {
+            unresolved.push_back(i);
+            frontiers.push_back({clients[i]});
+        }
+    }
+    for (int depth = 0; depth < kMaxFrameDepth && !unresolved.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const auto& frontier : frontiers) {
+            for (const xcb_window_t window : frontier) cookies.push_back(xcb_query_tree(connection, window));
+        }
+        std::size_t next = 0;
+        std::vector<xcb_window_t> below;
+        std::vector<std::size_t> owner;  // which unresolved window each one in below is under
+        for (std::size_t u = 0; u < frontiers.size(); ++u) {
+            for (std::size_t k = 0; k < frontiers[u].size(); ++k) {
+                const XcbReply<xcb_query_tree_reply_t> subtree(
+                    xcb_query_tree_reply(connection, cookies[next++], nullptr));
+                if (!subtree) continue;
+                const xcb_window_t* grandChildren = xcb_query_tree_children(subtree.get());
+                for (int g = 0; g < xcb_query_tree_children_length(subtree.get()); ++g) {
+                    below.push_back(grandChildren[g]);
+                    owner.push_back(u);
+                }
+            }
+        }
+        const std::vector<bool> belowHasState = hasWmState(below);
+        std::vector<bool> resolved(unresolved.size(), false);
+        for (std::size_t b = 0; b < below.size(); ++b) {
+            if (belowHasState[b] && !resolved[owner[b]]) {
+                clients[unresolved[owner[b]]] = below[b];  // the frame stands for its client
+                resolved[owner[b]] = true;
+            }
+        }
+        std::vector<std::size_t> stillUnresolved;
+        std::vector<std::vector<xcb_window_t>> nextFrontiers;
+        for (std::size_t u = 0; u < unresolved.size(); ++u) {
+            if (resolved[u]) continue;
+            stillUnresolved.push_back(unresolved[u]);
+            nextFrontiers.emplace_back();
+            for (std::size_t b = 0; b < below.size(); ++b) {
+                if (owner[b] == u) nextFrontiers.back().push_back(below[b]);
+            }
+        }
+        unresolved = std::move(stillUnresolved);
+        frontiers = std::move(nextFrontiers);
+    }
+    fConnection.checkAlive();
+    return clients;
+}
+
+void X11Desktop::fetchFacts(const std::vector<xcb_window_t>& someWindows) {
+    xcb_connection_t* connection = fConnection.get();
+    struct Cookies {
+        xcb_get_property_cookie_t netWmName, wmName, wmClass, type, state, pid, machine;
+        xcb_res_query_client_ids_cookie_t owner;
+    };
+    // Every request first, then every reply: one batch, not a round trip per window.
+    std::vector<Cookies> cookies;
+    cookies.reserve(someWindows.size());
+    for (const xcb_window_t window : someWindows) {
+        Cookies c{};
+        c.netWmName = askProperty(connection, window, fAtoms.netWmName, kTextLength);
+        c.wmName = askProperty(connection, window, XCB_ATOM_WM_NAME, kTextLength);
+        c.wmClass = askProperty(connection, window, XCB_ATOM_WM_CLASS, kTextLength);
+        c.type = askProperty(connection, window, fAtoms.netWmWindowType, kListLength);
+        c.state = askProperty(connection, window, fAtoms.netWmState, kListLength);
+        c.pid = askProperty(connection, window, fAtoms.netWmPid, 1);
+        c.machine = askProperty(connection, window, XCB_ATOM_WM_CLIENT_MACHINE, kListLength);
+        if (fHasResourceExtension) {
+            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            c.owner = xcb_res_query_client_ids(connection, 1, &spec);
+        }
+        cookies.push_back(c);
+    }
+
+    for (std::size_t i = 0; i < someWindows.size(); ++i) {
+        const Cookies& c = cookies[i];
+        bool gone = false;
+        const PropertyReply netWmName = collect(connection, c.netWmName, gone);
+        const PropertyReply wmName = collect(connection, c.wmName, gone);
+        const PropertyReply wmClass = collect(connection, c.wmClass, gone);
+        const PropertyReply type = collect(connection, c.type, gone);
+        const PropertyReply state = collect(connection, c.state, gone);
+        const PropertyReply pid = collect(connection, c.pid, gone);
+        const PropertyReply machine = collect(connection, c.machine, gone);
+        ProcessId processId = 0;
+        if (fHasResourceExtension) {
+            const XcbReply<xcb_res_query_client_ids_reply_t> owner(
+                xcb_res_query_client_ids_reply(connection, c.owner, nullptr));
+            if (owner) {
+                for (auto ids = xcb_res_query_client_ids_ids_iterator(owner.get()); ids.rem > 0;
+                     xcb_res_client_id_value_next(&ids)) {
+                    if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                        xcb_res_client_id_value_value_length(ids.data) >= 1) {
+                        processId = *xcb_res_client_id_value_value(ids.data);
+                    }
+                }
+            }
+        }
+        if (gone) continue;  // destroyed while being read: nothing to catalogue
+
+        WindowFacts facts;
+        if (!bytesOf(netWmName).empty()) {
+            facts.title = decodePropertyText(bytesOf(netWmName), PropertyEncoding::Utf8);
+        } else if (wmName) {
+            const PropertyEncoding encoding = wmName->type == fAtoms.utf8String     ? PropertyEncoding::Utf8
+                                              : wmName->type == fAtoms.compoundText ? PropertyEncoding::CompoundText
+                                                                                    : PropertyEncoding::Latin1;
+            facts.title = decodePropertyText(bytesOf(wmName), encoding);
+        }
+        facts.windowClass = classOfWmClass(bytesOf(wmClass));
+        const auto isToolType = [this](uint32_t anAtom) {
+            return std::find(fAtoms.toolWindowTypes.begin(), fAtoms.toolWindowTypes.end(), anAtom) !=
+                   fAtoms.toolWindowTypes.end();
+        };
+        const auto types = longsOf(type);
+        const auto states = longsOf(state);
+        if (std::any_of(types.begin(), types.end(), isToolType) ||
+            std::find(states.begin(), states.end(), fAtoms.netWmStateSkipTaskbar) != states.end()) {
+            facts.info.exStyle = kToolWindowExStyle;
+        }
+        // _NET_WM_PID is the application's own word, and only means something
+        // on the machine that wrote it.
+        const auto pidValue = longsOf(pid);
+        if (processId == 0 && pidValue.size() == 1 && !fHostName.empty() &&
+            bytesOf(machine).substr(0, bytesOf(machine).find('\0')) == fHostName) {
+            processId = pidValue[0];
+        }
+        facts.processId = processId;
+        fFacts.emplace(someWindows[i], std::move(facts));
+    }
+    fConnection.checkAlive();
+}
+
+void X11Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
+    fFacts.clear();
+    const std::vector<xcb_window_t> clients = topLevelClients();
+    fetchFacts(clients);
+    for (const xcb_window_t window : clients) aVisitor(window);
+}
+
+const X11Desktop::WindowFacts* X11Desktop::factsOf(WindowHandle aHandle) const {
+    const auto found = fFacts.find(aHandle);
+    return found == fFacts.end() ? nullptr : &found->second;
+}
+
+std::optional<WindowInfo> X11Desktop::windowInfo(WindowHandle aHandle) {
+    const WindowFacts* facts = factsOf(aHandle);
+    if (facts == nullptr) return std::nullopt;
+    return facts->info;
+}
+
+std::u16string X11Desktop::windowText(WindowHandle aHandle) {
+    const WindowFacts* facts = factsOf(aHandle);
+    return facts == nullptr ? std::u16string() : facts->title;
+}
+
+std::optional<std::u16string> X11Desktop::className(WindowHandle aHandle) {
+    const WindowFacts* facts = factsOf(aHandle);
+    if (facts == nullptr) return std::nullopt;
+    return facts->windowClass;
+}
+
+ProcessId X11Desktop::windowProcessId(WindowHandle aHandle) {
+    const WindowFacts* facts = factsOf(aHandle);
+    return facts == nullptr ? 0 : facts->processId;
+}
+
+std::unique_ptr<ProcessSnapshot> X11Desktop::snapshotProcesses() { return std::make_unique<posix::ProcfsSnapshot>(); }
+
+std::optional<std::uint32_t> X11Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+    xcb_connection_t* connection = fConnection.get();
+    const auto window = static_cast<xcb_window_t>(aHandle);
+    const std::string utf8 = toUtf8(aText);
+    // WM_NAME as STRING (Latin-1) where the title fits, for older readers.
+    const bool latin1 = fitsLatin1(aText);
+    const std::string wmName = latin1 ? toLatin1(aText) : utf8;
+    const xcb_void_cookie_t setNetWmName =
+        xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, fAtoms.netWmName, fAtoms.utf8String, 8,
+                                    static_cast<uint32_t>(utf8.size()), utf8.data());
+    const xcb_void_cookie_t setWmName = xcb_change_property_checked(
+        connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, latin1 ? xcb_atom_t{XCB_ATOM_STRING} : fAtoms.utf8String, 8,
+        static_cast<uint32_t>(wmName.size()), wmName.data());
+    std::optional<std::uint32_t> failure;
+    for (const xcb_void_cookie_t cookie : {setNetWmName, setWmName}) {
+        const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
+        if (error && !failure) failure = error->error_code;
+    }
+    // A broken connection reports no error for the request: never take that for success.
+    fConnection.checkAlive();
+    return failure;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,169 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+extern char** environ;
+
+namespace quelvane::testing {
+namespace {
+
+std::vector<std::string> environmentWith(const EnvironmentChanges& someChanges) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable(*entry);
+        const std::string name = variable.substr(0, variable.find('='));
+        if (someChanges.count(name) == 0) result.push_back(variable);
+    }
+    for (const auto& [name, value] : someChanges) {
+        if (value) result.push_back(name + "=" + *value);
+    }
+    return result;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& someStrings) {
+    std::vector<char*> pointers;
+    for (std::string& text : someStrings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void makePipe(int someEnds[2]) {
+    if (pipe2(someEnds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+}
+
+// Spawns with the given descriptors as 0, 1, 2 (and aExtra as 3 when >= 0).
+pid_t spawn(const std::vector<std::string>& someArguments, const EnvironmentChanges& someChanges, int anInput,
+            int anOutput, int anErrors, int anExtra) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, anInput, 0);
+    posix_spawn_file_actions_adddup2(&actions, anOutput, 1);
+    posix_spawn_file_actions_adddup2(&actions, anErrors, 2);
+    if (anExtra >= 0) posix_spawn_file_actions_adddup2(&actions, anExtra, 3);
+    std::vector<std::string> arguments = someArguments;
+    std::vector<std::string> environment = environmentWith(someChanges);
+    std::vector<char*> argumentPointers = pointersTo(arguments);
+    std::vector<char*> environmentPointers = pointersTo(environment);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr, argumentPointers.data(),
+                                   environmentPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "posix_spawnp " + arguments[0]);
+    return pid;
+}
+
+int waitFor(pid_t aPid) {
+    int status = 0;
+    while (waitpid(aPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+ChildResult runChild(const std::vector<std::string>& someArguments, const EnvironmentChanges& someChanges,
+                     const std::string& aStandardOutputFile) {
+    int output[2];
+    int errors[2];
+    makePipe(output);
+    makePipe(errors);
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int outputTarget = output[1];
+    if (!aStandardOutputFile.empty()) outputTarget = open(aStandardOutputFile.c_str(), O_WRONLY | O_CLOEXEC);
+    const pid_t pid = spawn(someArguments, someChanges, input, outputTarget, errors[1], -1);
+    close(input);
+    close(output[1]);
+    close(errors[1]);
+    if (outputTarget != output[1]) close(outputTarget);
+
+    ChildResult result;
+    pollfd descriptors[2] = {{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.output, &result.errors};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int open = 2;
+    while (open > 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(descriptors, 2, 1000) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (descriptors[i].fd < 0 || descriptors[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t count = read(descriptors[i].fd, buffer, sizeof(buffer));
+            if (count > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(count));
+            } else {
+                close(descriptors[i].fd);
+                descriptors[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& descriptor : descriptors) {
+        if (descriptor.fd >= 0) close(descriptor.fd);
+    }
+    result.exitStatus = waitFor(pid);
+    return result;
+}
+
+BackgroundChild::BackgroundChild(const std::vector<std::string>& someArguments, const EnvironmentChanges& someChanges,
+                                 int anExtraOutputDescriptor) {
+    int input[2];
+    int output[2];
+    makePipe(input);
+    makePipe(output);
+    const int errors = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    fPid = spawn(someArguments, someChanges, input[0], output[1], errors, anExtraOutputDescriptor);
+    close(errors);
+    close(input[0]);
+    close(output[1]);
+    fInput = input[1];
+    fOutput = output[0];
+}
+
+BackgroundChild::~BackgroundChild() {
+    if (fInput >= 0) close(fInput);
+    if (fOutput >= 0) close(fOutput);
+    if (fPid > 0) {
+        kill(fPid, SIGTERM);
+        waitFor(fPid);
+    }
+}
+
+std::string BackgroundChild::readLineFrom(int aDescriptor) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        pollfd descriptor{aDescriptor, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no line within 30 s");
+        if (poll(&descriptor, 1, 500) <= 0) continue;
+        char c = 0;
+        const ssize_t count = read(aDescriptor, &c, 1);
+        if (count <= 0) throw std::runtime_error("the child closed its output before a whole line: " + line);
+        if (c == '\n') return line;
+        line += c;
+    }
+}
+
+std::string BackgroundChild::readLine() { return readLineFrom(fOutput); }
+
+void BackgroundChild::writeLine(const std::string& aLine) {
+    const std::string data = aLine + "\n";
+    if (write(fInput, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+        throw std::system_error(errno, std::generic_category(), "write to child");
+    }
+}
+
+}  // namespace quelvane::testing

@@ -1,0 +1,50 @@
+// The X11 desktop in this process against a real X server, where a test must
+// step in between the catalogue and the renaming.
+#include "platform/x11/x11_desktop.h"
+
+#include "platform/desktop_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/recording_line_writer.h"
+#include "tests/support/temp_directory.h"
+#include "tests/x11/x11_session.h"
+#include "tool/program.h"
+
+namespace quelvane::x11test {
+namespace {
+
+TEST(X11Desktop, AWindowThatVanishesBeforeItsRuleIsReportedNotFatal) {
+    const XvfbServer server;
+    TestClient client(server.display(), {"title=QvDoomed\tclass=QvClass", "title=QvSurvivor\tclass=QvClass"});
+    const testing::TempDirectory directory;
+    directory.write("quelvane.ini",
+                    "[Doomed]\ntitle=QvDoomed\nsettitle=x\n[Survivor]\ntitle=QvSurvivor\nsettitle=QvRenamed\n");
+
+    // Destroys the first window once the catalogue is built, as its rule starts.
+    struct Vanisher final : platform::LineWriter {
+        testing::RecordingLineWriter lines;
+        TestClient* client = nullptr;
+        void writeLine(std::u16string_view aLine) override {
+            if (aLine == u"Processing Doomed") client->destroy(client->window(0));
+            lines.writeLine(aLine);
+        }
+    } output;
+    output.client = &client;
+
+    platform::x11::X11Desktop desktop(server.display());
+    EXPECT_EQ(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
+    const auto& lines = output.lines.lines();
+    EXPECT_EQ(std::vector<std::u16string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::u16string>{u"Processing Doomed", u"** Failed to set title - Last Error 0x00000003",
+                                           u"Processing Survivor", u"-- Success"}));
+    EXPECT_EQ(xpropValue(server.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamed\"");
+}
+
+TEST(X11Desktop, ConnectingToNoServerThrowsDesktopUnavailable) {
+    EXPECT_THROW(platform::x11::X11Desktop(":4243"), platform::DesktopUnavailable);
+    EXPECT_THROW(platform::x11::X11Desktop(""), platform::DesktopUnavailable);
+}
+
+}  // namespace
+}  // namespace quelvane::x11test

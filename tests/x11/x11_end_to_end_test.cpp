@@ -1,0 +1,173 @@
+// The real quelvane binary against real X clients on a private Xvfb, with
+// xprop reading the same windows independently.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
+#include "tests/x11/x11_session.h"
+
+namespace quelvane::x11test {
+namespace {
+
+using testing::ChildResult;
+using testing::runChild;
+using testing::TempDirectory;
+
+XvfbServer& server() {
+    static XvfbServer instance;
+    return instance;
+}
+
+std::vector<std::string> splitLines(const std::string& anOutput) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < anOutput.size()) {
+        const std::size_t end = anOutput.find('\n', start);
+        lines.push_back(anOutput.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// quelvane copied into a directory of its own, so a rule file can lie beside it.
+class ToolCopy {
+public:
+    ToolCopy() : fExecutable(fDirectory.path() / "quelvane") { std::filesystem::copy_file(QUELVANE_BINARY, fExecutable); }
+    ChildResult run(const std::vector<std::string>& someArguments) const {
+        std::vector<std::string> command{fExecutable.string()};
+        command.insert(command.end(), someArguments.begin(), someArguments.end());
+        return runChild(command, {{"DISPLAY", server().display()}});
+    }
+    void writeRules(const std::string& aText) const { fDirectory.write("quelvane.ini", aText); }
+
+private:
+    TempDirectory fDirectory;
+    std::filesystem::path fExecutable;
+};
+
+std::vector<std::string> linesOf(const ChildResult& aResult, const std::string& aPrefix) {
+    std::vector<std::string> selected;
+    for (const std::string& line : splitLines(aResult.output)) {
+        if (line.starts_with(aPrefix)) selected.push_back(line);
+    }
+    return selected;
+}
+
+const std::string kClientLine = "[x11_test_client] - ";
+
+TEST(X11EndToEnd, ListsTheClientsWindowsAsXpropReadsThem) {
+    const std::string longTitle = "QvLong" + std::string(294, 'L');
+    const TestClient client(server().display(), {
+                                                    "title=QvPlain\tclass=QvClass",
+                                                    "title=QvHidden\tclass=QvClass\tunmapped",
+                                                    "title=QvPopup\tclass=QvClass\toverride",
+                                                    "title=Qv \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+                                                    "\xE4\xB8\x96\xE7\x95\x8C\tclass=QvClass",
+                                                    "wmname=QvCaf\xC3\xA9\tclass=QvLatin",
+                                                    "title=QvUtility\tclass=QvClass\ttype=UTILITY",
+                                                    "title=QvSkip\tclass=QvClass\tskiptaskbar",
+                                                    "title=QvDock\tclass=QvClass\ttype=DOCK",
+                                                    "title=QvTwin\tclass=QvClass",
+                                                    "title=QvTwin\tclass=QvClass",
+                                                    "title=QvNoPid\tclass=QvClass\tnopid",
+                                                    "title=QvFramed\tclass=QvFramedClass\tframed",
+                                                    "title=QvNormal\tclass=QvClass\ttype=NORMAL",
+                                                    "title=" + longTitle + "\tclass=QvClass",
+                                                });
+    const ToolCopy tool;
+    const ChildResult result = tool.run({"/list"});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    const std::vector<std::string> lines = splitLines(result.output);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with("Quelvane - Version 1.0"));
+    EXPECT_EQ(lines[2], "Window List (Entries => [EXE] - TITLE - {CLASS})");
+
+    EXPECT_EQ(linesOf(result, kClientLine),
+              (std::vector<std::string>{
+                  kClientLine + "Qv \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xB8\x96\xE7\x95\x8C - {QvClass}",
+                  kClientLine + "QvCaf\xC3\xA9 - {QvLatin}",
+                  kClientLine + "QvFramed - {QvFramedClass}",
+                  kClientLine + "QvHidden - {QvClass}",
+                  kClientLine + longTitle.substr(0, 255) + " - {QvClass}",
+                  kClientLine + "QvNoPid - {QvClass}",
+                  kClientLine + "QvNormal - {QvClass}",
+                  kClientLine + "QvPlain - {QvClass}",
+                  kClientLine + "QvPopup - {QvClass}",
+              }))
+        << result.output;
+
+    // An independent reader agrees on every listed window's title and class.
+    struct Reading {
+        std::size_t window;
+        std::string property, value;
+    };
+    const Reading readings[] = {
+        {0, "_NET_WM_NAME", "\"QvPlain\""},
+        {0, "WM_CLASS", "\"test\", \"QvClass\""},
+        {2, "_NET_WM_NAME", "\"QvPopup\""},
+        {3, "_NET_WM_NAME", "\"Qv \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xB8\x96\xE7\x95\x8C\""},
+        {4, "_NET_WM_NAME", ""},
+        {4, "WM_NAME", "\"QvCaf\xC3\xA9\""},
+        {4, "WM_CLASS", "\"test\", \"QvLatin\""},
+        {11, "_NET_WM_NAME", "\"QvFramed\""},
+        {11, "WM_CLASS", "\"test\", \"QvFramedClass\""},
+    };
+    for (const Reading& reading : readings) {
+        EXPECT_EQ(xpropValue(server().display(), client.window(reading.window), reading.property), reading.value)
+            << "window " << reading.window << " " << reading.property;
+    }
+}
+
+TEST(X11EndToEnd, RenamesWindowsAndXpropSeesTheNewNames) {
+    const TestClient client(server().display(), {"title=QvPlain\tclass=QvClass", "wmname=QvOld\tclass=QvLatin",
+                                                 "title=QvDock\tclass=QvClass\ttype=DOCK"});
+    const ToolCopy tool;
+    tool.writeRules(
+        "[_default]\nexe=x11_test_client\n"
+        "[Plain]\ntitle=qvplain\nsettitle=QvRenamed \xE2\x9C\x93\n"
+        "[Latin]\nclass=QvLatin\nsettitle=Qv\xC3\x89t\xC3\xA9\n"
+        "[Dock]\ntitle=QvDock\nsettitle=never\n");
+    const ChildResult result = tool.run({});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    const std::vector<std::string> lines = splitLines(result.output);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"Processing Plain", "-- Success", "Processing Latin", "-- Success",
+                                        "Processing Dock", "** Could not find window for this section"}));
+
+    const std::string& display = server().display();
+    EXPECT_EQ(xpropValue(display, client.window(0), "_NET_WM_NAME"), "\"QvRenamed \xE2\x9C\x93\"");
+    EXPECT_EQ(xpropValue(display, client.window(0), "WM_NAME"), "\"QvRenamed \xE2\x9C\x93\"");
+    EXPECT_EQ(xpropValue(display, client.window(1), "_NET_WM_NAME"), "\"Qv\xC3\x89t\xC3\xA9\"");
+    EXPECT_EQ(xpropValue(display, client.window(1), "WM_NAME"), "\"Qv\xC3\x89t\xC3\xA9\"");
+    EXPECT_EQ(xpropValue(display, client.window(2), "_NET_WM_NAME"), "\"QvDock\"");
+
+    const ChildResult after = tool.run({"/LIST"});
+    EXPECT_EQ(linesOf(after, kClientLine),
+              (std::vector<std::string>{kClientLine + "Qv\xC3\x89t\xC3\xA9 - {QvLatin}",
+                                        kClientLine + "QvRenamed \xE2\x9C\x93 - {QvClass}"}));
+}
+
+TEST(X11EndToEnd, WithoutADisplayItSaysWhyAndFails) {
+    const ChildResult unset = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", std::nullopt}});
+    EXPECT_EQ(unset.exitStatus, 1);
+    EXPECT_EQ(unset.output, "** Cannot open an X display: DISPLAY is not set\n");
+
+    const ChildResult refused = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", ":4242"}});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_TRUE(refused.output.starts_with("** Cannot open X display \":4242\": ")) << refused.output;
+    EXPECT_EQ(splitLines(refused.output).size(), 1u);
+}
+
+TEST(X11EndToEnd, AFailedWriteToStandardOutputEndsTheRunWithAnError) {
+    const ChildResult result =
+        runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", server().display()}}, "/dev/full");
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_EQ(result.errors, "quelvane: write to standard output: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace quelvane::x11test

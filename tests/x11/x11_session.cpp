@@ -1,0 +1,56 @@
+#include "tests/x11/x11_session.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <system_error>
+
+namespace quelvane::x11test {
+
+XvfbServer::XvfbServer() {
+    // Xvfb picks a free display and writes its number to descriptor 3.
+    int numberPipe[2];
+    if (pipe2(numberPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    fServer = std::make_unique<testing::BackgroundChild>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        testing::EnvironmentChanges{}, numberPipe[1]);
+    close(numberPipe[1]);
+    const std::string number = testing::BackgroundChild::readLineFrom(numberPipe[0]);
+    close(numberPipe[0]);
+    fDisplay = ":" + number;
+}
+
+TestClient::TestClient(const std::string& aDisplay, const std::vector<std::string>& someWindowSpecs)
+    : fClient(
+          [&] {
+              std::vector<std::string> arguments{X11_TEST_CLIENT_BINARY};
+              arguments.insert(arguments.end(), someWindowSpecs.begin(), someWindowSpecs.end());
+              return arguments;
+          }(),
+          testing::EnvironmentChanges{{"DISPLAY", aDisplay}}) {
+    for (;;) {
+        const std::string line = fClient.readLine();
+        if (line == "ready") break;
+        fWindowIds.push_back(line);
+    }
+    if (fWindowIds.size() != someWindowSpecs.size()) throw std::runtime_error("the test client made too few windows");
+}
+
+void TestClient::destroy(const std::string& aWindowId) {
+    fClient.writeLine("destroy " + aWindowId);
+    if (fClient.readLine() != "destroyed") throw std::runtime_error("the test client did not destroy " + aWindowId);
+}
+
+std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty) {
+    const testing::ChildResult result = testing::runChild({"xprop", "-id", aWindowId, aProperty},
+                                                          {{"DISPLAY", aDisplay}, {"LC_ALL", "C.UTF-8"}});
+    // "NAME(TYPE) = VALUE" or "NAME:  not found."
+    const std::size_t equals = result.output.find(" = ");
+    if (equals == std::string::npos) return {};
+    std::string value = result.output.substr(equals + 3);
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
+}  // namespace quelvane::x11test

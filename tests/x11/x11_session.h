@@ -1,0 +1,40 @@
+// A private X server and X clients for the end-to-end tests.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace quelvane::x11test {
+
+// An Xvfb of its own, on the first free display; stopped with the object.
+class XvfbServer {
+public:
+    XvfbServer();
+    const std::string& display() const { return fDisplay; }
+
+private:
+    std::unique_ptr<testing::BackgroundChild> fServer;
+    std::string fDisplay;
+};
+
+// The test client with its windows (see x11_test_client.cpp for the specs).
+class TestClient {
+public:
+    TestClient(const std::string& aDisplay, const std::vector<std::string>& someWindowSpecs);
+    const std::string& window(std::size_t anIndex) const { return fWindowIds.at(anIndex); }
+    void destroy(const std::string& aWindowId);
+
+private:
+    testing::BackgroundChild fClient;
+    std::vector<std::string> fWindowIds;
+};
+
+// xprop's reading of a window's property, e.g. `"Hello"` for a text property;
+// empty when xprop finds no such property.
+std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty);
+
+}  // namespace quelvane::x11test
