@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ pkg-config
+  cmake make g++ pkg-config googletest
   libicu-dev libgtest-dev libbenchmark-dev
   libxcb1-dev libxcb-res0-dev
   g++-mingw-w64-x86-64 wine wine64

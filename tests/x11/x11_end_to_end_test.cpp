@@ -151,6 +151,20 @@ TEST(X11EndToEnd, RenamesWindowsAndXpropSeesTheNewNames) {
                                         kClientLine + "QvRenamed \xE2\x9C\x93 - {QvClass}"}));
 }
 
+TEST(X11EndToEnd, WithoutTheResourceExtensionTheProcessComesFromNetWmPid) {
+    const XvfbServer plainServer({"-extension", "X-Resource"});
+    const TestClient client(plainServer.display(),
+                            {"title=QvWithPid\tclass=QvClass", "title=QvWithoutPid\tclass=QvClass\tnopid"});
+    const ChildResult result = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", plainServer.display()}});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    std::vector<std::string> own;
+    for (const std::string& line : splitLines(result.output)) {
+        if (line.find("QvWith") != std::string::npos) own.push_back(line);
+    }
+    EXPECT_EQ(own, (std::vector<std::string>{"[] - QvWithoutPid - {QvClass}",
+                                             "[x11_test_client] - QvWithPid - {QvClass}"}));
+}
+
 TEST(X11EndToEnd, WithoutADisplayItSaysWhyAndFails) {
     const ChildResult unset = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", std::nullopt}});
     EXPECT_EQ(unset.exitStatus, 1);

@@ -8,13 +8,13 @@
 
 namespace quelvane::x11test {
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::vector<std::string>& someExtraArguments) {
     // Xvfb picks a free display and writes its number to descriptor 3.
     int numberPipe[2];
     if (pipe2(numberPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-    fServer = std::make_unique<testing::BackgroundChild>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-        testing::EnvironmentChanges{}, numberPipe[1]);
+    std::vector<std::string> command{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    command.insert(command.end(), someExtraArguments.begin(), someExtraArguments.end());
+    fServer = std::make_unique<testing::BackgroundChild>(command, testing::EnvironmentChanges{}, numberPipe[1]);
     close(numberPipe[1]);
     const std::string number = testing::BackgroundChild::readLineFrom(numberPipe[0]);
     close(numberPipe[0]);

@@ -13,7 +13,8 @@ namespace quelvane::x11test {
 // An Xvfb of its own, on the first free display; stopped with the object.
 class XvfbServer {
 public:
-    XvfbServer();
+    // someExtraArguments go to Xvfb, e.g. {"-extension", "X-Resource"} to turn one off.
+    explicit XvfbServer(const std::vector<std::string>& someExtraArguments = {});
     const std::string& display() const { return fDisplay; }
 
 private:
