@@ -1,5 +1,7 @@
 #include "platform/memory/memory_desktop.h"
 
+#include "platform/process_table.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -8,18 +10,6 @@ namespace {
 
 // What a read through the platform's fixed text buffer keeps.
 std::u16string throughTextBuffer(const std::u16string& aText) { return aText.substr(0, kWindowTextBuffer - 1); }
-
-class MemorySnapshot final : public ProcessSnapshot {
-public:
-    explicit MemorySnapshot(std::map<ProcessId, std::u16string> someProcesses) : fProcesses(std::move(someProcesses)) {}
-    std::u16string exeNameOf(ProcessId aProcessId) const override {
-        const auto found = fProcesses.find(aProcessId);
-        return found == fProcesses.end() ? std::u16string() : found->second;
-    }
-
-private:
-    std::map<ProcessId, std::u16string> fProcesses;
-};
 
 }  // namespace
 
@@ -98,7 +88,7 @@ ProcessId MemoryDesktop::windowProcessId(WindowHandle aHandle) {
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
     ++fSnapshotsTaken;
     if (fSnapshotsFail) return nullptr;
-    return std::make_unique<MemorySnapshot>(fProcesses);
+    return std::make_unique<ProcessTable>(std::unordered_map<ProcessId, std::u16string>(fProcesses.begin(), fProcesses.end()));
 }
 
 std::optional<std::uint32_t> MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {

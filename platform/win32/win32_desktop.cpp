@@ -7,6 +7,7 @@
 #include <exception>
 #include <unordered_map>
 
+#include "platform/process_table.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
@@ -32,21 +33,6 @@ BOOL CALLBACK visitWindow(HWND aWindow, LPARAM aState) {
         return FALSE;
     }
 }
-
-// Toolhelp's process list, read once into a map and closed at once.
-class ToolhelpSnapshot final : public ProcessSnapshot {
-public:
-    explicit ToolhelpSnapshot(std::unordered_map<ProcessId, std::u16string> someExeNames)
-        : fExeNames(std::move(someExeNames)) {}
-
-    std::u16string exeNameOf(ProcessId aProcessId) const override {
-        const auto found = fExeNames.find(aProcessId);
-        return found == fExeNames.end() ? std::u16string() : found->second;
-    }
-
-private:
-    std::unordered_map<ProcessId, std::u16string> fExeNames;
-};
 
 }  // namespace
 
@@ -94,7 +80,7 @@ std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
         const std::size_t length = wcsnlen(entry.szExeFile, MAX_PATH);
         exeNames.emplace(entry.th32ProcessID, fromWide(entry.szExeFile, length));  // the first entry wins
     }
-    return std::make_unique<ToolhelpSnapshot>(std::move(exeNames));
+    return std::make_unique<ProcessTable>(std::move(exeNames));  // read at once, the handle closed here
 }
 
 std::optional<std::uint32_t> Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/win32/unique_handle.h"
+
 namespace quelvane::win32test {
 namespace {
 
@@ -35,10 +37,12 @@ DWORD waitPumping(HANDLE aProcess) {
     return exitCode;
 }
 
-HANDLE inheritableFile(const std::filesystem::path& aPath) {
+using platform::win32::UniqueHandle;
+
+UniqueHandle inheritableFile(const std::filesystem::path& aPath) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    const HANDLE file = CreateFileW(aPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throwLastError("CreateFileW");
+    UniqueHandle file(CreateFileW(aPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    if (!file) throwLastError("CreateFileW");
     return file;
 }
 
@@ -61,15 +65,9 @@ DWORD startAndWait(const std::filesystem::path& anExecutable, const std::wstring
                         aWorkingDirectory.c_str(), &startup, &process)) {
         throwLastError("CreateProcessW");
     }
-    CloseHandle(process.hThread);
-    try {
-        const DWORD exitCode = waitPumping(process.hProcess);
-        CloseHandle(process.hProcess);
-        return exitCode;
-    } catch (...) {
-        CloseHandle(process.hProcess);
-        throw;
-    }
+    const UniqueHandle thread(process.hThread);
+    const UniqueHandle child(process.hProcess);
+    return waitPumping(child.get());
 }
 
 }  // namespace
@@ -121,18 +119,12 @@ ProcessResult runPumping(const std::filesystem::path& anExecutable, const std::w
                          const std::filesystem::path& aWorkingDirectory) {
     const auto outputPath = aWorkingDirectory / L"captured-stdout.txt";
     const auto errorsPath = aWorkingDirectory / L"captured-stderr.txt";
-    const HANDLE output = inheritableFile(outputPath);
-    const HANDLE errors = inheritableFile(errorsPath);
     ProcessResult result;
-    try {
-        result.exitCode = startAndWait(anExecutable, someArguments, aWorkingDirectory, output, errors);
-    } catch (...) {
-        CloseHandle(output);
-        CloseHandle(errors);
-        throw;
+    {
+        const UniqueHandle output = inheritableFile(outputPath);
+        const UniqueHandle errors = inheritableFile(errorsPath);
+        result.exitCode = startAndWait(anExecutable, someArguments, aWorkingDirectory, output.get(), errors.get());
     }
-    CloseHandle(output);
-    CloseHandle(errors);
     result.output = readAll(outputPath);
     result.errors = readAll(errorsPath);
     std::filesystem::remove(outputPath);
@@ -145,20 +137,15 @@ ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, con
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throwLastError("CreatePipe");
-    CloseHandle(readEnd);
+    CloseHandle(readEnd);  // nobody will read what the child writes
+    const UniqueHandle output(writeEnd);
     const auto directory = anExecutable.parent_path();
     const auto errorsPath = directory / L"captured-stderr.txt";
-    const HANDLE errors = inheritableFile(errorsPath);
     ProcessResult result;
-    try {
-        result.exitCode = startAndWait(anExecutable, someArguments, directory, writeEnd, errors);
-    } catch (...) {
-        CloseHandle(writeEnd);
-        CloseHandle(errors);
-        throw;
+    {
+        const UniqueHandle errors = inheritableFile(errorsPath);
+        result.exitCode = startAndWait(anExecutable, someArguments, directory, output.get(), errors.get());
     }
-    CloseHandle(writeEnd);
-    CloseHandle(errors);
     result.errors = readAll(errorsPath);
     std::filesystem::remove(errorsPath);
     return result;
