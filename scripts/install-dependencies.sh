@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ pkg-config googletest
+  cmake make g++ pkg-config googletest clang libclang-rt-14-dev
   libicu-dev libgtest-dev libbenchmark-dev
   libxcb1-dev libxcb-res0-dev
   g++-mingw-w64-x86-64 wine wine64

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and runs every test: native, native under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build under
-# Wine in a virtual X display.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers for a bounded
+# time, and the Windows build under Wine in a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,9 @@ echo "== native with sanitizers"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize
+
+echo "== fuzzing"
+scripts/fuzz.sh "${QUELVANE_FUZZ_SECONDS:-60}"
 
 echo "== windows under wine"
 cmake --preset windows >/dev/null

@@ -80,8 +80,13 @@ void processRules(std::u16string_view anApplicationDirectory, const unitWindowFi
         anOutput.writeLine(u"** Could not read configuration file " + path + u" - " + platform::errorText(anError));
         return;
     }
-    for (const std::u16string& section : rules->sectionNames()) {
-        processSection(section, *rules, aFinder, aDesktop, anOutput);
+    processRuleFile(*rules, aFinder, aDesktop, anOutput);
+}
+
+void processRuleFile(const platform::IniFile& aRules, const unitWindowFinder::TWindowFinder& aFinder,
+                     platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    for (const std::u16string& section : aRules.sectionNames()) {
+        processSection(section, aRules, aFinder, aDesktop, anOutput);
     }
 }
 

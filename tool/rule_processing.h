@@ -4,12 +4,18 @@
 #include <string_view>
 
 #include "platform/desktop.h"
+#include "platform/ini_file.h"
 #include "platform/line_writer.h"
 #include "window_catalogue/window_finder.h"
 
 namespace quelvane {
 
+// Looks for the rule file in anApplicationDirectory and applies it.
 void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+
+// Applies every rule section of aRules, in file order.
+void processRuleFile(const platform::IniFile& aRules, const unitWindowFinder::TWindowFinder& aFinder,
+                     platform::Desktop& aDesktop, platform::LineWriter& anOutput);
 
 }  // namespace quelvane

@@ -50,6 +50,9 @@ public:
     void onEnumerate(std::function<void(WindowHandle)> aHook) { fEnumerationHook = std::move(aHook); }
 
     const Window& window(WindowHandle aHandle) const;
+    const std::vector<Window>& windows() const { return fWindows; }
+    const std::map<ProcessId, std::u16string>& processes() const { return fProcesses; }
+    bool snapshotsFail() const { return fSnapshotsFail; }
     int snapshotsTaken() const { return fSnapshotsTaken; }
     int enumerations() const { return fEnumerations; }
 

@@ -4,11 +4,14 @@
 // one used, first key wins, quotes, no inline comments), which is the contract.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/ini_file.h"
 
 namespace platform::portable {
 
@@ -36,5 +39,8 @@ private:
     std::vector<Section> fSections;
     std::unordered_map<std::u16string, std::size_t> fFirstSection;  // folded name -> index into fSections
 };
+
+// The reader's interface over the INI file whose bytes are aBytes.
+std::unique_ptr<IniFile> parseIniFile(std::string_view aBytes);
 
 }  // namespace platform::portable

@@ -65,8 +65,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IniFile> openIniFile(const std::u16string& aPath) {
-    return std::make_unique<PortableIniFile>(portable::decodeIniText(readWholeFile(toUtf8(aPath))));
+std::unique_ptr<IniFile> portable::parseIniFile(std::string_view aBytes) {
+    return std::make_unique<PortableIniFile>(decodeIniText(aBytes));
 }
+
+std::unique_ptr<IniFile> openIniFile(const std::u16string& aPath) { return portable::parseIniFile(readWholeFile(toUtf8(aPath))); }
 
 }  // namespace platform
