@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -17,6 +18,16 @@ public:
     // Negative, zero or positive as aLeft sorts before, equal to or after
     // aRight, ignoring letter case but not accents.
     int compare(std::u16string_view aLeft, std::u16string_view aRight) const;
+
+    // At most aMaxBytes of the text's sort key: where two non-empty prefixes
+    // differ, they order the texts as compare does (byte by byte, unsigned);
+    // where they are equal, or one is empty, compare decides. Sorting by them first makes most
+    // comparisons of many texts plain byte comparisons.
+    std::string sortKeyPrefix(std::u16string_view aText, std::size_t aMaxBytes) const;
+
+    // How long a prefix is worth making: the platform's collation cost per
+    // text against the cost of a comparison.
+    static const std::size_t kUsefulSortKeyPrefix;
 
 private:
     struct Impl;

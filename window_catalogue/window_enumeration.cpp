@@ -16,6 +16,12 @@ struct KeyEntry {
     std::unique_ptr<TWindowRec> record;
 };
 
+// A window key's place in the sort: its sort-key prefix and its entry.
+struct SortItem {
+    std::string prefix;
+    std::uint32_t index = 0;
+};
+
 // State of one load. The process snapshot is taken at the first window that
 // needs it and dropped with the load: one snapshot serves every window, since
 // each enumerated window's process already exists when the load starts.
@@ -66,17 +72,26 @@ void TWindowFinder::loadWindowList() {
 
     // Sorting first puts windows with the same key side by side, so ambiguous
     // keys are whole runs: n log n work instead of a linear search per window.
+    // Each key's first locale sort-key bytes, made once per window and kept
+    // beside its position in a small, contiguous record, settle most
+    // comparisons as plain bytes; the full locale comparison runs only
+    // between keys whose prefixes are equal.
     const platform::LocaleCollator& collator = platform::userLocaleCollator();
-    std::stable_sort(context.keys.begin(), context.keys.end(), [&collator](const KeyEntry& a, const KeyEntry& b) {
-        return collator.compare(a.key, b.key) < 0;
-    });
-    for (std::size_t runStart = 0; runStart < context.keys.size();) {
+    std::vector<SortItem> order(context.keys.size());
+    for (std::size_t i = 0; i < context.keys.size(); ++i) {
+        order[i].prefix = collator.sortKeyPrefix(context.keys[i].key, platform::LocaleCollator::kUsefulSortKeyPrefix);
+        order[i].index = static_cast<std::uint32_t>(i);
+    }
+    const auto compareKeys = [&](const SortItem& a, const SortItem& b) {
+        const int byPrefix = a.prefix.empty() || b.prefix.empty() ? 0 : a.prefix.compare(b.prefix);
+        return byPrefix != 0 ? byPrefix : collator.compare(context.keys[a.index].key, context.keys[b.index].key);
+    };
+    // Keys that compare equal are dropped together, so their order does not matter.
+    std::sort(order.begin(), order.end(), [&](const SortItem& a, const SortItem& b) { return compareKeys(a, b) < 0; });
+    for (std::size_t runStart = 0; runStart < order.size();) {
         std::size_t runEnd = runStart + 1;
-        while (runEnd < context.keys.size() &&
-               collator.compare(context.keys[runStart].key, context.keys[runEnd].key) == 0) {
-            ++runEnd;
-        }
-        if (runEnd - runStart == 1) fWindows.push_back(std::move(context.keys[runStart].record));
+        while (runEnd < order.size() && compareKeys(order[runStart], order[runEnd]) == 0) ++runEnd;
+        if (runEnd - runStart == 1) fWindows.push_back(std::move(context.keys[order[runStart].index].record));
         runStart = runEnd;
     }
     context.keys.clear();  // frees the records of ambiguous keys

@@ -1,12 +1,10 @@
 // The locale comparison off Windows: an ICU collator for the user's locale at
 // SECONDARY strength, which ignores letter case and keeps accents, as
 // CompareStringW with NORM_IGNORECASE does.
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include <unicode/ucol.h>
+#include <unicode/uiter.h>
 
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -24,43 +22,61 @@ std::string environmentLocaleName() {
     return "C";
 }
 
-icu::Locale userLocale() {
+std::string icuLocaleName() {
     std::string name = environmentLocaleName();
     name = name.substr(0, name.find_first_of(".@"));  // drop the codeset and modifier
     // ICU reads C and POSIX as en_US_POSIX, whose collation orders letters by
     // code point and so does not ignore case: use the root collation there.
-    if (name.empty() || name == "C" || name == "POSIX") return icu::Locale::getRoot();
-    return icu::Locale(name.c_str());
+    if (name == "C" || name == "POSIX") return "";
+    return name;
 }
 
 }  // namespace
 
 struct LocaleCollator::Impl {
-    std::unique_ptr<icu::Collator> collator;
+    UCollator* collator = nullptr;
+    ~Impl() {
+        if (collator != nullptr) ucol_close(collator);
+    }
 };
 
 LocaleCollator::LocaleCollator() : fImpl(std::make_unique<Impl>()) {
     UErrorCode status = U_ZERO_ERROR;
-    fImpl->collator.reset(icu::Collator::createInstance(userLocale(), status));
+    fImpl->collator = ucol_open(icuLocaleName().c_str(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        fImpl->collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        fImpl->collator = ucol_open("", &status);  // the root collation
     }
-    if (U_FAILURE(status) || !fImpl->collator) {
+    if (U_FAILURE(status) || fImpl->collator == nullptr) {
         throw std::runtime_error(std::string("cannot create a collator: ") + u_errorName(status));
     }
-    fImpl->collator->setStrength(icu::Collator::SECONDARY);
+    ucol_setStrength(fImpl->collator, UCOL_SECONDARY);
 }
 
 LocaleCollator::~LocaleCollator() = default;
 
 int LocaleCollator::compare(std::u16string_view aLeft, std::u16string_view aRight) const {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result =
-        fImpl->collator->compare(aLeft.data(), static_cast<int32_t>(aLeft.size()), aRight.data(),
-                                 static_cast<int32_t>(aRight.size()), status);
-    return static_cast<int>(result);
+    return static_cast<int>(ucol_strcoll(fImpl->collator, aLeft.data(), static_cast<int32_t>(aLeft.size()),
+                                         aRight.data(), static_cast<int32_t>(aRight.size())));
 }
+
+std::string LocaleCollator::sortKeyPrefix(std::u16string_view aText, std::size_t aMaxBytes) const {
+    // Only as much of the text is collated as the first aMaxBytes need.
+    UCharIterator iterator;
+    uiter_setString(&iterator, aText.data(), static_cast<int32_t>(aText.size()));
+    uint32_t state[2] = {0, 0};
+    std::string prefix(aMaxBytes, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucol_nextSortKeyPart(fImpl->collator, &iterator, state,
+                                                reinterpret_cast<uint8_t*>(prefix.data()),
+                                                static_cast<int32_t>(aMaxBytes), &status);
+    prefix.resize(U_SUCCESS(status) && length > 0 ? static_cast<std::size_t>(length) : 0);
+    return prefix;
+}
+
+// ICU makes prefixes incrementally: 48 bytes cover the first 24 or so
+// characters, past the executable name into most titles.
+const std::size_t LocaleCollator::kUsefulSortKeyPrefix = 48;
 
 const LocaleCollator& userLocaleCollator() {
     static const LocaleCollator collator;

@@ -2,7 +2,6 @@
 
 #include "platform/process_table.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace platform::memory {
@@ -14,8 +13,7 @@ std::u16string throughTextBuffer(const std::u16string& aText) { return aText.sub
 }  // namespace
 
 WindowHandle MemoryDesktop::addWindow(WindowSpec aSpec) {
-    const WindowHandle handle = fNextHandle;
-    fNextHandle += 0x10;
+    const WindowHandle handle = kFirstHandle + fWindows.size() * kHandleStep;
     fWindows.push_back(Window{handle, std::move(aSpec), false, std::nullopt, false});
     return handle;
 }
@@ -38,18 +36,23 @@ const MemoryDesktop::Window& MemoryDesktop::window(WindowHandle aHandle) const {
     return const_cast<MemoryDesktop*>(this)->windowRef(aHandle);
 }
 
+// Handles are given out in steps from kFirstHandle, so a handle's window is
+// found by arithmetic, not by a search: lookups stay constant with 10,000 windows.
+MemoryDesktop::Window* MemoryDesktop::findWindow(WindowHandle aHandle) {
+    if (aHandle < kFirstHandle || (aHandle - kFirstHandle) % kHandleStep != 0) return nullptr;
+    const std::size_t index = (aHandle - kFirstHandle) / kHandleStep;
+    return index < fWindows.size() ? &fWindows[index] : nullptr;
+}
+
 MemoryDesktop::Window& MemoryDesktop::windowRef(WindowHandle aHandle) {
-    const auto found = std::find_if(fWindows.begin(), fWindows.end(),
-                                    [aHandle](const Window& aWindow) { return aWindow.handle == aHandle; });
-    if (found == fWindows.end()) throw std::invalid_argument("no such window on the in-memory desktop");
+    Window* found = findWindow(aHandle);
+    if (found == nullptr) throw std::invalid_argument("no such window on the in-memory desktop");
     return *found;
 }
 
 MemoryDesktop::Window* MemoryDesktop::liveWindow(WindowHandle aHandle) {
-    const auto found = std::find_if(fWindows.begin(), fWindows.end(), [aHandle](const Window& aWindow) {
-        return aWindow.handle == aHandle && !aWindow.vanished;
-    });
-    return found == fWindows.end() ? nullptr : &*found;
+    Window* found = findWindow(aHandle);
+    return found == nullptr || found->vanished ? nullptr : found;
 }
 
 void MemoryDesktop::enumerateWindows(const WindowVisitor& aVisitor) {

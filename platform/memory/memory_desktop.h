@@ -65,6 +65,10 @@ public:
     std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
 
 private:
+    static constexpr WindowHandle kFirstHandle = 0x10010;
+    static constexpr WindowHandle kHandleStep = 0x10;
+
+    Window* findWindow(WindowHandle aHandle);
     Window& windowRef(WindowHandle aHandle);
     Window* liveWindow(WindowHandle aHandle);  // nullptr when gone
 
@@ -74,7 +78,6 @@ private:
     bool fSnapshotsFail = false;
     int fSnapshotsTaken = 0;
     int fEnumerations = 0;
-    WindowHandle fNextHandle = 0x10010;
 };
 
 }  // namespace platform::memory

@@ -28,6 +28,29 @@ int LocaleCollator::compare(std::u16string_view aLeft, std::u16string_view aRigh
     return result - CSTR_EQUAL;
 }
 
+std::string LocaleCollator::sortKeyPrefix(std::u16string_view aText, std::size_t aMaxBytes) const {
+    if (aText.empty()) return {};  // LCMapStringW takes no empty text; an empty prefix leaves it to compare
+    const int length = static_cast<int>(std::min<std::size_t>(aText.size(), std::numeric_limits<int>::max()));
+    const auto* source = reinterpret_cast<const wchar_t*>(aText.data());
+    const int needed = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, source, length, nullptr, 0);
+    if (needed <= 0) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "LCMapStringW");
+    }
+    std::string key(static_cast<std::size_t>(needed), '\0');
+    // With LCMAP_SORTKEY the destination holds bytes, whatever its declared type.
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, source, length,
+                 reinterpret_cast<wchar_t*>(key.data()), needed);
+    if (!key.empty() && key.back() == '\0') key.pop_back();
+    // LCMapStringW makes the whole key, and its keys begin alike for long
+    // stretches: cut it only where asked to stay small.
+    if (key.size() > aMaxBytes) key.resize(aMaxBytes);
+    return key;
+}
+
+// LCMapStringW makes the whole key whatever is asked, at about the cost of
+// one CompareStringW: keep it all, and comparisons never need CompareStringW.
+const std::size_t LocaleCollator::kUsefulSortKeyPrefix = std::numeric_limits<std::size_t>::max();
+
 const LocaleCollator& userLocaleCollator() {
     static const LocaleCollator collator;
     return collator;

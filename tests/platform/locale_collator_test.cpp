@@ -29,6 +29,18 @@ TEST(LocaleCollator, IgnoresCaseKeepsAccentsAndOrdersKeys) {
     for (const Case& c : cases) {
         EXPECT_EQ(sign(collator.compare(c.left, c.right)), c.expected) << "case " << (&c - cases);
         EXPECT_EQ(sign(collator.compare(c.right, c.left)), -c.expected) << "case " << (&c - cases) << " reversed";
+        // Where non-empty sort-key prefixes differ, they order the texts the
+        // same way; whole keys order them exactly.
+        if (c.left.empty() || c.right.empty()) continue;
+        for (const std::size_t bytes : {std::size_t{4}, std::size_t{1000}}) {
+            const std::string left = collator.sortKeyPrefix(c.left, bytes);
+            const std::string right = collator.sortKeyPrefix(c.right, bytes);
+            EXPECT_LE(left.size(), bytes);
+            const int byPrefix = sign(left.compare(right));
+            if (byPrefix != 0 || bytes == 1000) {
+                EXPECT_EQ(byPrefix, c.expected) << "case " << (&c - cases) << " by a prefix of " << bytes;
+            }
+        }
     }
 }
 
