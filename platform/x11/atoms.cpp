@@ -15,7 +15,7 @@ Atoms Atoms::intern(xcb_connection_t* aConnection) {
         "_NET_WM_WINDOW_TYPE_DOCK"};
     static constexpr std::string_view kNamed[] = {"WM_STATE",          "_NET_WM_NAME",  "UTF8_STRING",
                                                   "COMPOUND_TEXT",     "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID"};
+                                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID", "_NET_CLIENT_LIST"};
 
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const std::string_view name : kNamed) {
@@ -38,6 +38,7 @@ Atoms Atoms::intern(xcb_connection_t* aConnection) {
     result.netWmState = atoms[5];
     result.netWmStateSkipTaskbar = atoms[6];
     result.netWmPid = atoms[7];
+    result.netClientList = atoms[8];
     result.toolWindowTypes.assign(atoms.begin() + std::size(kNamed), atoms.end());
     return result;
 }

@@ -16,6 +16,7 @@ struct Atoms {
     xcb_atom_t netWmState = XCB_ATOM_NONE;
     xcb_atom_t netWmStateSkipTaskbar = XCB_ATOM_NONE;
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
+    xcb_atom_t netClientList = XCB_ATOM_NONE;
     // Window types that make a window a tool window.
     std::vector<xcb_atom_t> toolWindowTypes;
 

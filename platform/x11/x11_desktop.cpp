@@ -76,40 +76,110 @@ X11Desktop::X11Desktop(const std::string& aDisplay)
     fConnection.checkAlive();
 }
 
+std::vector<bool> X11Desktop::haveWmState(const std::vector<xcb_window_t>& someWindows) {
+    xcb_connection_t* connection = fConnection.get();
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(someWindows.size());
+    for (const xcb_window_t window : someWindows) cookies.push_back(askProperty(connection, window, fAtoms.wmState, 0));
+    std::vector<bool> found;
+    found.reserve(someWindows.size());
+    for (const auto cookie : cookies) {
+        bool gone = false;
+        const PropertyReply reply = collect(connection, cookie, gone);
+        found.push_back(reply && reply->type != XCB_ATOM_NONE);
+    }
+    return found;
+}
+
 std::vector<xcb_window_t> X11Desktop::topLevelClients() {
     xcb_connection_t* connection = fConnection.get();
-    const XcbReply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, fConnection.root()), nullptr));
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(connection, fConnection.root());
+    const xcb_get_property_cookie_t listCookie =
+        xcb_get_property(connection, 0, fConnection.root(), fAtoms.netClientList, XCB_ATOM_WINDOW, 0, 1u << 20);
+    const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, nullptr));
+    const PropertyReply listed(xcb_get_property_reply(connection, listCookie, nullptr));
     fConnection.checkAlive();
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     std::vector<xcb_window_t> clients(children, children + xcb_query_tree_children_length(tree.get()));
 
     // A root child with WM_STATE is a client; one without may be a window
-    // manager's frame with the client further down. Search level by level,
-    // each level in one batch, so the round trips do not grow with the windows.
-    const auto hasWmState = [&](const std::vector<xcb_window_t>& someWindows) {
-        std::vector<xcb_get_property_cookie_t> cookies;
-        for (const xcb_window_t window : someWindows) cookies.push_back(askProperty(connection, window, fAtoms.wmState, 0));
-        std::vector<bool> found;
-        for (const auto cookie : cookies) {
-            bool gone = false;
-            const PropertyReply reply = collect(connection, cookie, gone);
-            found.push_back(reply && reply->type != XCB_ATOM_NONE);
-        }
-        return found;
-    };
-
-    std::vector<std::size_t> unresolved;                 // indexes into clients
-    std::vector<std::vector<xcb_window_t>> frontiers;    // per unresolved window: windows at this depth
-    const std::vector<bool> topHasState = hasWmState(clients);
+    // manager's frame that holds the client further down.
+    std::vector<std::size_t> unresolved;
+    const std::vector<bool> childHasState = haveWmState(clients);
     for (std::size_t i = 0; i < clients.size(); ++i) {
-        if (!topHasState[i]) {
-            unresolved.push_back(i);
-            frontiers.push_back({clients[i]});
+        if (!childHasState[i]) unresolved.push_back(i);
+    }
+    const auto listedIds = longsOf(listed);
+    if (!unresolved.empty() && !listedIds.empty()) {
+        unresolved = placeListedClients(clients, unresolved, std::vector<xcb_window_t>(listedIds.begin(), listedIds.end()));
+    }
+    if (!unresolved.empty()) searchFramesForClients(clients, unresolved);
+    fConnection.checkAlive();
+    return clients;
+}
+
+// The window manager's client list says where to look: walk up from each
+// listed client, all of them a level at a time, to the root child holding it.
+// A few batches, instead of searching every frame's whole subtree.
+std::vector<std::size_t> X11Desktop::placeListedClients(std::vector<xcb_window_t>& someClients,
+                                                        const std::vector<std::size_t>& anUnresolved,
+                                                        const std::vector<xcb_window_t>& someListed) {
+    xcb_connection_t* connection = fConnection.get();
+    std::unordered_map<xcb_window_t, std::size_t> unresolvedChild;  // root child -> its index in someClients
+    for (const std::size_t index : anUnresolved) unresolvedChild.emplace(someClients[index], index);
+
+    const std::vector<bool> listedHasState = haveWmState(someListed);
+    std::vector<xcb_window_t> climbing;   // listed clients with WM_STATE, still under way
+    std::vector<xcb_window_t> positions;  // where each of them has got to
+    for (std::size_t i = 0; i < someListed.size(); ++i) {
+        if (listedHasState[i]) {
+            climbing.push_back(someListed[i]);
+            positions.push_back(someListed[i]);
         }
     }
-    for (int depth = 0; depth < kMaxFrameDepth && !unresolved.empty(); ++depth) {
+    std::unordered_map<std::size_t, xcb_window_t> found;  // root child index -> the first client found in it
+    for (int depth = 0; depth <= kMaxFrameDepth && !climbing.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(positions.size());
+        for (const xcb_window_t position : positions) cookies.push_back(xcb_query_tree(connection, position));
+        std::vector<xcb_window_t> stillClimbing;
+        std::vector<xcb_window_t> nextPositions;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const XcbReply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(connection, cookies[i], nullptr));
+            if (!reply || reply->parent == XCB_WINDOW_NONE) continue;
+            if (reply->parent == fConnection.root()) {
+                const auto child = unresolvedChild.find(positions[i]);
+                if (child != unresolvedChild.end()) found.try_emplace(child->second, climbing[i]);
+                continue;
+            }
+            stillClimbing.push_back(climbing[i]);
+            nextPositions.push_back(reply->parent);
+        }
+        climbing = std::move(stillClimbing);
+        positions = std::move(nextPositions);
+    }
+    std::vector<std::size_t> stillUnresolved;
+    for (const std::size_t index : anUnresolved) {
+        const auto client = found.find(index);
+        if (client == found.end()) {
+            stillUnresolved.push_back(index);
+        } else {
+            someClients[index] = client->second;
+        }
+    }
+    return stillUnresolved;
+}
+
+// Without a client list (or for windows it leaves out): search below each
+// remaining root child, level by level, each level in one batch, for the
+// first window with WM_STATE.
+void X11Desktop::searchFramesForClients(std::vector<xcb_window_t>& someClients,
+                                        std::vector<std::size_t> anUnresolved) {
+    xcb_connection_t* connection = fConnection.get();
+    std::vector<std::vector<xcb_window_t>> frontiers;  // per unresolved window: windows at this depth below it
+    for (const std::size_t index : anUnresolved) frontiers.push_back({someClients[index]});
+    for (int depth = 0; depth < kMaxFrameDepth && !anUnresolved.empty(); ++depth) {
         std::vector<xcb_query_tree_cookie_t> cookies;
         for (const auto& frontier : frontiers) {
             for (const xcb_window_t window : frontier) cookies.push_back(xcb_query_tree(connection, window));
@@ -129,29 +199,27 @@ std::vector<xcb_window_t> X11Desktop::topLevelClients() {
                 }
             }
         }
-        const std::vector<bool> belowHasState = hasWmState(below);
-        std::vector<bool> resolved(unresolved.size(), false);
+        const std::vector<bool> belowHasState = haveWmState(below);
+        std::vector<bool> resolved(anUnresolved.size(), false);
         for (std::size_t b = 0; b < below.size(); ++b) {
             if (belowHasState[b] && !resolved[owner[b]]) {
-                clients[unresolved[owner[b]]] = below[b];  // the frame stands for its client
+                someClients[anUnresolved[owner[b]]] = below[b];  // the frame stands for its client
                 resolved[owner[b]] = true;
             }
         }
         std::vector<std::size_t> stillUnresolved;
         std::vector<std::vector<xcb_window_t>> nextFrontiers;
-        for (std::size_t u = 0; u < unresolved.size(); ++u) {
+        for (std::size_t u = 0; u < anUnresolved.size(); ++u) {
             if (resolved[u]) continue;
-            stillUnresolved.push_back(unresolved[u]);
+            stillUnresolved.push_back(anUnresolved[u]);
             nextFrontiers.emplace_back();
             for (std::size_t b = 0; b < below.size(); ++b) {
                 if (owner[b] == u) nextFrontiers.back().push_back(below[b]);
             }
         }
-        unresolved = std::move(stillUnresolved);
+        anUnresolved = std::move(stillUnresolved);
         frontiers = std::move(nextFrontiers);
     }
-    fConnection.checkAlive();
-    return clients;
 }
 
 void X11Desktop::fetchFacts(const std::vector<xcb_window_t>& someWindows) {

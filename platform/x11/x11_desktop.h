@@ -38,6 +38,12 @@ private:
     };
 
     std::vector<xcb_window_t> topLevelClients();
+    std::vector<bool> haveWmState(const std::vector<xcb_window_t>& someWindows);
+    // Returns the indexes still without a client.
+    std::vector<std::size_t> placeListedClients(std::vector<xcb_window_t>& someClients,
+                                                const std::vector<std::size_t>& anUnresolved,
+                                                const std::vector<xcb_window_t>& someListed);
+    void searchFramesForClients(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved);
     void fetchFacts(const std::vector<xcb_window_t>& someWindows);
     const WindowFacts* factsOf(WindowHandle aHandle) const;
 
