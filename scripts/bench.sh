@@ -116,8 +116,12 @@ round_trips() {  # $1 runs, $2 delaying display (92: 20 ms, 93: 2 ms), $3 its de
   python3 -c "print(round(($delayed - $plain) / ($3 / 1000.0)))"
 }
 measure() {  # $1: windows
-  DISPLAY=":$real" hyperfine -N --warmup 3 --runs 20 --export-json "$work/x11-$1.json" \
+  # Two passes in opposite orders, each command's better median kept: the
+  # server may still be busy with the window manager's work at first.
+  DISPLAY=":$real" hyperfine -N --warmup 5 --runs 20 --export-json "$work/x11-$1-a.json" \
     "$quelvane /LIST" "wmctrl -l -x -p" "$floor" >/dev/null 2>&1
+  DISPLAY=":$real" hyperfine -N --warmup 5 --runs 20 --export-json "$work/x11-$1-b.json" \
+    "$floor" "wmctrl -l -x -p" "$quelvane /LIST" >/dev/null 2>&1
   local listed
   listed=$(DISPLAY=":$real" $quelvane /LIST | grep -c '^\[x11_test_client\]' || true)
   local q w f
@@ -125,9 +129,13 @@ measure() {  # $1: windows
   f=$(round_trips 5 92 20 $floor)
   # wmctrl waits for each answer, thousands of times: a shorter delay keeps this in bounds.
   w=$(round_trips 1 93 2 wmctrl -l -x -p)
-  python3 - "$work/x11-$1.json" "$1" "$listed" "$q" "$w" "$f" <<'PY' | tee -a "$results"
+  python3 - "$work/x11-$1" "$1" "$listed" "$q" "$w" "$f" <<'PY' | tee -a "$results"
 import json, sys
-results = {r["command"].split()[0].split("/")[-1]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+results = {}
+for name in ("a", "b"):
+    for r in json.load(open(f"{sys.argv[1]}-{name}.json"))["results"]:
+        command = r["command"].split()[0].split("/")[-1]
+        results[command] = min(results.get(command, float("inf")), r["median"])
 windows, listed, rq, rw, rf = sys.argv[2:7]
 q, w, f = results["quelvane"], results["wmctrl"], results["x11_floor"]
 print(f"| {int(windows):,} ({listed} listed) | {q*1000:.1f} ms, {rq} | {w*1000:.1f} ms, {rw} | {f*1000:.1f} ms, {rf} | {w/q:.1f} | {q/f:.2f} |")

@@ -73,14 +73,21 @@ int waitFor(pid_t aPid) {
 }  // namespace
 
 ChildResult runChild(const std::vector<std::string>& someArguments, const EnvironmentChanges& someChanges,
-                     const std::string& aStandardOutputFile) {
+                     const StandardOutput& anOutput) {
     int output[2];
     int errors[2];
     makePipe(output);
     makePipe(errors);
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int outputTarget = output[1];
-    if (!aStandardOutputFile.empty()) outputTarget = open(aStandardOutputFile.c_str(), O_WRONLY | O_CLOEXEC);
+    int unread[2] = {-1, -1};
+    if (!anOutput.file.empty()) {
+        outputTarget = open(anOutput.file.c_str(), O_WRONLY | O_CLOEXEC);
+    } else if (anOutput.closedPipe) {
+        makePipe(unread);
+        close(unread[0]);
+        outputTarget = unread[1];
+    }
     const pid_t pid = spawn(someArguments, someChanges, input, outputTarget, errors[1], -1);
     close(input);
     close(output[1]);

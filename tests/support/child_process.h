@@ -20,9 +20,16 @@ struct ChildResult {
     std::string errors;
 };
 
+// Where a child's standard output goes: captured, a file, or a pipe whose
+// reading end is already closed.
+struct StandardOutput {
+    std::string file;           // when not empty, this file
+    bool closedPipe = false;    // else when set, a pipe nobody reads
+};
+
 // Runs someArguments[0] (searched in PATH) and waits, at most 60 s.
 ChildResult runChild(const std::vector<std::string>& someArguments, const EnvironmentChanges& someChanges = {},
-                     const std::string& aStandardOutputFile = "");
+                     const StandardOutput& anOutput = {});
 
 // A process that runs while the object lives; ended (SIGTERM) with it.
 class BackgroundChild {

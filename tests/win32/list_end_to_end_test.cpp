@@ -1,7 +1,10 @@
 // quelvane.exe /LIST against real windows of this process, under Windows or Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <sstream>
 #include <vector>
 
@@ -97,6 +100,33 @@ TEST_F(ListEndToEnd, ListsOwnWindowsInKeyOrderAndLeavesOutTheRest) {
         prefix + t + "-Visible" + frame,
     };
     EXPECT_EQ(ownLines, expected) << result.output;
+}
+
+TEST_F(ListEndToEnd, WindowsComingAndGoingDuringTheRunAreNoFault) {
+    add(token + L"-Steady", kFrame);
+    std::atomic<bool> stop{false};
+    std::thread churn([&stop] {
+        registerWindowClass(L"QvE2E.Churn");
+        while (!stop) {
+            const HWND window = CreateWindowExW(0, L"QvE2E.Churn", L"QvChurn", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50,
+                                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+            DestroyWindow(window);
+        }
+    });
+    const ToolCopy tool(toolUnderTest());
+    const std::string steady = "[" + toAnsi(ownExeName()) + "] - " + toAnsi(token) + "-Steady - {QvE2E.Frame}";
+    for (int run = 0; run < 3; ++run) {
+        const ProcessResult result = runPumping(tool.executable(), L"/LIST", tool.directory());
+        EXPECT_EQ(result.exitCode, 0u) << result.errors;
+        const std::vector<std::string> lines = splitCrLfLines(result.output);
+        ASSERT_GE(lines.size(), 3u);
+        for (std::size_t i = 3; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with("[") && lines[i].ends_with("}")) << lines[i];
+        }
+        EXPECT_NE(std::find(lines.begin(), lines.end(), steady), lines.end()) << result.output;
+    }
+    stop = true;
+    churn.join();
 }
 
 TEST_F(ListEndToEnd, UnknownOptionIsReportedAfterTheBanner) {

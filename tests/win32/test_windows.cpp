@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -73,7 +74,9 @@ DWORD startAndWait(const std::filesystem::path& anExecutable, const std::wstring
 }  // namespace
 
 void registerWindowClass(const std::wstring& aClassName, WNDPROC aWindowProcedure) {
+    static std::mutex guard;
     static std::set<std::wstring> registered;
+    const std::lock_guard<std::mutex> lock(guard);
     if (!registered.insert(aClassName).second) return;
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);

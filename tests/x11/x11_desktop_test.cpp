@@ -10,6 +10,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 #include "tool/program.h"
+#include "window_catalogue/window_finder.h"
 
 namespace quelvane::x11test {
 namespace {
@@ -39,6 +40,36 @@ TEST(X11Desktop, AWindowThatVanishesBeforeItsRuleIsReportedNotFatal) {
               (std::vector<std::u16string>{u"Processing Doomed", u"** Failed to set title - Last Error 0x00000003",
                                            u"Processing Survivor", u"-- Success"}));
     EXPECT_EQ(xpropValue(server.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamed\"");
+}
+
+TEST(X11Desktop, TheServerGoingAwayEndsTheRunWithDesktopUnavailable) {
+    XvfbServer server;
+    const testing::TempDirectory directory;
+    directory.write("quelvane.ini", "[First]\ntitle=QvOne\nsettitle=x\n[Second]\ntitle=QvOne\nsettitle=y\n");
+    platform::x11::X11Desktop desktop(server.display());
+    {
+        TestClient client(server.display(), {"title=QvOne\tclass=QvClass"});
+        // The server goes while the rules are being applied.
+        struct Killer final : platform::LineWriter {
+            testing::RecordingLineWriter lines;
+            XvfbServer* server = nullptr;
+            void writeLine(std::u16string_view aLine) override {
+                if (aLine == u"Processing Second") server->stop();
+                lines.writeLine(aLine);
+            }
+        } output;
+        output.server = &server;
+        EXPECT_THROW(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output),
+                     platform::DesktopUnavailable);
+        const auto& lines = output.lines.lines();
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[2], u"Processing First");
+        EXPECT_EQ(lines[3], u"-- Success");
+        EXPECT_EQ(lines.back(), u"Processing Second");
+    }
+    // And a catalogue is never built from a server that is gone.
+    unitWindowFinder::TWindowFinder finder(desktop);
+    EXPECT_THROW(finder.loadWindowList(), platform::DesktopUnavailable);
 }
 
 TEST(X11Desktop, ConnectingToNoServerThrowsDesktopUnavailable) {

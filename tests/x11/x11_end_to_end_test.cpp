@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "tests/support/child_process.h"
@@ -177,10 +178,29 @@ TEST(X11EndToEnd, WithoutADisplayItSaysWhyAndFails) {
 }
 
 TEST(X11EndToEnd, AFailedWriteToStandardOutputEndsTheRunWithAnError) {
-    const ChildResult result =
-        runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", server().display()}}, "/dev/full");
-    EXPECT_NE(result.exitStatus, 0);
-    EXPECT_EQ(result.errors, "quelvane: write to standard output: No space left on device\n");
+    const ChildResult full =
+        runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", server().display()}}, {"/dev/full", false});
+    EXPECT_EQ(full.exitStatus, 1);
+    EXPECT_EQ(full.errors, "quelvane: write to standard output: No space left on device\n");
+
+    const ChildResult closed = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", server().display()}}, {"", true});
+    EXPECT_EQ(closed.exitStatus, 1);
+    EXPECT_EQ(closed.errors, "quelvane: write to standard output: Broken pipe\n");
+}
+
+TEST(X11EndToEnd, WindowsComingAndGoingDuringTheRunAreNoFault) {
+    const TestClient steady(server().display(), {"title=QvSteady\tclass=QvClass"});
+    const TestClient churn(server().display(), {"--churn"});
+    for (int run = 0; run < 25; ++run) {
+        const ChildResult result = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", server().display()}});
+        ASSERT_EQ(result.exitStatus, 0) << result.errors;
+        const std::vector<std::string> lines = splitLines(result.output);
+        ASSERT_GE(lines.size(), 3u);
+        for (std::size_t i = 3; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with("[") && lines[i].ends_with("}")) << lines[i];
+        }
+        EXPECT_NE(std::find(lines.begin(), lines.end(), kClientLine + "QvSteady - {QvClass}"), lines.end());
+    }
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TestClient::TestClient(const std::string& aDisplay, const std::vector<std::strin
         if (line == "ready") break;
         fWindowIds.push_back(line);
     }
-    if (fWindowIds.size() != someWindowSpecs.size()) throw std::runtime_error("the test client made too few windows");
+    const bool churning = someWindowSpecs.size() == 1 && someWindowSpecs[0] == "--churn";
+    if (!churning && fWindowIds.size() != someWindowSpecs.size()) throw std::runtime_error("the test client made too few windows");
 }
 
 void TestClient::destroy(const std::string& aWindowId) {

@@ -16,6 +16,8 @@ public:
     // someExtraArguments go to Xvfb, e.g. {"-extension", "X-Resource"} to turn one off.
     explicit XvfbServer(const std::vector<std::string>& someExtraArguments = {});
     const std::string& display() const { return fDisplay; }
+    // Ends the server now, as a crash or a logout would.
+    void stop() { fServer.reset(); }
 
 private:
     std::unique_ptr<testing::BackgroundChild> fServer;
@@ -25,6 +27,7 @@ private:
 // The test client with its windows (see x11_test_client.cpp for the specs).
 class TestClient {
 public:
+    // With the single spec "--churn", windows come and go without pause.
     TestClient(const std::string& aDisplay, const std::vector<std::string>& someWindowSpecs);
     const std::string& window(std::size_t anIndex) const { return fWindowIds.at(anIndex); }
     void destroy(const std::string& aWindowId);

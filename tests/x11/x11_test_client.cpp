@@ -11,6 +11,9 @@
 //   nopid         neither _NET_WM_PID nor WM_CLIENT_MACHINE
 //   framed        put inside a frame window, as a window manager would, with WM_STATE on the client
 // Commands on standard input: "destroy ID" destroys a window and answers "destroyed".
+// With the single argument --churn it instead creates and destroys windows
+// (titled "QvChurn") without pause until its standard input ends.
+#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -98,6 +101,27 @@ int main(int argc, char** argv) {
     char host[256] = {};
     gethostname(host, sizeof(host) - 1);
     const uint32_t pid = static_cast<uint32_t>(getpid());
+
+    if (argc == 2 && std::string(argv[1]) == "--churn") {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        const std::string title = "QvChurn";
+        for (;;) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (poll(&input, 1, 0) > 0) {
+                char buffer[64];
+                if (read(STDIN_FILENO, buffer, sizeof(buffer)) <= 0) break;
+            }
+            const xcb_window_t window = createWindow(screen, screen->root, false);
+            setProperty(window, netWmName, utf8String, 8, title.data(), title.size());
+            xcb_map_window(gConnection, window);
+            xcb_destroy_window(gConnection, window);
+            xcb_flush(gConnection);
+            if (xcb_connection_has_error(gConnection) != 0) break;
+        }
+        xcb_disconnect(gConnection);
+        return 0;
+    }
 
     for (int i = 1; i < argc; ++i) {
         auto fields = parseSpec(argv[i]);
