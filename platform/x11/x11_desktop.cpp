@@ -121,7 +121,9 @@ std::vector<xcb_window_t> X11Desktop::topLevelClients() {
 
 // The window manager's client list says where to look: walk up from each
 // listed client, all of them a level at a time, to the root child holding it.
-// A few batches, instead of searching every frame's whole subtree.
+// A few batches, instead of searching every frame's whole subtree. Listed
+// windows are managed, and a managed window carries WM_STATE, so they are
+// taken as clients without asking again.
 std::vector<std::size_t> X11Desktop::placeListedClients(std::vector<xcb_window_t>& someClients,
                                                         const std::vector<std::size_t>& anUnresolved,
                                                         const std::vector<xcb_window_t>& someListed) {
@@ -129,17 +131,10 @@ std::vector<std::size_t> X11Desktop::placeListedClients(std::vector<xcb_window_t
     std::unordered_map<xcb_window_t, std::size_t> unresolvedChild;  // root child -> its index in someClients
     for (const std::size_t index : anUnresolved) unresolvedChild.emplace(someClients[index], index);
 
-    const std::vector<bool> listedHasState = haveWmState(someListed);
-    std::vector<xcb_window_t> climbing;   // listed clients with WM_STATE, still under way
-    std::vector<xcb_window_t> positions;  // where each of them has got to
-    for (std::size_t i = 0; i < someListed.size(); ++i) {
-        if (listedHasState[i]) {
-            climbing.push_back(someListed[i]);
-            positions.push_back(someListed[i]);
-        }
-    }
+    std::vector<xcb_window_t> climbing = someListed;  // clients still under way
+    std::vector<xcb_window_t> positions = someListed;  // where each of them has got to
     std::unordered_map<std::size_t, xcb_window_t> found;  // root child index -> the first client found in it
-    for (int depth = 0; depth <= kMaxFrameDepth && !climbing.empty(); ++depth) {
+    for (int depth = 0; depth < kMaxFrameDepth && !climbing.empty(); ++depth) {
         std::vector<xcb_query_tree_cookie_t> cookies;
         cookies.reserve(positions.size());
         for (const xcb_window_t position : positions) cookies.push_back(xcb_query_tree(connection, position));
@@ -147,10 +142,10 @@ std::vector<std::size_t> X11Desktop::placeListedClients(std::vector<xcb_window_t
         std::vector<xcb_window_t> nextPositions;
         for (std::size_t i = 0; i < positions.size(); ++i) {
             const XcbReply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(connection, cookies[i], nullptr));
-            if (!reply || reply->parent == XCB_WINDOW_NONE) continue;
-            if (reply->parent == fConnection.root()) {
-                const auto child = unresolvedChild.find(positions[i]);
-                if (child != unresolvedChild.end()) found.try_emplace(child->second, climbing[i]);
+            if (!reply || reply->parent == XCB_WINDOW_NONE || reply->parent == fConnection.root()) continue;
+            const auto child = unresolvedChild.find(reply->parent);
+            if (child != unresolvedChild.end()) {
+                found.try_emplace(child->second, climbing[i]);
                 continue;
             }
             stillClimbing.push_back(climbing[i]);
@@ -224,65 +219,51 @@ void X11Desktop::searchFramesForClients(std::vector<xcb_window_t>& someClients,
 
 void X11Desktop::fetchFacts(const std::vector<xcb_window_t>& someWindows) {
     xcb_connection_t* connection = fConnection.get();
-    struct Cookies {
-        xcb_get_property_cookie_t netWmName, wmName, wmClass, type, state, pid, machine;
+    // Every request first, then every reply: one batch, not a round trip per
+    // window. What most windows answer at once (_NET_WM_NAME, and the owner
+    // from the X-Resource extension) is asked of all; the fallbacks (WM_NAME,
+    // _NET_WM_PID from this host) only of the windows that need them, in a
+    // second batch.
+    struct FirstCookies {
+        xcb_get_property_cookie_t netWmName, wmClass, type, state;
         xcb_res_query_client_ids_cookie_t owner;
     };
-    // Every request first, then every reply: one batch, not a round trip per window.
-    std::vector<Cookies> cookies;
-    cookies.reserve(someWindows.size());
+    std::vector<FirstCookies> first;
+    first.reserve(someWindows.size());
     for (const xcb_window_t window : someWindows) {
-        Cookies c{};
+        FirstCookies c{};
         c.netWmName = askProperty(connection, window, fAtoms.netWmName, kTextLength);
-        c.wmName = askProperty(connection, window, XCB_ATOM_WM_NAME, kTextLength);
         c.wmClass = askProperty(connection, window, XCB_ATOM_WM_CLASS, kTextLength);
         c.type = askProperty(connection, window, fAtoms.netWmWindowType, kListLength);
         c.state = askProperty(connection, window, fAtoms.netWmState, kListLength);
-        c.pid = askProperty(connection, window, fAtoms.netWmPid, 1);
-        c.machine = askProperty(connection, window, XCB_ATOM_WM_CLIENT_MACHINE, kListLength);
         if (fHasResourceExtension) {
             const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
             c.owner = xcb_res_query_client_ids(connection, 1, &spec);
         }
-        cookies.push_back(c);
+        first.push_back(c);
     }
 
+    std::vector<std::optional<WindowFacts>> facts(someWindows.size());
+    std::vector<bool> needsName(someWindows.size(), false);
+    std::vector<bool> needsPid(someWindows.size(), false);
     for (std::size_t i = 0; i < someWindows.size(); ++i) {
-        const Cookies& c = cookies[i];
+        const FirstCookies& c = first[i];
         bool gone = false;
         const PropertyReply netWmName = collect(connection, c.netWmName, gone);
-        const PropertyReply wmName = collect(connection, c.wmName, gone);
         const PropertyReply wmClass = collect(connection, c.wmClass, gone);
         const PropertyReply type = collect(connection, c.type, gone);
         const PropertyReply state = collect(connection, c.state, gone);
-        const PropertyReply pid = collect(connection, c.pid, gone);
-        const PropertyReply machine = collect(connection, c.machine, gone);
         ProcessId processId = 0;
-        if (fHasResourceExtension) {
-            const XcbReply<xcb_res_query_client_ids_reply_t> owner(
-                xcb_res_query_client_ids_reply(connection, c.owner, nullptr));
-            if (owner) {
-                for (auto ids = xcb_res_query_client_ids_ids_iterator(owner.get()); ids.rem > 0;
-                     xcb_res_client_id_value_next(&ids)) {
-                    if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-                        xcb_res_client_id_value_value_length(ids.data) >= 1) {
-                        processId = *xcb_res_client_id_value_value(ids.data);
-                    }
-                }
-            }
-        }
+        if (fHasResourceExtension) processId = ownerOf(c.owner);
         if (gone) continue;  // destroyed while being read: nothing to catalogue
 
-        WindowFacts facts;
+        WindowFacts& window = facts[i].emplace();
         if (!bytesOf(netWmName).empty()) {
-            facts.title = decodePropertyText(bytesOf(netWmName), PropertyEncoding::Utf8);
-        } else if (wmName) {
-            const PropertyEncoding encoding = wmName->type == fAtoms.utf8String     ? PropertyEncoding::Utf8
-                                              : wmName->type == fAtoms.compoundText ? PropertyEncoding::CompoundText
-                                                                                    : PropertyEncoding::Latin1;
-            facts.title = decodePropertyText(bytesOf(wmName), encoding);
+            window.title = decodePropertyText(bytesOf(netWmName), PropertyEncoding::Utf8);
+        } else {
+            needsName[i] = true;
         }
-        facts.windowClass = classOfWmClass(bytesOf(wmClass));
+        window.windowClass = classOfWmClass(bytesOf(wmClass));
         const auto isToolType = [this](uint32_t anAtom) {
             return std::find(fAtoms.toolWindowTypes.begin(), fAtoms.toolWindowTypes.end(), anAtom) !=
                    fAtoms.toolWindowTypes.end();
@@ -291,19 +272,61 @@ void X11Desktop::fetchFacts(const std::vector<xcb_window_t>& someWindows) {
         const auto states = longsOf(state);
         if (std::any_of(types.begin(), types.end(), isToolType) ||
             std::find(states.begin(), states.end(), fAtoms.netWmStateSkipTaskbar) != states.end()) {
-            facts.info.exStyle = kToolWindowExStyle;
+            window.info.exStyle = kToolWindowExStyle;
         }
-        // _NET_WM_PID is the application's own word, and only means something
-        // on the machine that wrote it.
-        const auto pidValue = longsOf(pid);
-        if (processId == 0 && pidValue.size() == 1 && !fHostName.empty() &&
-            bytesOf(machine).substr(0, bytesOf(machine).find('\0')) == fHostName) {
-            processId = pidValue[0];
+        window.processId = processId;
+        needsPid[i] = processId == 0 && !fHostName.empty();
+    }
+
+    struct SecondCookies {
+        xcb_get_property_cookie_t wmName, pid, machine;
+    };
+    std::vector<SecondCookies> second(someWindows.size());
+    for (std::size_t i = 0; i < someWindows.size(); ++i) {
+        if (needsName[i]) second[i].wmName = askProperty(connection, someWindows[i], XCB_ATOM_WM_NAME, kTextLength);
+        if (needsPid[i]) {
+            second[i].pid = askProperty(connection, someWindows[i], fAtoms.netWmPid, 1);
+            second[i].machine = askProperty(connection, someWindows[i], XCB_ATOM_WM_CLIENT_MACHINE, kListLength);
         }
-        facts.processId = processId;
-        fFacts.emplace(someWindows[i], std::move(facts));
+    }
+    for (std::size_t i = 0; i < someWindows.size(); ++i) {
+        bool gone = false;
+        if (needsName[i]) {
+            const PropertyReply wmName = collect(connection, second[i].wmName, gone);
+            if (wmName) {
+                const PropertyEncoding encoding = wmName->type == fAtoms.utf8String ? PropertyEncoding::Utf8
+                                                  : wmName->type == fAtoms.compoundText
+                                                      ? PropertyEncoding::CompoundText
+                                                      : PropertyEncoding::Latin1;
+                facts[i]->title = decodePropertyText(bytesOf(wmName), encoding);
+            }
+        }
+        if (needsPid[i]) {
+            // _NET_WM_PID is the application's own word, and only means
+            // something on the machine that wrote it.
+            const PropertyReply pid = collect(connection, second[i].pid, gone);
+            const PropertyReply machine = collect(connection, second[i].machine, gone);
+            const auto pidValue = longsOf(pid);
+            const std::string_view host = bytesOf(machine).substr(0, bytesOf(machine).find('\0'));
+            if (pidValue.size() == 1 && host == fHostName) facts[i]->processId = pidValue[0];
+        }
+        if (gone) continue;
+        if (facts[i]) fFacts.emplace(someWindows[i], std::move(*facts[i]));
     }
     fConnection.checkAlive();
+}
+
+ProcessId X11Desktop::ownerOf(xcb_res_query_client_ids_cookie_t aCookie) {
+    const XcbReply<xcb_res_query_client_ids_reply_t> owner(
+        xcb_res_query_client_ids_reply(fConnection.get(), aCookie, nullptr));
+    if (!owner) return 0;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(owner.get()); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
+        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+            xcb_res_client_id_value_value_length(ids.data) >= 1) {
+            return *xcb_res_client_id_value_value(ids.data);
+        }
+    }
+    return 0;
 }
 
 void X11Desktop::enumerateWindows(const WindowVisitor& aVisitor) {

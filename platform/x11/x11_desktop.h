@@ -4,6 +4,8 @@
 // X-Resource extension names the owning process.
 #pragma once
 
+#include <xcb/res.h>
+
 #include <unordered_map>
 
 #include "platform/desktop.h"
@@ -45,6 +47,7 @@ private:
                                                 const std::vector<xcb_window_t>& someListed);
     void searchFramesForClients(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved);
     void fetchFacts(const std::vector<xcb_window_t>& someWindows);
+    ProcessId ownerOf(xcb_res_query_client_ids_cookie_t aCookie);
     const WindowFacts* factsOf(WindowHandle aHandle) const;
 
     XcbConnection fConnection;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
@@ -164,6 +166,49 @@ TEST(X11EndToEnd, WithoutTheResourceExtensionTheProcessComesFromNetWmPid) {
     }
     EXPECT_EQ(own, (std::vector<std::string>{"[] - QvWithoutPid - {QvClass}",
                                              "[x11_test_client] - QvWithPid - {QvClass}"}));
+}
+
+// Waits, at most 10 s, until wmctrl on aDisplay lists at least aCount windows
+// (0: until a window manager answers at all).
+bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const ChildResult result = runChild({"wmctrl", aCount == 0 ? "-m" : "-l"}, {{"DISPLAY", aDisplay}});
+        if (result.exitStatus == 0 && (aCount == 0 || splitLines(result.output).size() >= aCount)) return true;
+        usleep(100000);
+    }
+    return false;
+}
+
+TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
+    const XvfbServer managed;
+    const testing::BackgroundChild windowManager({"openbox"}, {{"DISPLAY", managed.display()}});
+    ASSERT_TRUE(waitForWindowManager(managed.display(), 0)) << "openbox did not start";
+    const TestClient client(managed.display(), {"title=QvManagedOne\tclass=QvClass",
+                                                 "title=QvManagedTwo\tclass=QvOther",
+                                                 "title=QvNeverMapped\tclass=QvClass\tunmapped"});
+    ASSERT_TRUE(waitForWindowManager(managed.display(), 2)) << "openbox did not take the windows";
+
+    const TempDirectory directory;
+    const auto tool = directory.path() / "quelvane";
+    std::filesystem::copy_file(QUELVANE_BINARY, tool);
+    const auto run = [&](const std::vector<std::string>& someArguments) {
+        std::vector<std::string> command{tool.string()};
+        command.insert(command.end(), someArguments.begin(), someArguments.end());
+        return runChild(command, {{"DISPLAY", managed.display()}});
+    };
+    const ChildResult listed = run({"/list"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
+    EXPECT_EQ(linesOf(listed, kClientLine),
+              (std::vector<std::string>{kClientLine + "QvManagedOne - {QvClass}",
+                                        kClientLine + "QvManagedTwo - {QvOther}",
+                                        kClientLine + "QvNeverMapped - {QvClass}"}))
+        << listed.output;
+
+    directory.write("quelvane.ini", "[Two]\nclass=QvOther\nsettitle=QvRenamedTwo\n");
+    const ChildResult renamed = run({});
+    ASSERT_EQ(renamed.exitStatus, 0) << renamed.errors;
+    EXPECT_NE(renamed.output.find("Processing Two\n-- Success\n"), std::string::npos) << renamed.output;
+    EXPECT_EQ(xpropValue(managed.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamedTwo\"");
 }
 
 TEST(X11EndToEnd, WithoutADisplayItSaysWhyAndFails) {
