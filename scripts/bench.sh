@@ -46,7 +46,7 @@ say ""
 # 2. Win32 under Wine.
 say "### Win32 loadWindowList under Wine (\`win32_catalogue_benchmark.exe\`)"
 say ""
-WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" xvfb-run -a wine build/windows/bench/win32_catalogue_benchmark.exe \
+WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" xvfb-run -a wine build/windows/bench/win32_catalogue_benchmark.exe 2>/dev/null \
   | tr -d '\r' | tee -a "$results"
 say ""
 
