@@ -60,8 +60,9 @@ public:
     // be read (every live window has a class).
     virtual std::optional<std::u16string> className(WindowHandle aHandle) = 0;
 
-    // Id of the process that created the window; 0 when unknown.
-    virtual ProcessId windowProcessId(WindowHandle aHandle) = 0;
+    // Id of the process that created the window (0 when unknown); nullopt
+    // when the window is gone.
+    virtual std::optional<ProcessId> windowProcessId(WindowHandle aHandle) = 0;
 
     // The system's processes now; nullptr when no snapshot can be taken.
     virtual std::unique_ptr<ProcessSnapshot> snapshotProcesses() = 0;

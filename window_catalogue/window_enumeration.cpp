@@ -32,13 +32,12 @@ struct LoadContext {
     std::unique_ptr<platform::ProcessSnapshot> snapshot;
 };
 
-std::u16string owningExeName(LoadContext& aContext, platform::WindowHandle aHandle) {
-    const platform::ProcessId processId = aContext.desktop.windowProcessId(aHandle);
+std::u16string owningExeName(LoadContext& aContext, platform::ProcessId aProcessId) {
     if (!aContext.snapshotTaken) {
         aContext.snapshot = aContext.desktop.snapshotProcesses();
         aContext.snapshotTaken = true;
     }
-    return aContext.snapshot ? aContext.snapshot->exeNameOf(processId) : std::u16string();
+    return aContext.snapshot ? aContext.snapshot->exeNameOf(aProcessId) : std::u16string();
 }
 
 void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle) {
@@ -52,7 +51,10 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle) 
     std::u16string title = aContext.desktop.windowText(aHandle);
     std::optional<std::u16string> windowClass = aContext.desktop.className(aHandle);
     if (!windowClass) return;
-    std::u16string exeName = owningExeName(aContext, aHandle);
+    // Gone by its last read: what was read of it belongs to nothing now.
+    const std::optional<platform::ProcessId> processId = aContext.desktop.windowProcessId(aHandle);
+    if (!processId) return;
+    std::u16string exeName = owningExeName(aContext, *processId);
     if (title.empty()) title = kUntitled;
 
     std::u16string key;

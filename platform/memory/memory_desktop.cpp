@@ -14,7 +14,7 @@ std::u16string throughTextBuffer(const std::u16string& aText) { return aText.sub
 
 WindowHandle MemoryDesktop::addWindow(WindowSpec aSpec) {
     const WindowHandle handle = kFirstHandle + fWindows.size() * kHandleStep;
-    fWindows.push_back(Window{handle, std::move(aSpec), false, std::nullopt, false});
+    fWindows.push_back(Window{handle, std::move(aSpec), false, std::nullopt, false, std::nullopt});
     return handle;
 }
 
@@ -29,6 +29,8 @@ void MemoryDesktop::destroyWindow(WindowHandle aHandle) { windowRef(aHandle).van
 void MemoryDesktop::refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode) {
     windowRef(aHandle).refusalCode = anErrorCode;
 }
+
+void MemoryDesktop::vanishAfterReads(WindowHandle aHandle, int aReads) { windowRef(aHandle).readsBeforeVanishing = aReads; }
 
 void MemoryDesktop::hangWindow(WindowHandle aHandle) { windowRef(aHandle).hung = true; }
 
@@ -66,32 +68,43 @@ void MemoryDesktop::enumerateWindows(const WindowVisitor& aVisitor) {
     }
 }
 
-std::optional<WindowInfo> MemoryDesktop::windowInfo(WindowHandle aHandle) {
+MemoryDesktop::Window* MemoryDesktop::readWindow(WindowHandle aHandle) {
     Window* found = liveWindow(aHandle);
+    if (found != nullptr && found->readsBeforeVanishing && (*found->readsBeforeVanishing)-- == 0) {
+        found->vanished = true;
+        return nullptr;
+    }
+    return found;
+}
+
+std::optional<WindowInfo> MemoryDesktop::windowInfo(WindowHandle aHandle) {
+    Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
     return WindowInfo{found->spec.style, found->spec.exStyle};
 }
 
 std::u16string MemoryDesktop::windowText(WindowHandle aHandle) {
-    Window* found = liveWindow(aHandle);
+    Window* found = readWindow(aHandle);
     return found == nullptr ? std::u16string() : throughTextBuffer(found->spec.title);
 }
 
 std::optional<std::u16string> MemoryDesktop::className(WindowHandle aHandle) {
-    Window* found = liveWindow(aHandle);
+    Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
     return throughTextBuffer(found->spec.className);
 }
 
-ProcessId MemoryDesktop::windowProcessId(WindowHandle aHandle) {
-    Window* found = liveWindow(aHandle);
-    return found == nullptr ? 0 : found->spec.processId;
+std::optional<ProcessId> MemoryDesktop::windowProcessId(WindowHandle aHandle) {
+    Window* found = readWindow(aHandle);
+    if (found == nullptr) return std::nullopt;
+    return found->spec.processId;
 }
 
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
     ++fSnapshotsTaken;
     if (fSnapshotsFail) return nullptr;
-    return std::make_unique<ProcessTable>(std::unordered_map<ProcessId, std::u16string>(fProcesses.begin(), fProcesses.end()));
+    return std::make_unique<ProcessTable>(
+        std::unordered_map<ProcessId, std::u16string>(fProcesses.begin(), fProcesses.end()));
 }
 
 std::optional<std::uint32_t> MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {

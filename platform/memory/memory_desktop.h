@@ -34,6 +34,7 @@ public:
         bool vanished = false;                     // destroyed: nothing about it can be read
         std::optional<std::uint32_t> refusalCode;  // set: title changes fail with this code
         bool hung = false;                         // its thread no longer answers
+        std::optional<int> readsBeforeVanishing;   // set: it is destroyed while being read
     };
 
     // Windows are enumerated in the order they were added.
@@ -42,6 +43,9 @@ public:
     void removeProcess(ProcessId aProcessId);
 
     void destroyWindow(WindowHandle aHandle);
+    // The window is destroyed after aReads more reads of it (information,
+    // title, class, process), as if it closed while being catalogued.
+    void vanishAfterReads(WindowHandle aHandle, int aReads);
     void refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode);
     void hangWindow(WindowHandle aHandle);
     void failSnapshots(bool aFail) { fSnapshotsFail = aFail; }
@@ -60,7 +64,7 @@ public:
     std::optional<WindowInfo> windowInfo(WindowHandle aHandle) override;
     std::u16string windowText(WindowHandle aHandle) override;
     std::optional<std::u16string> className(WindowHandle aHandle) override;
-    ProcessId windowProcessId(WindowHandle aHandle) override;
+    std::optional<ProcessId> windowProcessId(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
 
@@ -71,6 +75,7 @@ private:
     Window* findWindow(WindowHandle aHandle);
     Window& windowRef(WindowHandle aHandle);
     Window* liveWindow(WindowHandle aHandle);  // nullptr when gone
+    Window* readWindow(WindowHandle aHandle);  // liveWindow, counting a read
 
     std::vector<Window> fWindows;
     std::map<ProcessId, std::u16string> fProcesses;

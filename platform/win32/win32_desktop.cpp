@@ -62,9 +62,10 @@ std::optional<std::u16string> Win32Desktop::className(WindowHandle aHandle) {
     return fromWide(buffer, static_cast<std::size_t>(length));
 }
 
-ProcessId Win32Desktop::windowProcessId(WindowHandle aHandle) {
+std::optional<ProcessId> Win32Desktop::windowProcessId(WindowHandle aHandle) {
     DWORD processId = 0;
-    GetWindowThreadProcessId(toHwnd(aHandle), &processId);
+    // A window destroyed by now has no thread: its texts read before are stale.
+    if (GetWindowThreadProcessId(toHwnd(aHandle), &processId) == 0) return std::nullopt;
     return processId;
 }
 

@@ -358,9 +358,10 @@ std::optional<std::u16string> X11Desktop::className(WindowHandle aHandle) {
     return facts->windowClass;
 }
 
-ProcessId X11Desktop::windowProcessId(WindowHandle aHandle) {
+std::optional<ProcessId> X11Desktop::windowProcessId(WindowHandle aHandle) {
     const WindowFacts* facts = factsOf(aHandle);
-    return facts == nullptr ? 0 : facts->processId;
+    if (facts == nullptr) return std::nullopt;
+    return facts->processId;
 }
 
 std::unique_ptr<ProcessSnapshot> X11Desktop::snapshotProcesses() { return std::make_unique<posix::ProcfsSnapshot>(); }

@@ -23,7 +23,7 @@ public:
     std::optional<WindowInfo> windowInfo(WindowHandle aHandle) override;
     std::u16string windowText(WindowHandle aHandle) override;
     std::optional<std::u16string> className(WindowHandle aHandle) override;
-    ProcessId windowProcessId(WindowHandle aHandle) override;
+    std::optional<ProcessId> windowProcessId(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
 

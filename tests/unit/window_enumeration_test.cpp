@@ -144,6 +144,17 @@ TEST(WindowEnumeration, LeavesOutAWindowThatVanishesWhileBeingEnumerated) {
     EXPECT_EQ(load(desktop), (std::vector<std::u16string>{u"a.exe|First|C", u"a.exe|Last|C"}));
 }
 
+TEST(WindowEnumeration, LeavesOutAWindowDestroyedWhileItIsRead) {
+    // Destroyed before or after its information, its title or its class was read.
+    for (int reads = 0; reads < 4; ++reads) {
+        TestDesktop desktop;
+        desktop.add(u"a.exe", u"Kept", u"C");
+        const platform::WindowHandle closing = desktop.add(u"a.exe", u"Closing", u"C");
+        desktop.vanishAfterReads(closing, reads);
+        EXPECT_EQ(load(desktop), (std::vector<std::u16string>{u"a.exe|Kept|C"})) << reads << " reads";
+    }
+}
+
 TEST(WindowEnumeration, ReloadReplacesTheCatalogue) {
     TestDesktop desktop;
     const platform::WindowHandle renamed = desktop.add(u"a.exe", u"Before", u"C");
