@@ -2,21 +2,15 @@
 // algorithm holds: the filter obeyed, no two records with equal keys, sorted
 // ascending by key.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/require.h"
 #include "platform/locale_collator.h"
 #include "tests/support/random_desktop.h"
 #include "tests/support/reference_catalogue.h"
 #include "window_catalogue/window_finder.h"
 
-namespace {
-
-void require(bool aCondition) {
-    if (!aCondition) std::abort();
-}
-
-}  // namespace
+using quelvane::fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t aSize) {
     quelvane::testing::ByteReader reader(std::string_view(reinterpret_cast<const char*>(someData), aSize));

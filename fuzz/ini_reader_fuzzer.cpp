@@ -1,20 +1,14 @@
 // Any bytes as a rule file: the reader must not crash, leak or misbehave, and
 // what it answers must hang together.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/require.h"
 #include "platform/ini_file.h"
 #include "platform/portable/ini_document.h"
 #include "window_catalogue/ascii_text.h"
 
-namespace {
-
-void require(bool aCondition) {
-    if (!aCondition) std::abort();
-}
-
-}  // namespace
+using quelvane::fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t aSize) {
     const std::string_view bytes(reinterpret_cast<const char*>(someData), aSize);

@@ -2,10 +2,10 @@
 // gets its progress line and exactly one outcome, and a window is only ever
 // given a title some rule asked for.
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <string_view>
 
+#include "fuzz/require.h"
 #include "platform/portable/ini_document.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/test_desktop.h"
@@ -13,13 +13,7 @@
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
 
-namespace {
-
-void require(bool aCondition) {
-    if (!aCondition) std::abort();
-}
-
-}  // namespace
+using quelvane::fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t aSize) {
     const std::string_view bytes(reinterpret_cast<const char*>(someData), aSize);

@@ -103,26 +103,24 @@ TEST(X11EndToEnd, ListsTheClientsWindowsAsXpropReadsThem) {
               }))
         << result.output;
 
-    // An independent reader agrees on every listed window's title and class.
-    struct Reading {
-        std::size_t window;
-        std::string property, value;
+    // An independent reader agrees on every listed window's title and class:
+    // quelvane's line for each is the one xprop's reading makes.
+    const auto unquote = [](const std::string& aValue) {
+        return aValue.size() >= 2 ? aValue.substr(1, aValue.size() - 2) : aValue;
     };
-    const Reading readings[] = {
-        {0, "_NET_WM_NAME", "\"QvPlain\""},
-        {0, "WM_CLASS", "\"test\", \"QvClass\""},
-        {2, "_NET_WM_NAME", "\"QvPopup\""},
-        {3, "_NET_WM_NAME", "\"Qv \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xB8\x96\xE7\x95\x8C\""},
-        {4, "_NET_WM_NAME", ""},
-        {4, "WM_NAME", "\"QvCaf\xC3\xA9\""},
-        {4, "WM_CLASS", "\"test\", \"QvLatin\""},
-        {11, "_NET_WM_NAME", "\"QvFramed\""},
-        {11, "WM_CLASS", "\"test\", \"QvFramedClass\""},
-    };
-    for (const Reading& reading : readings) {
-        EXPECT_EQ(xpropValue(server().display(), client.window(reading.window), reading.property), reading.value)
-            << "window " << reading.window << " " << reading.property;
+    const std::vector<std::string> listed = linesOf(result, kClientLine);
+    for (const std::size_t window : {0u, 1u, 2u, 3u, 4u, 10u, 11u, 12u, 13u}) {
+        const std::string id = client.window(window);
+        std::string title = unquote(xpropValue(server().display(), id, "_NET_WM_NAME"));
+        if (title.empty()) title = unquote(xpropValue(server().display(), id, "WM_NAME"));
+        const std::string wmClass = xpropValue(server().display(), id, "WM_CLASS");  // "instance", "class"
+        const std::string windowClass = unquote(wmClass.substr(wmClass.find(", ") + 2));
+        if (title.size() > 255) title.resize(255);  // ASCII here: 255 bytes are 255 units
+        const std::string line = kClientLine + title + " - {" + windowClass + "}";
+        EXPECT_NE(std::find(listed.begin(), listed.end(), line), listed.end()) << "window " << window << ": " << line;
     }
+    EXPECT_EQ(xpropValue(server().display(), client.window(4), "_NET_WM_NAME"), "");
+    EXPECT_EQ(xpropValue(server().display(), client.window(4), "WM_NAME"), "\"QvCaf\xC3\xA9\"");
 }
 
 TEST(X11EndToEnd, RenamesWindowsAndXpropSeesTheNewNames) {
