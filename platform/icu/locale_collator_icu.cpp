@@ -24,7 +24,8 @@ std::string environmentLocaleName() {
 
 std::string icuLocaleName() {
     std::string name = environmentLocaleName();
-    name = name.substr(0, name.find_first_of(".@"));  // drop the codeset and modifier
+    const std::size_t codeset = name.find_first_of(".@");
+    if (codeset != std::string::npos) name.resize(codeset);  // drop the codeset and modifier
     // ICU reads C and POSIX as en_US_POSIX, whose collation orders letters by
     // code point and so does not ignore case: use the root collation there.
     if (name == "C" || name == "POSIX") return "";
