@@ -74,10 +74,10 @@ void TWindowFinder::loadWindowList() {
 
     // Sorting first puts windows with the same key side by side, so ambiguous
     // keys are whole runs: n log n work instead of a linear search per window.
-    // Each key's first locale sort-key bytes, made once per window and kept
-    // beside its position in a small, contiguous record, settle most
-    // comparisons as plain bytes; the full locale comparison runs only
-    // between keys whose prefixes are equal.
+    // Each key's first locale sort-key bytes, made once per window, settle
+    // most comparisons as plain bytes; the full locale comparison runs only
+    // between keys whose prefixes are equal. The sort moves small items that
+    // point at the entries, not the entries themselves.
     const platform::LocaleCollator& collator = platform::userLocaleCollator();
     std::vector<SortItem> order(context.keys.size());
     for (std::size_t i = 0; i < context.keys.size(); ++i) {

@@ -202,15 +202,14 @@ void X11Desktop::searchFramesForClients(std::vector<xcb_window_t>& someClients,
                 resolved[owner[b]] = true;
             }
         }
+        std::vector<std::vector<xcb_window_t>> belowEach(anUnresolved.size());
+        for (std::size_t b = 0; b < below.size(); ++b) belowEach[owner[b]].push_back(below[b]);
         std::vector<std::size_t> stillUnresolved;
         std::vector<std::vector<xcb_window_t>> nextFrontiers;
         for (std::size_t u = 0; u < anUnresolved.size(); ++u) {
             if (resolved[u]) continue;
             stillUnresolved.push_back(anUnresolved[u]);
-            nextFrontiers.emplace_back();
-            for (std::size_t b = 0; b < below.size(); ++b) {
-                if (owner[b] == u) nextFrontiers.back().push_back(below[b]);
-            }
+            nextFrontiers.push_back(std::move(belowEach[u]));
         }
         anUnresolved = std::move(stillUnresolved);
         frontiers = std::move(nextFrontiers);

@@ -13,12 +13,6 @@
 namespace quelvane::win32test {
 namespace {
 
-std::wstring ownExeName() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::filesystem::path(std::wstring(path, length)).filename().wstring();
-}
-
 std::vector<std::string> splitCrLfLines(const std::string& anOutput) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -46,12 +46,6 @@ private:
     std::thread fThread;
 };
 
-std::wstring ownExeName() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::filesystem::path(std::wstring(path, length)).filename().wstring();
-}
-
 std::string lineAfter(const std::string& anOutput, const std::string& aLine) {
     const std::size_t found = anOutput.find(aLine + "\r\n");
     if (found == std::string::npos) return "<no line '" + aLine + "'>";

@@ -165,6 +165,12 @@ std::filesystem::path toolUnderTest() {
     return gToolUnderTest;
 }
 
+std::wstring ownExeName() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(std::wstring(path, length)).filename().wstring();
+}
+
 std::string toAnsi(const std::wstring& aText) {
     if (aText.empty()) return {};
     const int size = WideCharToMultiByte(CP_ACP, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0, nullptr,

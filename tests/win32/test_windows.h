@@ -63,6 +63,9 @@ ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, con
 std::filesystem::path toolUnderTest();
 void setToolUnderTest(const std::string& aPath);
 
+// File name of this test program, as quelvane lists it.
+std::wstring ownExeName();
+
 // Text as the ANSI code page encodes it, as quelvane writes to a file.
 std::string toAnsi(const std::wstring& aText);
 

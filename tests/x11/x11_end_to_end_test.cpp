@@ -39,15 +39,19 @@ std::vector<std::string> splitLines(const std::string& anOutput) {
 // quelvane copied into a directory of its own, so a rule file can lie beside it.
 class ToolCopy {
 public:
-    ToolCopy() : fExecutable(fDirectory.path() / "quelvane") { std::filesystem::copy_file(QUELVANE_BINARY, fExecutable); }
+    explicit ToolCopy(std::string aDisplay = server().display())
+        : fDisplay(std::move(aDisplay)), fExecutable(fDirectory.path() / "quelvane") {
+        std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
+    }
     ChildResult run(const std::vector<std::string>& someArguments) const {
         std::vector<std::string> command{fExecutable.string()};
         command.insert(command.end(), someArguments.begin(), someArguments.end());
-        return runChild(command, {{"DISPLAY", server().display()}});
+        return runChild(command, {{"DISPLAY", fDisplay}});
     }
     void writeRules(const std::string& aText) const { fDirectory.write("quelvane.ini", aText); }
 
 private:
+    std::string fDisplay;
     TempDirectory fDirectory;
     std::filesystem::path fExecutable;
 };
@@ -187,15 +191,8 @@ TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
                                                  "title=QvNeverMapped\tclass=QvClass\tunmapped"});
     ASSERT_TRUE(waitForWindowManager(managed.display(), 2)) << "openbox did not take the windows";
 
-    const TempDirectory directory;
-    const auto tool = directory.path() / "quelvane";
-    std::filesystem::copy_file(QUELVANE_BINARY, tool);
-    const auto run = [&](const std::vector<std::string>& someArguments) {
-        std::vector<std::string> command{tool.string()};
-        command.insert(command.end(), someArguments.begin(), someArguments.end());
-        return runChild(command, {{"DISPLAY", managed.display()}});
-    };
-    const ChildResult listed = run({"/list"});
+    const ToolCopy tool(managed.display());
+    const ChildResult listed = tool.run({"/list"});
     ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
     EXPECT_EQ(linesOf(listed, kClientLine),
               (std::vector<std::string>{kClientLine + "QvManagedOne - {QvClass}",
@@ -203,8 +200,8 @@ TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
                                         kClientLine + "QvNeverMapped - {QvClass}"}))
         << listed.output;
 
-    directory.write("quelvane.ini", "[Two]\nclass=QvOther\nsettitle=QvRenamedTwo\n");
-    const ChildResult renamed = run({});
+    tool.writeRules("[Two]\nclass=QvOther\nsettitle=QvRenamedTwo\n");
+    const ChildResult renamed = tool.run({});
     ASSERT_EQ(renamed.exitStatus, 0) << renamed.errors;
     EXPECT_NE(renamed.output.find("Processing Two\n-- Success\n"), std::string::npos) << renamed.output;
     EXPECT_EQ(xpropValue(managed.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamedTwo\"");
