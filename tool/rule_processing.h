@@ -1,21 +1,37 @@
 // Rule processing: the rule file beside the executable, applied rule by rule.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/ini_file.h"
 #include "platform/line_writer.h"
+#include "tool/rule.h"
 #include "window_catalogue/window_finder.h"
 
 namespace quelvane {
+
+// What became of one rule section.
+struct RuleOutcome {
+    Rule rule;
+    std::optional<platform::WindowHandle> renamed;  // set only when it wrote "-- Success"
+};
 
 // Looks for the rule file in anApplicationDirectory and applies it.
 void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput);
 
-// Applies every rule section of aRules, in file order.
-void processRuleFile(const platform::IniFile& aRules, const unitWindowFinder::TWindowFinder& aFinder,
-                     platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+// Applies every rule section of aRules, in file order: for each, "Processing "
+// and its name, then its outcome line. Returns the outcomes in the same order.
+std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
+                                         const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                                         platform::LineWriter& anOutput);
+
+// Applies aRule to the first window of aFinder that it matches and writes the
+// one outcome line. Returns the window it renamed, if it did.
+std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder,
+                                                platform::Desktop& aDesktop, platform::LineWriter& anOutput);
 
 }  // namespace quelvane

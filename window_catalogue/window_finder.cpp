@@ -8,8 +8,10 @@
 namespace unitWindowFinder {
 namespace {
 
-bool criterionMatches(std::u16string_view aCriterion, const std::u16string& aField) {
-    return aCriterion.empty() || sameTextAscii(aCriterion, aField);
+TWindowCriteria exactCriteria(std::u16string_view anExeName, std::u16string_view aWindowTitle,
+                              std::u16string_view aWindowClass) {
+    return TWindowCriteria{std::u16string(anExeName), std::u16string(aWindowTitle), std::u16string(aWindowClass),
+                           TMatchMode::exact};
 }
 
 }  // namespace
@@ -55,22 +57,30 @@ void TWindowFinder::notifySubscribers() {
     }
 }
 
-const TWindowRec* TWindowFinder::getWindow(std::u16string_view anExeName, std::u16string_view aWindowTitle,
-                                           std::u16string_view aWindowClass) const {
-    const std::int32_t index = getWindowIndex(anExeName, aWindowTitle, aWindowClass);
+const TWindowRec* TWindowFinder::getWindow(const TWindowCriteria& aCriteria) const {
+    const std::int32_t index = getWindowIndex(aCriteria);
     return index < 0 ? nullptr : fWindows[static_cast<std::size_t>(index)].get();
 }
 
-std::int32_t TWindowFinder::getWindowIndex(std::u16string_view anExeName, std::u16string_view aWindowTitle,
-                                           std::u16string_view aWindowClass) const {
+std::int32_t TWindowFinder::getWindowIndex(const TWindowCriteria& aCriteria) const {
+    const TCriteriaMatcher matcher(aCriteria);
     for (std::size_t i = 0; i < fWindows.size(); ++i) {
         const TWindowRec& record = *fWindows[i];
-        if (criterionMatches(anExeName, record.exeName()) && criterionMatches(aWindowTitle, record.windowTitle()) &&
-            criterionMatches(aWindowClass, record.windowClass())) {
+        if (matcher.matches(record.exeName(), record.windowTitle(), record.windowClass())) {
             return static_cast<std::int32_t>(i);
         }
     }
     return -1;
+}
+
+const TWindowRec* TWindowFinder::getWindow(std::u16string_view anExeName, std::u16string_view aWindowTitle,
+                                           std::u16string_view aWindowClass) const {
+    return getWindow(exactCriteria(anExeName, aWindowTitle, aWindowClass));
+}
+
+std::int32_t TWindowFinder::getWindowIndex(std::u16string_view anExeName, std::u16string_view aWindowTitle,
+                                           std::u16string_view aWindowClass) const {
+    return getWindowIndex(exactCriteria(anExeName, aWindowTitle, aWindowClass));
 }
 
 std::int32_t TWindowFinder::getWindowIndex(std::u16string_view partialWindowTitle) const {

@@ -11,6 +11,7 @@
 #include "platform/combo_box.h"
 #include "platform/desktop.h"
 #include "window_catalogue/notify_event.h"
+#include "window_catalogue/window_criteria.h"
 #include "window_catalogue/window_record.h"
 
 namespace unitWindowFinder {
@@ -50,8 +51,12 @@ public:
     void subscribe(const TNotifyEvent& aNotifyEvent);
     void unsubscribe(const TNotifyEvent& aNotifyEvent);
 
-    // First record whose fields equal every non-empty criterion (ASCII case
-    // folded, whole strings); nullptr when none does.
+    // First record that every non-empty criterion matches; nullptr (or -1)
+    // when none does.
+    const TWindowRec* getWindow(const TWindowCriteria& aCriteria) const;
+    std::int32_t getWindowIndex(const TWindowCriteria& aCriteria) const;
+
+    // The same with exact criteria: whole strings, ASCII case folded.
     const TWindowRec* getWindow(std::u16string_view anExeName, std::u16string_view aWindowTitle,
                                 std::u16string_view aWindowClass) const;
     std::int32_t getWindowIndex(std::u16string_view anExeName, std::u16string_view aWindowTitle,

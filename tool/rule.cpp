@@ -1,0 +1,62 @@
+#include "tool/rule.h"
+
+#include "window_catalogue/ascii_text.h"
+
+namespace quelvane {
+namespace {
+
+using unitWindowFinder::TMatchMode;
+
+// The section that gives defaults instead of being a rule (any letter case).
+constexpr std::u16string_view kDefaultSection = u"_default";
+
+// An empty value counts as no "match" key, as an empty criterion counts as none.
+std::optional<TMatchMode> matchModeOf(std::u16string_view aValue) {
+    if (aValue.empty() || unitWindowFinder::sameTextAscii(aValue, u"exact")) return TMatchMode::exact;
+    if (unitWindowFinder::sameTextAscii(aValue, u"wildcard")) return TMatchMode::wildcard;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection) {
+    if (unitWindowFinder::sameTextAscii(aSection, kDefaultSection)) return std::nullopt;
+
+    const auto withDefault = [&](std::u16string_view aKey) {
+        return aRules.readString(aSection, aKey, aRules.readString(kDefaultSection, aKey, u""));
+    };
+    Rule rule;
+    rule.section = aSection;
+    rule.criteria.exeName = withDefault(u"exe");
+    rule.criteria.windowTitle = withDefault(u"title");
+    rule.criteria.windowClass = withDefault(u"class");
+    rule.newTitle = aRules.readString(aSection, u"settitle", u"");
+    rule.matchValue = withDefault(u"match");
+
+    const std::optional<TMatchMode> mode = matchModeOf(rule.matchValue);
+    if (mode) rule.criteria.mode = *mode;
+    if (!mode) {
+        rule.problem = Rule::Problem::unknownMatchMode;
+    } else if (rule.criteria.empty()) {
+        rule.problem = Rule::Problem::noCriteria;
+    } else if (rule.newTitle.empty()) {
+        rule.problem = Rule::Problem::noNewTitle;
+    }
+    return rule;
+}
+
+std::u16string problemLine(const Rule& aRule) {
+    switch (aRule.problem) {
+        case Rule::Problem::none:
+            return {};
+        case Rule::Problem::noCriteria:
+            return u"** No search criteria specified for section";
+        case Rule::Problem::noNewTitle:
+            return u"** Not 'settitle' for section";
+        case Rule::Problem::unknownMatchMode:
+            return u"** Unknown match mode '" + aRule.matchValue + u"' for section";
+    }
+    return {};
+}
+
+}  // namespace quelvane

@@ -1,0 +1,33 @@
+// One rule of the rule file, as read from its section: what it looks for, the
+// new title, and what is wrong with it, if anything. Applying it is separate.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/ini_file.h"
+#include "window_catalogue/window_criteria.h"
+
+namespace quelvane {
+
+struct Rule {
+    // What keeps a rule from being applied, in the order it is checked:
+    // a match mode that cannot be understood, then no criteria, then no new
+    // title.
+    enum class Problem { none, noCriteria, noNewTitle, unknownMatchMode };
+
+    std::u16string section;  // as the reader returned it
+    unitWindowFinder::TWindowCriteria criteria;
+    std::u16string newTitle;  // "settitle", placeholders not yet expanded
+    Problem problem = Problem::none;
+    std::u16string matchValue;  // "match" as written (after defaults); empty when absent
+};
+
+// The rule of aSection, its values with defaults from the defaults section;
+// nullopt for the defaults section itself.
+std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection);
+
+// The "** " line reporting aRule's problem; empty when it has none.
+std::u16string problemLine(const Rule& aRule);
+
+}  // namespace quelvane
