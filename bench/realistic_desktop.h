@@ -27,8 +27,7 @@ inline void fillRealisticDesktop(testing::TestDesktop& aDesktop, std::size_t aWi
         const std::u16string& windowClass = classes[random() % classes.size()];
         const auto kind = random() % 100;
         std::u16string title;
-        std::uint32_t style = 0x10000000;  // WS_VISIBLE
-        std::uint32_t exStyle = 0;
+        platform::memory::WindowKind windowKind;
         if (kind < 40) {
             title = u"Document " + ascii(std::to_string(i)) + u" - Editor";
         } else if (kind < 60) {
@@ -41,9 +40,9 @@ inline void fillRealisticDesktop(testing::TestDesktop& aDesktop, std::size_t aWi
             title = u"Duplicate " + ascii(std::to_string(i / 2));  // pairs that share a key
         } else {
             title = u"Palette " + ascii(std::to_string(i));
-            (random() % 2 == 0 ? style : exStyle) |= (random() % 2 == 0 ? 0x40000000u : 0x80u);
+            (random() % 2 == 0 ? windowKind.child : windowKind.tool) = true;
         }
-        aDesktop.add(exe, std::move(title), windowClass, style, exStyle);
+        aDesktop.add(exe, std::move(title), windowClass, windowKind);
     }
 }
 

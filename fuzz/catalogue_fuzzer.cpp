@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t 
         const auto& record = finder.getItem(i);
         const auto& window = desktop.window(record.currentHandle());
         require(!window.vanished);
-        require((window.spec.style & platform::kChildWindowStyle) == 0);
-        require((window.spec.exStyle & platform::kToolWindowExStyle) == 0);
+        require(!window.spec.kind.child && !window.spec.kind.tool);
         const std::u16string key = record.exeName() + u"|" + record.windowTitle() + u"|" + record.windowClass();
         require(i == 0 || collator.compare(previousKey, key) < 0);  // ascending, and no two keys equal
         previousKey = key;

@@ -1,14 +1,17 @@
 // The narrow seam between the tool and a desktop: the window and process
-// services the catalogue and the renaming need, and nothing more.
+// services the catalogue, the renaming and the watching need, and nothing
+// more. Backends translate their native state into these neutral facts.
 // One backend per platform (Win32, X11, and an in-memory desktop for tests);
 // openDesktop() in desktop_selection.h is the one place that picks one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
@@ -16,17 +19,28 @@ namespace platform {
 using WindowHandle = std::uintptr_t;
 using ProcessId = std::uint32_t;
 
-// Style bits the catalogue filters on, with their Win32 values.
-inline constexpr std::uint32_t kChildWindowStyle = 0x40000000;     // WS_CHILD
-inline constexpr std::uint32_t kToolWindowExStyle = 0x00000080;    // WS_EX_TOOLWINDOW
+class DesktopWatch;
 
 // Window texts are read through a buffer of this many UTF-16 units, so at
 // most kWindowTextBuffer - 1 of them are kept.
 inline constexpr std::size_t kWindowTextBuffer = 256;
 
-struct WindowInfo {
-    std::uint32_t style = 0;
-    std::uint32_t exStyle = 0;
+// What the catalogue knows of one top-level window, read at one moment.
+struct WindowFacts {
+    bool child = false;          // a child window (never catalogued)
+    bool tool = false;           // a tool window: palette, utility, menu... (never catalogued)
+    std::u16string title;        // at most kWindowTextBuffer - 1 units; empty when it has none
+    std::u16string windowClass;  // at most kWindowTextBuffer - 1 units
+    ProcessId processId = 0;     // 0 when unknown
+    bool operator==(const WindowFacts&) const = default;
+};
+
+// The desktop cannot be reached, or was lost during the run. The message says
+// which desktop and why; the run must end with it, never go on as if the
+// desktop were empty.
+class DesktopUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The processes of the system at one moment.
@@ -40,29 +54,17 @@ public:
 
 class Desktop {
 public:
-    using WindowVisitor = std::function<void(WindowHandle)>;
+    // Facts are nullptr for a window that vanished while being read.
+    using WindowVisitor = std::function<void(WindowHandle, const WindowFacts*)>;
 
     virtual ~Desktop() = default;
 
     // Calls aVisitor once for every top-level window of the current desktop,
-    // synchronously, before returning.
+    // with what could be read of it, synchronously, before returning.
     virtual void enumerateWindows(const WindowVisitor& aVisitor) = 0;
 
-    // Style and extended style; nullopt when the window cannot be read
-    // (it has vanished).
-    virtual std::optional<WindowInfo> windowInfo(WindowHandle aHandle) = 0;
-
-    // Title text, at most kWindowTextBuffer - 1 units; empty when it has none
-    // or cannot be read.
-    virtual std::u16string windowText(WindowHandle aHandle) = 0;
-
-    // Class name, at most kWindowTextBuffer - 1 units; nullopt when it cannot
-    // be read (every live window has a class).
-    virtual std::optional<std::u16string> className(WindowHandle aHandle) = 0;
-
-    // Id of the process that created the window (0 when unknown); nullopt
-    // when the window is gone.
-    virtual std::optional<ProcessId> windowProcessId(WindowHandle aHandle) = 0;
+    // The facts of one window now; nullopt when it is gone.
+    virtual std::optional<WindowFacts> windowFacts(WindowHandle aHandle) = 0;
 
     // The system's processes now; nullptr when no snapshot can be taken.
     virtual std::unique_ptr<ProcessSnapshot> snapshotProcesses() = 0;
@@ -70,6 +72,13 @@ public:
     // Gives the window a new title. Returns nullopt on success, otherwise the
     // platform's error code (which may be 0 when the platform gave none).
     virtual std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) = 0;
+
+    // The error code setWindowText reports for a window that is gone.
+    virtual std::uint32_t windowGoneError() const = 0;
+
+    // Starts listening to the desktop's changes, to the directory that holds
+    // aRuleFile and to the requests to stop (signals, console control).
+    virtual std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) = 0;
 };
 
 }  // namespace platform

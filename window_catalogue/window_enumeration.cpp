@@ -14,6 +14,7 @@ namespace {
 struct KeyEntry {
     std::u16string key;  // exe + "|" + title + "|" + class
     std::unique_ptr<TWindowRec> record;
+    std::size_t visit = 0;  // its place in the finder's visited windows
 };
 
 // A window key's place in the sort: its sort-key prefix and its entry.
@@ -27,6 +28,7 @@ struct SortItem {
 // each enumerated window's process already exists when the load starts.
 struct LoadContext {
     platform::Desktop& desktop;
+    std::vector<TVisitedWindow>& visited;
     std::vector<KeyEntry> keys;
     bool snapshotTaken = false;
     std::unique_ptr<platform::ProcessSnapshot> snapshot;
@@ -40,37 +42,44 @@ std::u16string owningExeName(LoadContext& aContext, platform::ProcessId aProcess
     return aContext.snapshot ? aContext.snapshot->exeNameOf(aProcessId) : std::u16string();
 }
 
-void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle) {
-    // A window that vanished while being enumerated cannot be read: leave it out
-    // rather than catalogue texts that belong to nothing.
-    const std::optional<platform::WindowInfo> info = aContext.desktop.windowInfo(aHandle);
-    if (!info) return;
-    if ((info->style & platform::kChildWindowStyle) != 0 || (info->exStyle & platform::kToolWindowExStyle) != 0) {
+void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, const platform::WindowFacts* someFacts) {
+    TVisitedWindow& visit = aContext.visited.emplace_back();
+    visit.handle = aHandle;
+    // A window that vanished while being read is left out rather than
+    // catalogued with texts that belong to nothing.
+    if (someFacts == nullptr) {
+        visit.reason = TExclusion::gone;
         return;
     }
-    std::u16string title = aContext.desktop.windowText(aHandle);
-    std::optional<std::u16string> windowClass = aContext.desktop.className(aHandle);
-    if (!windowClass) return;
-    // Gone by its last read: what was read of it belongs to nothing now.
-    const std::optional<platform::ProcessId> processId = aContext.desktop.windowProcessId(aHandle);
-    if (!processId) return;
-    std::u16string exeName = owningExeName(aContext, *processId);
+    std::u16string title = someFacts->title;
     if (title.empty()) title = kUntitled;
+    visit.processId = someFacts->processId == 0 ? std::nullopt : std::optional(someFacts->processId);
+    visit.exeName = owningExeName(aContext, someFacts->processId);
+    visit.windowTitle = title;
+    visit.windowClass = someFacts->windowClass;
+    if (someFacts->child || someFacts->tool) {
+        visit.reason = someFacts->child ? TExclusion::child : TExclusion::tool;
+        return;
+    }
 
     std::u16string key;
-    key.reserve(exeName.size() + title.size() + windowClass->size() + 2);
-    key.append(exeName).append(u"|").append(title).append(u"|").append(*windowClass);
-    aContext.keys.push_back(KeyEntry{
-        std::move(key), std::make_unique<TWindowRec>(std::move(exeName), std::move(title), std::move(*windowClass),
-                                                     aHandle)});
+    key.reserve(visit.exeName.size() + title.size() + someFacts->windowClass.size() + 2);
+    key.append(visit.exeName).append(u"|").append(title).append(u"|").append(someFacts->windowClass);
+    aContext.keys.push_back(KeyEntry{std::move(key),
+                                     std::make_unique<TWindowRec>(visit.exeName, std::move(title),
+                                                                  someFacts->windowClass, aHandle,
+                                                                  someFacts->processId),
+                                     aContext.visited.size() - 1});
 }
 
 }  // namespace
 
 void TWindowFinder::loadWindowList() {
-    LoadContext context{fDesktop, {}, false, nullptr};
     clear();
-    fDesktop.enumerateWindows([&context](platform::WindowHandle aHandle) { enumerationCallback(context, aHandle); });
+    LoadContext context{fDesktop, fVisited, {}, false, nullptr};
+    fDesktop.enumerateWindows([&context](platform::WindowHandle aHandle, const platform::WindowFacts* someFacts) {
+        enumerationCallback(context, aHandle, someFacts);
+    });
 
     // Sorting first puts windows with the same key side by side, so ambiguous
     // keys are whole runs: n log n work instead of a linear search per window.
@@ -93,7 +102,13 @@ void TWindowFinder::loadWindowList() {
     for (std::size_t runStart = 0; runStart < order.size();) {
         std::size_t runEnd = runStart + 1;
         while (runEnd < order.size() && compareKeys(order[runStart], order[runEnd]) == 0) ++runEnd;
-        if (runEnd - runStart == 1) fWindows.push_back(std::move(context.keys[order[runStart].index].record));
+        if (runEnd - runStart == 1) {
+            fWindows.push_back(std::move(context.keys[order[runStart].index].record));
+        } else {
+            for (std::size_t i = runStart; i < runEnd; ++i) {
+                fVisited[context.keys[order[i].index].visit].reason = TExclusion::ambiguous;
+            }
+        }
         runStart = runEnd;
     }
     context.keys.clear();  // frees the records of ambiguous keys

@@ -20,7 +20,10 @@ TWindowFinder::TWindowFinder(platform::Desktop& aDesktop) : fDesktop(aDesktop) {
 
 TWindowFinder::~TWindowFinder() { clear(); }
 
-void TWindowFinder::clear() { fWindows.clear(); }
+void TWindowFinder::clear() {
+    fWindows.clear();
+    fVisited.clear();
+}
 
 void TWindowFinder::loadComboWithList(platform::TComboBox& aComboBox) const {
     aComboBox.clearItems();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,17 @@ namespace unitWindowFinder {
 
 // Title given to a window that has no title text.
 inline constexpr std::u16string_view kUntitled = u"(untitled)";
+
+// Why an enumerated window is not in the catalogue.
+enum class TExclusion { none, child, tool, ambiguous, gone };
+
+// One window the last load visited, catalogued or not, as it was read.
+struct TVisitedWindow {
+    platform::WindowHandle handle = 0;
+    std::optional<platform::ProcessId> processId;  // nullopt when unknown or gone
+    std::u16string exeName, windowTitle, windowClass;
+    TExclusion reason = TExclusion::none;
+};
 
 class TWindowFinder {
 public:
@@ -58,12 +71,17 @@ public:
     const TWindowRec& items(std::int32_t index) const { return getItem(index); }
     std::int32_t count() const { return static_cast<std::int32_t>(fWindows.size()); }
 
+    // Every window the last load visited, in enumeration order, with the
+    // reason it was left out; what explains a window missing from the list.
+    const std::vector<TVisitedWindow>& visitedWindows() const { return fVisited; }
+
 private:
     void notifySubscribers();
 
     platform::Desktop& fDesktop;
     std::vector<TNotifyEvent> fSubscribers;
     std::vector<std::unique_ptr<TWindowRec>> fWindows;
+    std::vector<TVisitedWindow> fVisited;
 };
 
 }  // namespace unitWindowFinder

@@ -1,8 +1,10 @@
 #include "platform/memory/memory_desktop.h"
 
-#include "platform/process_table.h"
-
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/process_table.h"
 
 namespace platform::memory {
 namespace {
@@ -12,9 +14,27 @@ std::u16string throughTextBuffer(const std::u16string& aText) { return aText.sub
 
 }  // namespace
 
+class MemoryDesktop::Watch final : public DesktopWatch {
+public:
+    explicit Watch(MemoryDesktop& aDesktop) : fDesktop(aDesktop) { fDesktop.fWatching = true; }
+    ~Watch() override { fDesktop.fWatching = false; }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    WatchReport wait(std::optional<Clock::time_point> aDeadline) override { return fDesktop.nextReport(aDeadline); }
+    Clock::time_point now() const override { return fDesktop.fNow; }
+
+private:
+    MemoryDesktop& fDesktop;
+};
+
 WindowHandle MemoryDesktop::addWindow(WindowSpec aSpec) {
     const WindowHandle handle = kFirstHandle + fWindows.size() * kHandleStep;
-    fWindows.push_back(Window{handle, std::move(aSpec), false, std::nullopt, false, std::nullopt});
+    Window window;
+    window.handle = handle;
+    window.spec = std::move(aSpec);
+    fWindows.push_back(std::move(window));
+    raise(handle, WindowChange::appeared);
     return handle;
 }
 
@@ -24,7 +44,31 @@ void MemoryDesktop::addProcess(ProcessId aProcessId, std::u16string anExeName) {
 
 void MemoryDesktop::removeProcess(ProcessId aProcessId) { fProcesses.erase(aProcessId); }
 
-void MemoryDesktop::destroyWindow(WindowHandle aHandle) { windowRef(aHandle).vanished = true; }
+void MemoryDesktop::destroyWindow(WindowHandle aHandle) {
+    Window& window = windowRef(aHandle);
+    if (window.vanished) return;
+    window.vanished = true;
+    raise(aHandle, WindowChange::closed);
+}
+
+void MemoryDesktop::setTitleByApp(WindowHandle aHandle, std::u16string aTitle) {
+    windowRef(aHandle).spec.title = std::move(aTitle);
+    raise(aHandle, WindowChange::changed);
+}
+
+void MemoryDesktop::setClassByApp(WindowHandle aHandle, std::u16string aClass) {
+    windowRef(aHandle).spec.className = std::move(aClass);
+    raise(aHandle, WindowChange::changed);
+}
+
+void MemoryDesktop::setKindByApp(WindowHandle aHandle, WindowKind aKind) {
+    windowRef(aHandle).spec.kind = aKind;
+    raise(aHandle, WindowChange::changed);
+}
+
+void MemoryDesktop::fightBack(WindowHandle aHandle, std::u16string aTitle) {
+    windowRef(aHandle).fightsWith = std::move(aTitle);
+}
 
 void MemoryDesktop::refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode) {
     windowRef(aHandle).refusalCode = anErrorCode;
@@ -33,6 +77,13 @@ void MemoryDesktop::refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErr
 void MemoryDesktop::vanishAfterReads(WindowHandle aHandle, int aReads) { windowRef(aHandle).readsBeforeVanishing = aReads; }
 
 void MemoryDesktop::hangWindow(WindowHandle aHandle) { windowRef(aHandle).hung = true; }
+
+void MemoryDesktop::at(Clock::duration anOffset, std::function<void()> anAction) {
+    TimedAction timed{fStart + anOffset, std::move(anAction)};
+    const auto place = std::upper_bound(fTimeline.begin(), fTimeline.end(), timed.when,
+                                        [](Clock::time_point aWhen, const TimedAction& anEntry) { return aWhen < anEntry.when; });
+    fTimeline.insert(place, std::move(timed));
+}
 
 const MemoryDesktop::Window& MemoryDesktop::window(WindowHandle aHandle) const {
     return const_cast<MemoryDesktop*>(this)->windowRef(aHandle);
@@ -57,6 +108,10 @@ MemoryDesktop::Window* MemoryDesktop::liveWindow(WindowHandle aHandle) {
     return found == nullptr || found->vanished ? nullptr : found;
 }
 
+void MemoryDesktop::raise(WindowHandle aHandle, WindowChange aChange) {
+    if (fWatching) fPending.windows.push_back(WindowEvent{aHandle, aChange});
+}
+
 void MemoryDesktop::enumerateWindows(const WindowVisitor& aVisitor) {
     ++fEnumerations;
     // By index: the hook may add windows while the walk goes on.
@@ -64,7 +119,8 @@ void MemoryDesktop::enumerateWindows(const WindowVisitor& aVisitor) {
         const WindowHandle handle = fWindows[i].handle;
         if (fWindows[i].vanished) continue;
         if (fEnumerationHook) fEnumerationHook(handle);
-        aVisitor(handle);
+        const std::optional<WindowFacts> facts = windowFacts(handle);
+        aVisitor(handle, facts ? &*facts : nullptr);
     }
 }
 
@@ -72,32 +128,18 @@ MemoryDesktop::Window* MemoryDesktop::readWindow(WindowHandle aHandle) {
     Window* found = liveWindow(aHandle);
     if (found != nullptr && found->readsBeforeVanishing && (*found->readsBeforeVanishing)-- == 0) {
         found->vanished = true;
+        raise(aHandle, WindowChange::closed);
         return nullptr;
     }
     return found;
 }
 
-std::optional<WindowInfo> MemoryDesktop::windowInfo(WindowHandle aHandle) {
-    Window* found = readWindow(aHandle);
+std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
+    ++fFactReads;
+    const Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
-    return WindowInfo{found->spec.style, found->spec.exStyle};
-}
-
-std::u16string MemoryDesktop::windowText(WindowHandle aHandle) {
-    Window* found = readWindow(aHandle);
-    return found == nullptr ? std::u16string() : throughTextBuffer(found->spec.title);
-}
-
-std::optional<std::u16string> MemoryDesktop::className(WindowHandle aHandle) {
-    Window* found = readWindow(aHandle);
-    if (found == nullptr) return std::nullopt;
-    return throughTextBuffer(found->spec.className);
-}
-
-std::optional<ProcessId> MemoryDesktop::windowProcessId(WindowHandle aHandle) {
-    Window* found = readWindow(aHandle);
-    if (found == nullptr) return std::nullopt;
-    return found->spec.processId;
+    return WindowFacts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
+                       throughTextBuffer(found->spec.className), found->spec.processId};
 }
 
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
@@ -113,7 +155,43 @@ std::optional<std::uint32_t> MemoryDesktop::setWindowText(WindowHandle aHandle, 
     if (found->hung) return kErrorTimeout;
     if (found->refusalCode) return found->refusalCode;
     found->spec.title = aText;
+    ++found->titleChanges;
+    raise(aHandle, WindowChange::changed);  // as the system announces any title change
+    if (found->fightsWith && *found->fightsWith != aText) setTitleByApp(aHandle, *found->fightsWith);
     return std::nullopt;
+}
+
+std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::filesystem::path&) {
+    if (fWatching) throw std::logic_error("the in-memory desktop is already watched");
+    fPending = WatchReport{};
+    return std::make_unique<Watch>(*this);
+}
+
+// What has happened is reported at once. Otherwise the clock moves on to the
+// next action of the timeline, or to the deadline when that comes first.
+WatchReport MemoryDesktop::nextReport(std::optional<Clock::time_point> aDeadline) {
+    ++fWaits;
+    for (;;) {
+        if (!fPending.windows.empty() || fPending.ruleFileTouched || fPending.stopRequested) {
+            return std::exchange(fPending, WatchReport{});
+        }
+        const bool actionDue = !fTimeline.empty() && (!aDeadline || fTimeline.front().when <= *aDeadline);
+        if (actionDue) {
+            TimedAction next = std::move(fTimeline.front());
+            fTimeline.erase(fTimeline.begin());
+            fNow = std::max(fNow, next.when);
+            next.action();
+            continue;
+        }
+        if (aDeadline) {
+            fNow = std::max(fNow, *aDeadline);
+            return WatchReport{};
+        }
+        // Nothing left to happen: the user stops the run.
+        WatchReport stop;
+        stop.stopRequested = true;
+        return stop;
+    }
 }
 
 }  // namespace platform::memory

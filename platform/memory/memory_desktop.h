@@ -2,15 +2,19 @@
 // the test sets up and the tool reads and changes through the same seam as the
 // real backends. It can also play the faults of a real desktop: a window that
 // vanishes, a process that is gone, a snapshot that fails, a window that
-// refuses a new title or whose thread hangs.
+// refuses a new title, whose thread hangs, or that answers every new title
+// with its own. Every change raises the event a real desktop would, and a
+// watch on it runs on a simulated clock along a timeline the test writes.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/desktop_watch.h"
 
 namespace platform::memory {
 
@@ -18,16 +22,24 @@ namespace platform::memory {
 inline constexpr std::uint32_t kErrorInvalidWindowHandle = 1400;  // ERROR_INVALID_WINDOW_HANDLE
 inline constexpr std::uint32_t kErrorTimeout = 0x5B4;            // ERROR_TIMEOUT
 
+struct WindowKind {
+    bool child = false;
+    bool tool = false;
+};
+inline constexpr WindowKind kChildWindow{true, false};
+inline constexpr WindowKind kToolWindow{false, true};
+
 struct WindowSpec {
     std::u16string title;
     std::u16string className = u"Window";
     ProcessId processId = 0;
-    std::uint32_t style = 0;
-    std::uint32_t exStyle = 0;
+    WindowKind kind;
 };
 
 class MemoryDesktop : public Desktop {
 public:
+    using Clock = DesktopWatch::Clock;
+
     struct Window {
         WindowHandle handle = 0;
         WindowSpec spec;
@@ -35,6 +47,8 @@ public:
         std::optional<std::uint32_t> refusalCode;  // set: title changes fail with this code
         bool hung = false;                         // its thread no longer answers
         std::optional<int> readsBeforeVanishing;   // set: it is destroyed while being read
+        std::optional<std::u16string> fightsWith;  // set: it puts this title back after every change
+        int titleChanges = 0;                      // titles set through setWindowText
     };
 
     // Windows are enumerated in the order they were added.
@@ -42,9 +56,16 @@ public:
     void addProcess(ProcessId aProcessId, std::u16string anExeName);
     void removeProcess(ProcessId aProcessId);
 
+    // What the window's own application does.
     void destroyWindow(WindowHandle aHandle);
-    // The window is destroyed after aReads more reads of it (information,
-    // title, class, process), as if it closed while being catalogued.
+    void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
+    void setClassByApp(WindowHandle aHandle, std::u16string aClass);
+    void setKindByApp(WindowHandle aHandle, WindowKind aKind);
+    // From now on the application answers every title set from outside with aTitle, at once.
+    void fightBack(WindowHandle aHandle, std::u16string aTitle);
+
+    // The window is destroyed after aReads more reads of it, as if it closed
+    // while being catalogued.
     void vanishAfterReads(WindowHandle aHandle, int aReads);
     void refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode);
     void hangWindow(WindowHandle aHandle);
@@ -53,22 +74,38 @@ public:
     // change the desktop while it is being enumerated.
     void onEnumerate(std::function<void(WindowHandle)> aHook) { fEnumerationHook = std::move(aHook); }
 
+    // The watch's timeline: anAction runs when the watch's clock reaches
+    // anOffset after the desktop was made. Once every action has run and no
+    // deadline is pending, the watch reports a request to stop.
+    void at(Clock::duration anOffset, std::function<void()> anAction);
+    void touchRuleFile() { fPending.ruleFileTouched = true; }
+    void requestStop() { fPending.stopRequested = true; }
+    Clock::time_point now() const { return fNow; }
+    Clock::duration elapsed() const { return fNow - fStart; }
+
     const Window& window(WindowHandle aHandle) const;
     const std::vector<Window>& windows() const { return fWindows; }
     const std::map<ProcessId, std::u16string>& processes() const { return fProcesses; }
     bool snapshotsFail() const { return fSnapshotsFail; }
     int snapshotsTaken() const { return fSnapshotsTaken; }
     int enumerations() const { return fEnumerations; }
+    int factReads() const { return fFactReads; }
+    int waits() const { return fWaits; }
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
-    std::optional<WindowInfo> windowInfo(WindowHandle aHandle) override;
-    std::u16string windowText(WindowHandle aHandle) override;
-    std::optional<std::u16string> className(WindowHandle aHandle) override;
-    std::optional<ProcessId> windowProcessId(WindowHandle aHandle) override;
+    std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    std::uint32_t windowGoneError() const override { return kErrorInvalidWindowHandle; }
+    std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
 
 private:
+    class Watch;
+    struct TimedAction {
+        Clock::time_point when;
+        std::function<void()> action;
+    };
+
     static constexpr WindowHandle kFirstHandle = 0x10010;
     static constexpr WindowHandle kHandleStep = 0x10;
 
@@ -76,6 +113,8 @@ private:
     Window& windowRef(WindowHandle aHandle);
     Window* liveWindow(WindowHandle aHandle);  // nullptr when gone
     Window* readWindow(WindowHandle aHandle);  // liveWindow, counting a read
+    void raise(WindowHandle aHandle, WindowChange aChange);
+    WatchReport nextReport(std::optional<Clock::time_point> aDeadline);
 
     std::vector<Window> fWindows;
     std::map<ProcessId, std::u16string> fProcesses;
@@ -83,6 +122,14 @@ private:
     bool fSnapshotsFail = false;
     int fSnapshotsTaken = 0;
     int fEnumerations = 0;
+    int fFactReads = 0;
+    int fWaits = 0;
+
+    Clock::time_point fStart{std::chrono::hours(1)};
+    Clock::time_point fNow = fStart;
+    std::vector<TimedAction> fTimeline;  // in time order; equal times keep the order they were given
+    bool fWatching = false;
+    WatchReport fPending;
 };
 
 }  // namespace platform::memory

@@ -5,8 +5,10 @@
 
 #include <cwchar>
 #include <exception>
+#include <stdexcept>
 #include <unordered_map>
 
+#include "platform/desktop_watch.h"
 #include "platform/process_table.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -17,6 +19,7 @@ namespace {
 HWND toHwnd(WindowHandle aHandle) { return reinterpret_cast<HWND>(aHandle); }
 
 struct EnumerationState {
+    Win32Desktop& desktop;
     const Desktop::WindowVisitor& visitor;
     std::exception_ptr failure;
 };
@@ -26,7 +29,9 @@ struct EnumerationState {
 BOOL CALLBACK visitWindow(HWND aWindow, LPARAM aState) {
     auto& state = *reinterpret_cast<EnumerationState*>(aState);
     try {
-        state.visitor(reinterpret_cast<WindowHandle>(aWindow));
+        const auto handle = reinterpret_cast<WindowHandle>(aWindow);
+        const std::optional<WindowFacts> facts = state.desktop.windowFacts(handle);
+        state.visitor(handle, facts ? &*facts : nullptr);
         return TRUE;
     } catch (...) {
         state.failure = std::current_exception();
@@ -37,36 +42,30 @@ BOOL CALLBACK visitWindow(HWND aWindow, LPARAM aState) {
 }  // namespace
 
 void Win32Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
-    EnumerationState state{aVisitor, nullptr};
+    EnumerationState state{*this, aVisitor, nullptr};
     EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), visitWindow, reinterpret_cast<LPARAM>(&state));
     if (state.failure) std::rethrow_exception(state.failure);
 }
 
-std::optional<WindowInfo> Win32Desktop::windowInfo(WindowHandle aHandle) {
+std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
+    const HWND window = toHwnd(aHandle);
     WINDOWINFO info{};
     info.cbSize = sizeof(info);
-    if (!GetWindowInfo(toHwnd(aHandle), &info)) return std::nullopt;
-    return WindowInfo{info.dwStyle, info.dwExStyle};
-}
-
-std::u16string Win32Desktop::windowText(WindowHandle aHandle) {
+    if (!GetWindowInfo(window, &info)) return std::nullopt;
+    WindowFacts facts;
+    facts.child = (info.dwStyle & WS_CHILD) != 0;
+    facts.tool = (info.dwExStyle & WS_EX_TOOLWINDOW) != 0;
     wchar_t buffer[kWindowTextBuffer];
-    const int length = GetWindowTextW(toHwnd(aHandle), buffer, static_cast<int>(kWindowTextBuffer));
-    return length > 0 ? fromWide(buffer, static_cast<std::size_t>(length)) : std::u16string();
-}
-
-std::optional<std::u16string> Win32Desktop::className(WindowHandle aHandle) {
-    wchar_t buffer[kWindowTextBuffer];
-    const int length = GetClassNameW(toHwnd(aHandle), buffer, static_cast<int>(kWindowTextBuffer));
-    if (length <= 0) return std::nullopt;
-    return fromWide(buffer, static_cast<std::size_t>(length));
-}
-
-std::optional<ProcessId> Win32Desktop::windowProcessId(WindowHandle aHandle) {
+    const int titleLength = GetWindowTextW(window, buffer, static_cast<int>(kWindowTextBuffer));
+    if (titleLength > 0) facts.title = fromWide(buffer, static_cast<std::size_t>(titleLength));
+    const int classLength = GetClassNameW(window, buffer, static_cast<int>(kWindowTextBuffer));
+    if (classLength <= 0) return std::nullopt;  // every live window has a class
+    facts.windowClass = fromWide(buffer, static_cast<std::size_t>(classLength));
     DWORD processId = 0;
-    // A window destroyed by now has no thread: its texts read before are stale.
-    if (GetWindowThreadProcessId(toHwnd(aHandle), &processId) == 0) return std::nullopt;
-    return processId;
+    // Read last: a window destroyed by now has no thread, and its texts read before are stale.
+    if (GetWindowThreadProcessId(window, &processId) == 0) return std::nullopt;
+    facts.processId = processId;
+    return facts;
 }
 
 std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
@@ -95,6 +94,12 @@ std::optional<std::uint32_t> Win32Desktop::setWindowText(WindowHandle aHandle, c
                                              &messageResult);
     if (sent != 0 && messageResult != 0) return std::nullopt;
     return static_cast<std::uint32_t>(GetLastError());
+}
+
+std::uint32_t Win32Desktop::windowGoneError() const { return ERROR_INVALID_WINDOW_HANDLE; }
+
+std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::filesystem::path&) {
+    throw std::runtime_error("watching is not available on this desktop yet");
 }
 
 }  // namespace platform::win32

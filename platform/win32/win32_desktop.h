@@ -14,12 +14,11 @@ public:
     static constexpr std::chrono::milliseconds kSetTitleTimeout{5000};
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
-    std::optional<WindowInfo> windowInfo(WindowHandle aHandle) override;
-    std::u16string windowText(WindowHandle aHandle) override;
-    std::optional<std::u16string> className(WindowHandle aHandle) override;
-    std::optional<ProcessId> windowProcessId(WindowHandle aHandle) override;
+    std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    std::uint32_t windowGoneError() const override;
+    std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
 };
 
 }  // namespace platform::win32

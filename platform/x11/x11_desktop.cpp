@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <span>
+#include <stdexcept>
 
-#include "platform/desktop_selection.h"
+#include "platform/desktop_watch.h"
 #include "platform/posix/procfs_snapshot.h"
 #include "platform/text_encoding.h"
 #include "platform/x11/property_text.h"
@@ -216,7 +217,7 @@ void X11Desktop::searchFramesForClients(std::vector<xcb_window_t>& someClients,
     }
 }
 
-void X11Desktop::fetchFacts(const std::vector<xcb_window_t>& someWindows) {
+std::vector<std::optional<WindowFacts>> X11Desktop::fetchFacts(const std::vector<xcb_window_t>& someWindows) {
     xcb_connection_t* connection = fConnection.get();
     // Every request first, then every reply: one batch, not a round trip per
     // window. What most windows answer at once (_NET_WM_NAME, and the owner
@@ -269,10 +270,8 @@ void X11Desktop::fetchFacts(const std::vector<xcb_window_t>& someWindows) {
         };
         const auto types = longsOf(type);
         const auto states = longsOf(state);
-        if (std::any_of(types.begin(), types.end(), isToolType) ||
-            std::find(states.begin(), states.end(), fAtoms.netWmStateSkipTaskbar) != states.end()) {
-            window.info.exStyle = kToolWindowExStyle;
-        }
+        window.tool = std::any_of(types.begin(), types.end(), isToolType) ||
+                      std::find(states.begin(), states.end(), fAtoms.netWmStateSkipTaskbar) != states.end();
         window.processId = processId;
         needsPid[i] = processId == 0 && !fHostName.empty();
     }
@@ -309,10 +308,10 @@ void X11Desktop::fetchFacts(const std::vector<xcb_window_t>& someWindows) {
             const std::string_view host = bytesOf(machine).substr(0, bytesOf(machine).find('\0'));
             if (pidValue.size() == 1 && host == fHostName) facts[i]->processId = pidValue[0];
         }
-        if (gone) continue;
-        if (facts[i]) fFacts.emplace(someWindows[i], std::move(*facts[i]));
+        if (gone) facts[i].reset();
     }
     fConnection.checkAlive();
+    return facts;
 }
 
 ProcessId X11Desktop::ownerOf(xcb_res_query_client_ids_cookie_t aCookie) {
@@ -329,38 +328,13 @@ ProcessId X11Desktop::ownerOf(xcb_res_query_client_ids_cookie_t aCookie) {
 }
 
 void X11Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
-    fFacts.clear();
     const std::vector<xcb_window_t> clients = topLevelClients();
-    fetchFacts(clients);
-    for (const xcb_window_t window : clients) aVisitor(window);
+    const std::vector<std::optional<WindowFacts>> facts = fetchFacts(clients);
+    for (std::size_t i = 0; i < clients.size(); ++i) aVisitor(clients[i], facts[i] ? &*facts[i] : nullptr);
 }
 
-const X11Desktop::WindowFacts* X11Desktop::factsOf(WindowHandle aHandle) const {
-    const auto found = fFacts.find(aHandle);
-    return found == fFacts.end() ? nullptr : &found->second;
-}
-
-std::optional<WindowInfo> X11Desktop::windowInfo(WindowHandle aHandle) {
-    const WindowFacts* facts = factsOf(aHandle);
-    if (facts == nullptr) return std::nullopt;
-    return facts->info;
-}
-
-std::u16string X11Desktop::windowText(WindowHandle aHandle) {
-    const WindowFacts* facts = factsOf(aHandle);
-    return facts == nullptr ? std::u16string() : facts->title;
-}
-
-std::optional<std::u16string> X11Desktop::className(WindowHandle aHandle) {
-    const WindowFacts* facts = factsOf(aHandle);
-    if (facts == nullptr) return std::nullopt;
-    return facts->windowClass;
-}
-
-std::optional<ProcessId> X11Desktop::windowProcessId(WindowHandle aHandle) {
-    const WindowFacts* facts = factsOf(aHandle);
-    if (facts == nullptr) return std::nullopt;
-    return facts->processId;
+std::optional<WindowFacts> X11Desktop::windowFacts(WindowHandle aHandle) {
+    return fetchFacts({static_cast<xcb_window_t>(aHandle)}).front();
 }
 
 std::unique_ptr<ProcessSnapshot> X11Desktop::snapshotProcesses() { return std::make_unique<posix::ProcfsSnapshot>(); }
@@ -386,6 +360,10 @@ std::optional<std::uint32_t> X11Desktop::setWindowText(WindowHandle aHandle, con
     // A broken connection reports no error for the request: never take that for success.
     fConnection.checkAlive();
     return failure;
+}
+
+std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::filesystem::path&) {
+    throw std::runtime_error("watching is not available on this desktop yet");
 }
 
 }  // namespace platform::x11

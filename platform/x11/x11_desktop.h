@@ -7,6 +7,7 @@
 #include <xcb/res.h>
 
 #include <unordered_map>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/x11/atoms.h"
@@ -20,24 +21,13 @@ public:
     explicit X11Desktop(const std::string& aDisplay);
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
-    std::optional<WindowInfo> windowInfo(WindowHandle aHandle) override;
-    std::u16string windowText(WindowHandle aHandle) override;
-    std::optional<std::u16string> className(WindowHandle aHandle) override;
-    std::optional<ProcessId> windowProcessId(WindowHandle aHandle) override;
+    std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
-
-    // X error code reported when the window is gone.
-    static constexpr std::uint32_t kBadWindow = XCB_WINDOW;
+    std::uint32_t windowGoneError() const override { return XCB_WINDOW; }  // BadWindow
+    std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
 
 private:
-    // What one enumeration learned of a window; read by the per-window calls.
-    struct WindowFacts {
-        WindowInfo info;
-        std::u16string title;
-        std::u16string windowClass;
-        ProcessId processId = 0;
-    };
 
     std::vector<xcb_window_t> topLevelClients();
     std::vector<bool> haveWmState(const std::vector<xcb_window_t>& someWindows);
@@ -46,15 +36,14 @@ private:
                                                 const std::vector<std::size_t>& anUnresolved,
                                                 const std::vector<xcb_window_t>& someListed);
     void searchFramesForClients(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved);
-    void fetchFacts(const std::vector<xcb_window_t>& someWindows);
+    // The facts of every window, read in a batch; nullopt for a window gone.
+    std::vector<std::optional<WindowFacts>> fetchFacts(const std::vector<xcb_window_t>& someWindows);
     ProcessId ownerOf(xcb_res_query_client_ids_cookie_t aCookie);
-    const WindowFacts* factsOf(WindowHandle aHandle) const;
 
     XcbConnection fConnection;
     Atoms fAtoms;
     bool fHasResourceExtension = false;
     std::string fHostName;
-    std::unordered_map<WindowHandle, WindowFacts> fFacts;
 };
 
 }  // namespace platform::x11

@@ -25,15 +25,12 @@ inline void buildRandomDesktop(ByteReader& aReader, TestDesktop& aDesktop) {
     static const std::vector<std::u16string> kTitles = {u"",    u"T",          u"t",   u"\u00c9t\u00e9", u"\u00e9T\u00c9",
                                                         u"ete", u"(untitled)", u"x|y", u"x", u"Untitled - Notepad"};
     static const std::vector<std::u16string> kClasses = {u"C", u"c", u"Frame", u"|", u"\u00e9", u""};
-    static const std::uint32_t kStyles[] = {0, platform::kChildWindowStyle, 0x80000000, 0x10000000};
-    static const std::uint32_t kExStyles[] = {0, platform::kToolWindowExStyle, 0x8};
 
     const std::size_t windows = aReader.pick(48);
     for (std::size_t i = 0; i < windows; ++i) {
         const std::u16string exe = kExes[aReader.pick(kExes.size())];
         const auto handle = aDesktop.add(exe, randomText(aReader, kTitles), randomText(aReader, kClasses),
-                                         kStyles[aReader.pick(std::size(kStyles))],
-                                         kExStyles[aReader.pick(std::size(kExStyles))]);
+                                         platform::memory::WindowKind{aReader.chance(4), aReader.chance(4)});
         if (aReader.chance(3)) aDesktop.destroyWindow(handle);
     }
     if (aReader.chance(5)) aDesktop.removeProcess(aDesktop.processOf(u"b.exe"));

@@ -13,8 +13,8 @@ public:
     // A window owned by a process of anExeName (one process per name; an empty
     // name gives a process the snapshot does not know).
     platform::WindowHandle add(const std::u16string& anExeName, std::u16string aTitle, std::u16string aClass,
-                               std::uint32_t aStyle = 0, std::uint32_t anExStyle = 0) {
-        return addWindow({std::move(aTitle), std::move(aClass), processOf(anExeName), aStyle, anExStyle});
+                               platform::memory::WindowKind aKind = {}) {
+        return addWindow({std::move(aTitle), std::move(aClass), processOf(anExeName), aKind});
     }
 
     platform::ProcessId processOf(const std::u16string& anExeName) {

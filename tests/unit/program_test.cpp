@@ -36,7 +36,7 @@ TEST_F(ProgramTest, ListModeWritesTheCatalogueInKeyOrder) {
     desktop.add(u"", u"Nobody's", u"Orphan");
     desktop.add(u"calc.exe", u"", u"CalcFrame");
     desktop.add(u"calc.exe", u"100%s", u"Pct");
-    desktop.add(u"tool.exe", u"Palette", u"Tool", 0, platform::kToolWindowExStyle);
+    desktop.add(u"tool.exe", u"Palette", u"Tool", platform::memory::kToolWindow);
     EXPECT_EQ(run({u"/LIST"}), 0);
     EXPECT_EQ(output.lines(), (std::vector<std::u16string>{
                                   std::u16string(kBanner),
@@ -78,7 +78,7 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
 }
 
 TEST_F(ProgramTest, EmptyCatalogueListsOnlyTheHeader) {
-    desktop.add(u"a.exe", u"Child", u"C", platform::kChildWindowStyle);
+    desktop.add(u"a.exe", u"Child", u"C", platform::memory::kChildWindow);
     EXPECT_EQ(run({u"/list"}), 0);
     EXPECT_EQ(output.lines(),
               (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...", kHeader}));

@@ -11,12 +11,10 @@
 namespace unitWindowFinder {
 namespace {
 
-using platform::kChildWindowStyle;
-using platform::kToolWindowExStyle;
+using platform::memory::kChildWindow;
+using platform::memory::kToolWindow;
 using quelvane::testing::TestDesktop;
 
-constexpr std::uint32_t kPopupStyle = 0x80000000;   // WS_POPUP
-constexpr std::uint32_t kVisibleStyle = 0x10000000;  // WS_VISIBLE
 
 // "exe|title|class" of every record, in catalogue order.
 std::vector<std::u16string> keysOf(const TWindowFinder& aFinder) {
@@ -36,14 +34,12 @@ std::vector<std::u16string> load(TestDesktop& aDesktop) {
 
 TEST(WindowEnumeration, LeavesOutChildAndToolWindowsOnly) {
     TestDesktop desktop;
-    desktop.add(u"app.exe", u"Main", u"Frame", kVisibleStyle);
-    desktop.add(u"app.exe", u"Hidden", u"Frame", 0);
-    desktop.add(u"app.exe", u"Popup", u"Frame", kPopupStyle);
-    desktop.add(u"app.exe", u"Child", u"Frame", kVisibleStyle | kChildWindowStyle);
-    desktop.add(u"app.exe", u"Palette", u"Frame", kVisibleStyle, kToolWindowExStyle);
-    desktop.add(u"app.exe", u"Both", u"Frame", kChildWindowStyle, kToolWindowExStyle | 0x8);
-    EXPECT_EQ(load(desktop),
-              (std::vector<std::u16string>{u"app.exe|Hidden|Frame", u"app.exe|Main|Frame", u"app.exe|Popup|Frame"}));
+    desktop.add(u"app.exe", u"Main", u"Frame");
+    desktop.add(u"app.exe", u"Popup", u"Frame");
+    desktop.add(u"app.exe", u"Child", u"Frame", kChildWindow);
+    desktop.add(u"app.exe", u"Palette", u"Frame", kToolWindow);
+    desktop.add(u"app.exe", u"Both", u"Frame", {true, true});
+    EXPECT_EQ(load(desktop), (std::vector<std::u16string>{u"app.exe|Main|Frame", u"app.exe|Popup|Frame"}));
 }
 
 TEST(WindowEnumeration, DropsEveryWindowWhoseKeyIsShared) {
@@ -103,7 +99,6 @@ TEST(WindowEnumeration, KeepsTextsUpTo255UnitsAndNamesEmptyTitles) {
 
 TEST(WindowEnumeration, TakesOneProcessSnapshotPerLoadAndOnlyWhenNeeded) {
     TestDesktop desktop;
-    desktop.add(u"a.exe", u"Only children", u"C", kChildWindowStyle);
     TWindowFinder finder(desktop);
     finder.loadWindowList();
     EXPECT_EQ(desktop.snapshotsTaken(), 0);
@@ -145,14 +140,52 @@ TEST(WindowEnumeration, LeavesOutAWindowThatVanishesWhileBeingEnumerated) {
 }
 
 TEST(WindowEnumeration, LeavesOutAWindowDestroyedWhileItIsRead) {
-    // Destroyed before or after its information, its title or its class was read.
-    for (int reads = 0; reads < 4; ++reads) {
-        TestDesktop desktop;
-        desktop.add(u"a.exe", u"Kept", u"C");
-        const platform::WindowHandle closing = desktop.add(u"a.exe", u"Closing", u"C");
-        desktop.vanishAfterReads(closing, reads);
-        EXPECT_EQ(load(desktop), (std::vector<std::u16string>{u"a.exe|Kept|C"})) << reads << " reads";
+    TestDesktop desktop;
+    desktop.add(u"a.exe", u"Kept", u"C");
+    const platform::WindowHandle closing = desktop.add(u"a.exe", u"Closing", u"C");
+    desktop.vanishAfterReads(closing, 0);
+    EXPECT_EQ(load(desktop), (std::vector<std::u16string>{u"a.exe|Kept|C"}));
+}
+
+TEST(WindowEnumeration, RemembersEveryVisitedWindowAndWhyItIsLeftOut) {
+    TestDesktop desktop;
+    const auto kept = desktop.add(u"a.exe", u"Kept", u"C");
+    const auto child = desktop.add(u"a.exe", u"Child", u"C", kChildWindow);
+    const auto twin1 = desktop.add(u"a.exe", u"Twin", u"C");
+    const auto tool = desktop.add(u"b.exe", u"", u"P", kToolWindow);
+    const auto twin2 = desktop.add(u"A.EXE", u"twin", u"c");
+    const auto gone = desktop.add(u"a.exe", u"Gone", u"C");
+    const auto orphan = desktop.add(u"", u"Orphan", u"C");
+    desktop.vanishAfterReads(gone, 0);
+    TWindowFinder finder(desktop);
+    finder.loadWindowList();
+
+    struct Expected {
+        platform::WindowHandle handle;
+        TExclusion reason;
+        std::u16string title;
+        bool knownProcess;
+    };
+    const std::vector<Expected> expected = {
+        {kept, TExclusion::none, u"Kept", true},          {child, TExclusion::child, u"Child", true},
+        {twin1, TExclusion::ambiguous, u"Twin", true},    {tool, TExclusion::tool, u"(untitled)", true},
+        {twin2, TExclusion::ambiguous, u"twin", true},    {gone, TExclusion::gone, u"", false},
+        {orphan, TExclusion::none, u"Orphan", true},
+    };
+    const std::vector<TVisitedWindow>& visited = finder.visitedWindows();
+    ASSERT_EQ(visited.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(visited[i].handle, expected[i].handle);
+        EXPECT_EQ(visited[i].reason, expected[i].reason);
+        EXPECT_EQ(visited[i].windowTitle, expected[i].title);
+        EXPECT_EQ(visited[i].processId.has_value(), expected[i].knownProcess);
     }
+    EXPECT_EQ(visited[3].exeName, u"b.exe");  // the owner is named for windows left out, too
+    EXPECT_EQ(visited[6].exeName, u"");       // a process the snapshot does not know
+
+    finder.clear();
+    EXPECT_TRUE(finder.visitedWindows().empty());
 }
 
 TEST(WindowEnumeration, ReloadReplacesTheCatalogue) {
