@@ -92,8 +92,8 @@ TEST(WindowFinderCriteria, StarAndQuestionMarkArePlainInExactModeAndLeftOutWindo
     TestDesktop desktop;
     desktop.add(u"a.exe", u"Twin - Mail", u"Frame");
     desktop.add(u"a.exe", u"Twin - Mail", u"Frame");
-    desktop.add(u"a.exe", u"Child - Mail", u"Frame", platform::kChildWindowStyle);
-    desktop.add(u"a.exe", u"Tool - Mail", u"Frame", 0, platform::kToolWindowExStyle);
+    desktop.add(u"a.exe", u"Child - Mail", u"Frame", platform::memory::kChildWindow);
+    desktop.add(u"a.exe", u"Tool - Mail", u"Frame", platform::memory::kToolWindow);
     desktop.add(u"b.exe", u"a*b", u"Frame");
     desktop.add(u"c.exe", u"a?b", u"Frame");
     desktop.add(u"d.exe", u"Inbox (3) - Mail", u"Frame");
