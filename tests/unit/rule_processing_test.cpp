@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "platform/memory/memory_desktop.h"
@@ -227,6 +228,55 @@ TEST_F(RuleProcessingTest, TheOutcomesNameEachRuleAndTheWindowItRenamed) {
     EXPECT_EQ(outcomes[3].rule.problem, Rule::Problem::unknownMatchMode);
     EXPECT_EQ(output.lines().size(), 8u);
     EXPECT_EQ(output.lines().back(), u"** Unknown match mode '?' for section");
+}
+
+// A desktop on which a window's handle comes to name another process's window
+// once the catalogue is built, as when a closed window's handle is reused.
+class ReusingDesktop final : public TestDesktop {
+public:
+    void handOver(platform::WindowHandle aHandle, platform::ProcessId aNewOwner) { fHandedOver[aHandle] = aNewOwner; }
+    std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override {
+        std::optional<platform::WindowFacts> facts = TestDesktop::windowFacts(aHandle);
+        const auto found = fHandedOver.find(aHandle);
+        if (facts && found != fHandedOver.end()) facts->processId = found->second;
+        return facts;
+    }
+
+private:
+    std::map<platform::WindowHandle, platform::ProcessId> fHandedOver;
+};
+
+TEST(RuleIdentityCheck, AWindowWhoseClassOrProcessChangedSinceTheCatalogueIsGone) {
+    ReusingDesktop desktop;
+    const auto sameWindow = desktop.add(u"a.exe", u"Retitled by its app", u"Frame");
+    const auto otherClass = desktop.add(u"a.exe", u"Other class", u"Frame");
+    const auto otherProcess = desktop.add(u"a.exe", u"Other process", u"Frame");
+    const platform::ProcessId stranger = desktop.processOf(u"stranger.exe");
+    unitWindowFinder::TWindowFinder finder(desktop);
+    finder.loadWindowList();
+    // After the catalogue, before the rules: the handles change hands.
+    desktop.setTitleByApp(sameWindow, u"Its own new title");
+    desktop.setClassByApp(otherClass, u"Stranger");
+    desktop.handOver(otherProcess, stranger);
+
+    const TempDirectory directory;
+    directory.write("rules.ini",
+                    "[Same]\r\ntitle=Retitled by its app\r\nsettitle=Renamed\r\n"
+                    "[Class]\r\ntitle=Other class\r\nsettitle=never\r\n"
+                    "[Process]\r\ntitle=Other process\r\nsettitle=never\r\n");
+    const auto rules = platform::openIniFile((directory.path() / "rules.ini").u16string());
+    RecordingLineWriter output;
+    const std::vector<RuleOutcome> outcomes = processRuleFile(*rules, finder, desktop, output);
+    EXPECT_EQ(output.lines(), (Lines{u"Processing Same", std::u16string(kSuccess), u"Processing Class",
+                                     u"** Failed to set title - Last Error 0x00000578", u"Processing Process",
+                                     u"** Failed to set title - Last Error 0x00000578"}));
+    EXPECT_EQ(desktop.window(sameWindow).spec.title, u"Renamed") << "a new title alone changes no identity";
+    EXPECT_EQ(desktop.window(otherClass).spec.title, u"Other class");
+    EXPECT_EQ(desktop.window(otherProcess).spec.title, u"Other process");
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].renamed, std::optional<platform::WindowHandle>(sameWindow));
+    EXPECT_EQ(outcomes[1].renamed, std::nullopt);
+    EXPECT_EQ(outcomes[2].renamed, std::nullopt);
 }
 
 TEST_F(RuleProcessingTest, SectionNamesAreShownAsWritten) {
