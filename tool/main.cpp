@@ -26,8 +26,13 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
             const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
             return quelvane::runProgram(someArguments, platform::executablePath(), *desktop, output);
         } catch (const platform::DesktopUnavailable& anError) {
-            // No desktop is no empty desktop: say so, and fail.
-            output.writeLine(u"** " + platform::fromUtf8(anError.what()));
+            // No desktop is no empty desktop: say so, and fail. Standard
+            // output stays a JSON document or nothing.
+            if (quelvane::wantsJson(someArguments)) {
+                std::fprintf(stderr, "** %s\n", anError.what());
+            } else {
+                output.writeLine(u"** " + platform::fromUtf8(anError.what()));
+            }
             return 1;
         }
     } catch (const std::exception& anError) {

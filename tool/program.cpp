@@ -2,6 +2,7 @@
 
 #include "platform/executable_path.h"
 #include "tool/rule_processing.h"
+#include "tool/window_list_json.h"
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
 
@@ -27,16 +28,26 @@ std::u16string applicationDirectory(std::u16string_view anExecutablePath) {
     return std::u16string(anExecutablePath.substr(0, end));
 }
 
+bool wantsJson(const std::vector<std::u16string>& someArguments) {
+    return !someArguments.empty() && unitWindowFinder::asciiUpperCase(someArguments.front()) == u"/JSON";
+}
+
 int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
                platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    anOutput.writeLine(kBanner);
-    anOutput.writeLine(u"Finding windows...");
+    // The JSON document is all a script reads: no banner, no progress.
+    const bool json = wantsJson(someArguments);
+    if (!json) {
+        anOutput.writeLine(kBanner);
+        anOutput.writeLine(u"Finding windows...");
+    }
     const std::u16string directory = applicationDirectory(anExecutablePath);
     TWindowFinder finder(aDesktop);
     finder.loadWindowList();
 
     if (!someArguments.empty()) {
-        if (unitWindowFinder::asciiUpperCase(someArguments.front()) == u"/LIST") {
+        if (json) {
+            anOutput.writeUtf8(windowListJson(finder));
+        } else if (unitWindowFinder::asciiUpperCase(someArguments.front()) == u"/LIST") {
             writeWindowList(finder, anOutput);
         } else {
             anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");

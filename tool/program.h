@@ -16,6 +16,11 @@ inline constexpr std::u16string_view kBanner =
 // Everything up to and including the last path delimiter of anExecutablePath.
 std::u16string applicationDirectory(std::u16string_view anExecutablePath);
 
+// Whether the first argument asks for the JSON document ("/JSON", any case):
+// then standard output carries that document alone, and a failure that ends
+// the run is reported on standard error.
+bool wantsJson(const std::vector<std::u16string>& someArguments);
+
 // Runs the tool on aDesktop with the command-line arguments after the
 // program's own name, writing its lines to anOutput. Returns the exit status.
 // A failed write throws std::system_error out of it at once.
