@@ -154,6 +154,73 @@ ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, con
     return result;
 }
 
+ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile) {
+    // Wine starts a host (Unix) program as it starts a Windows one, but hands
+    // it neither the standard handles nor a process to wait for: paths go in
+    // as the host's, and the script writes its report to a file whole.
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr) throw std::runtime_error("host programs run only under Wine");
+    const auto hostPath = [&](const std::filesystem::path& aPath) {
+        char* name = unixFileName(aPath.c_str());
+        if (name == nullptr) throw std::runtime_error("no host path for " + aPath.string());
+        std::string path(name);
+        HeapFree(GetProcessHeap(), 0, name);
+        return path;
+    };
+    const auto reportPath = anInputFile.parent_path() / L"python-report.txt";
+    std::filesystem::remove(reportPath);
+    const std::filesystem::path python = std::filesystem::path(L"Z:" + fromUtf8(QUELVANE_HOST_PYTHON)).make_preferred();
+    std::wstring commandLine = L"python3 \"" + fromUtf8(aScript) + L"\" \"" + fromUtf8(hostPath(anInputFile)) +
+                               L"\" \"" + fromUtf8(hostPath(reportPath)) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(python.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        throwLastError("CreateProcessW");
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (!std::filesystem::exists(reportPath)) {
+        if (GetTickCount64() > deadline) throw std::runtime_error("python3 wrote no report within 30 s");
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    const std::string report = readAll(reportPath);
+    std::filesystem::remove(reportPath);
+    const std::size_t firstLineEnd = report.find('\n');
+    ProcessResult result;
+    result.exitCode = report.starts_with("0\n") ? 0 : 1;
+    (result.exitCode == 0 ? result.output : result.errors) =
+        firstLineEnd == std::string::npos ? std::string() : report.substr(firstLineEnd + 1);
+    return result;
+}
+
+std::string toUtf8(const std::wstring& aText) {
+    if (aText.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), bytes.data(), size, nullptr,
+                        nullptr);
+    return bytes;
+}
+
+std::wstring fromUtf8(const std::string& aText) {
+    if (aText.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), text.data(), size);
+    return text;
+}
+
 void setToolUnderTest(const std::string& aPath) {
     std::string path = aPath;
     if (!path.empty() && path.front() == '/') path = "Z:" + path;  // Wine maps the Linux root to Z:

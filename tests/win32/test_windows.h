@@ -58,6 +58,10 @@ ProcessResult runPumping(const std::filesystem::path& anExecutable, const std::w
 // Same, with standard output a pipe whose reading end is already closed.
 ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, const std::wstring& someArguments);
 
+// Runs the host's python3 (under Wine) on aScript, a host path, with the
+// host path of anInputFile as its argument: its report's status and text.
+ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile);
+
 // Path of quelvane.exe under test, from the command line (a Linux path such as
 // /work/build/quelvane.exe is mapped to Wine's Z: drive).
 std::filesystem::path toolUnderTest();
@@ -68,5 +72,8 @@ std::wstring ownExeName();
 
 // Text as the ANSI code page encodes it, as quelvane writes to a file.
 std::string toAnsi(const std::wstring& aText);
+
+std::string toUtf8(const std::wstring& aText);
+std::wstring fromUtf8(const std::string& aText);
 
 }  // namespace quelvane::win32test
