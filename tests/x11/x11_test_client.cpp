@@ -10,10 +10,12 @@
 //   override      override-redirect
 //   nopid         neither _NET_WM_PID nor WM_CLIENT_MACHINE
 //   framed        put inside a frame window, as a window manager would, with WM_STATE on the client
+//   comm=NAME     the process renames itself (prctl PR_SET_NAME, as /proc/PID/comm shows) first
 // Commands on standard input: "destroy ID" destroys a window and answers "destroyed".
 // With the single argument --churn it instead creates and destroys windows
 // (titled "QvChurn") without pause until its standard input ends.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
 
     for (int i = 1; i < argc; ++i) {
         auto fields = parseSpec(argv[i]);
+        if (fields.count("comm") != 0) prctl(PR_SET_NAME, fields["comm"].c_str(), 0, 0, 0);
         const bool framed = fields.count("framed") != 0;
         xcb_window_t parent = screen->root;
         xcb_window_t frame = 0;

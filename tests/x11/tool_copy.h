@@ -1,0 +1,56 @@
+// quelvane copied into a directory of its own, where a rule file can lie
+// beside it and any user can run it, and run against one X display.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
+
+namespace quelvane::x11test {
+
+class ToolCopy {
+public:
+    explicit ToolCopy(std::string aDisplay) : fDisplay(std::move(aDisplay)), fExecutable(fDirectory.path() / "quelvane") {
+        std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
+    }
+
+    // Runs the copy with someArguments; someLauncher (e.g. setpriv and its
+    // options) comes first when given.
+    testing::ChildResult run(const std::vector<std::string>& someArguments,
+                             const std::vector<std::string>& someLauncher = {},
+                             const testing::EnvironmentChanges& someChanges = {}) const {
+        std::vector<std::string> command = someLauncher;
+        command.push_back(fExecutable.string());
+        command.insert(command.end(), someArguments.begin(), someArguments.end());
+        testing::EnvironmentChanges changes = someChanges;
+        changes.emplace("DISPLAY", fDisplay);
+        return testing::runChild(command, changes);
+    }
+
+    void writeRules(const std::string& aText) const { fDirectory.write("quelvane.ini", aText); }
+
+private:
+    std::string fDisplay;
+    testing::TempDirectory fDirectory;
+    std::filesystem::path fExecutable;
+};
+
+// The lines of anOutput that begin with aPrefix, in order.
+inline std::vector<std::string> linesStartingWith(const std::string& anOutput, const std::string& aPrefix) {
+    std::vector<std::string> selected;
+    std::size_t start = 0;
+    while (start < anOutput.size()) {
+        std::size_t end = anOutput.find('\n', start);
+        if (end == std::string::npos) end = anOutput.size();
+        if (anOutput.compare(start, aPrefix.size(), aPrefix) == 0 && end - start >= aPrefix.size()) {
+            selected.push_back(anOutput.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return selected;
+}
+
+}  // namespace quelvane::x11test
