@@ -10,10 +10,11 @@ namespace platform::x11 {
 namespace {
 
 // Xlib chooses its converters by the C library's global LC_CTYPE (a thread's
-// uselocale is not looked at). In the "C" locale it writes characters beyond
-// its few legacy character sets as '?'; in a UTF-8 locale it keeps them in
+// uselocale is not looked at). In the "C" locale it leaves out characters
+// beyond its few legacy character sets; in a UTF-8 locale it keeps them in
 // UTF-8 segments, as the X applications of a UTF-8 desktop do. So LC_CTYPE is
-// C.UTF-8 for the call, and the tool's own locale is back as it was after it.
+// C.UTF-8 for the call, and the tool's own locale is back as it was after it
+// (setlocale is process-wide; the tool converts on its one thread).
 class Utf8CtypeForXlib {
 public:
     Utf8CtypeForXlib() {
