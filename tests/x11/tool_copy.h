@@ -11,10 +11,19 @@
 
 namespace quelvane::x11test {
 
+// Lets every user read aPath, and run or enter it, whatever the umask.
+inline void openToEveryone(const std::filesystem::path& aPath) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(aPath, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                            perms::others_exec);
+}
+
 class ToolCopy {
 public:
     explicit ToolCopy(std::string aDisplay) : fDisplay(std::move(aDisplay)), fExecutable(fDirectory.path() / "quelvane") {
         std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
+        openToEveryone(fDirectory.path());
+        openToEveryone(fExecutable);
     }
 
     // Runs the copy with someArguments; someLauncher (e.g. setpriv and its
@@ -30,7 +39,11 @@ public:
         return testing::runChild(command, changes);
     }
 
-    void writeRules(const std::string& aText) const { fDirectory.write("quelvane.ini", aText); }
+    void writeRules(const std::string& aText) const {
+        using std::filesystem::perms;
+        std::filesystem::permissions(fDirectory.write("quelvane.ini", aText),
+                                     perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+    }
 
 private:
     std::string fDisplay;

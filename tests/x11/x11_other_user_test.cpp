@@ -36,6 +36,8 @@ public:
 private:
     std::vector<std::string> command(const std::vector<std::string>& someSpecs) {
         std::filesystem::copy_file(X11_TEST_CLIENT_BINARY, fExecutable);
+        openToEveryone(fDirectory.path());
+        openToEveryone(fExecutable);
         std::vector<std::string> arguments = asUser(kClientOwner);
         arguments.push_back(fExecutable.string());
         arguments.insert(arguments.end(), someSpecs.begin(), someSpecs.end());
