@@ -14,8 +14,10 @@ namespace {
 
 using quelvane::x11test::XvfbServer;
 
+// Each converter is the server's only client, and an X server resets itself
+// when its last client leaves, refusing connections meanwhile: not this one.
 XvfbServer& server() {
-    static XvfbServer instance;
+    static XvfbServer instance({"-noreset"});
     return instance;
 }
 

@@ -17,8 +17,10 @@ namespace {
 // The tool's own locale plays no part in reading or writing window texts.
 const testing::EnvironmentChanges kCLocale{{"LANG", "C"}, {"LC_ALL", "C"}};
 
+// Shared by the tests, whose clients come and go: it must not reset itself
+// when the last one leaves, refusing the next test's clients meanwhile.
 XvfbServer& server() {
-    static XvfbServer instance;
+    static XvfbServer instance({"-noreset"});
     return instance;
 }
 
