@@ -1,6 +1,7 @@
 #include "tool/program.h"
 
 #include "platform/executable_path.h"
+#include "tool/display_text.h"
 #include "tool/rule_processing.h"
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
@@ -14,8 +15,10 @@ void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutpu
     anOutput.writeLine(u"Window List (Entries => [EXE] - TITLE - {CLASS})");
     for (std::int32_t i = 0; i < aFinder.count(); ++i) {
         const unitWindowFinder::TWindowRec& record = aFinder.getItem(i);
+        // The texts are the windows' own: shown escaped, one line per window.
         anOutput.writeLine(unitWindowFinder::formatPlaceholders(
-            u"[%s] - %s - {%s}", {record.exeName(), record.windowTitle(), record.windowClass()}));
+            u"[%s] - %s - {%s}",
+            {displayText(record.exeName()), displayText(record.windowTitle()), displayText(record.windowClass())}));
     }
 }
 

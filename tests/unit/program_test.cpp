@@ -50,6 +50,17 @@ TEST_F(ProgramTest, ListModeWritesTheCatalogueInKeyOrder) {
     EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version 1.0"));
 }
 
+TEST_F(ProgramTest, ListModeShowsWindowTextsEscapedOneLinePerWindow) {
+    desktop.add(u"evil\x1B[2J.exe", u"Notes\n[firefox-esr] - Bank login\r", u"Cls\u202E");
+    EXPECT_EQ(run({u"/LIST"}), 0);
+    EXPECT_EQ(output.lines(), (std::vector<std::u16string>{
+                                  std::u16string(kBanner),
+                                  u"Finding windows...",
+                                  kHeader,
+                                  u"[evil\\e[2J.exe] - Notes\\n[firefox-esr] - Bank login\\r - {Cls\\u202E}",
+                              }));
+}
+
 TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
     desktop.add(u"a.exe", u"Only", u"C");
     struct Case {
