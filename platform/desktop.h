@@ -9,9 +9,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
+
+// The desktop cannot be reached, or was lost during the run. The message says
+// which desktop and why; the run must end with it, never go on as if the
+// desktop were empty. Backends throw it from any operation.
+class DesktopUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 using WindowHandle = std::uintptr_t;
 using ProcessId = std::uint32_t;

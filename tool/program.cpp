@@ -1,6 +1,7 @@
 #include "tool/program.h"
 
 #include "platform/executable_path.h"
+#include "platform/text_encoding.h"
 #include "tool/display_text.h"
 #include "tool/rule_processing.h"
 #include "window_catalogue/ascii_text.h"
@@ -31,21 +32,28 @@ std::u16string applicationDirectory(std::u16string_view anExecutablePath) {
 }
 
 int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
-               platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput) {
     anOutput.writeLine(kBanner);
     anOutput.writeLine(u"Finding windows...");
-    const std::u16string directory = applicationDirectory(anExecutablePath);
-    TWindowFinder finder(aDesktop);
-    finder.loadWindowList();
+    try {
+        platform::Desktop& desktop = anOpenDesktop();
+        const std::u16string directory = applicationDirectory(anExecutablePath);
+        TWindowFinder finder(desktop);
+        finder.loadWindowList();
 
-    if (!someArguments.empty()) {
-        if (unitWindowFinder::asciiUpperCase(someArguments.front()) == u"/LIST") {
-            writeWindowList(finder, anOutput);
+        if (!someArguments.empty()) {
+            if (unitWindowFinder::asciiUpperCase(someArguments.front()) == u"/LIST") {
+                writeWindowList(finder, anOutput);
+            } else {
+                anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
+            }
         } else {
-            anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
+            processRules(directory, finder, desktop, anOutput);
         }
-    } else {
-        processRules(directory, finder, aDesktop, anOutput);
+    } catch (const platform::DesktopUnavailable& anError) {
+        // No desktop is no empty desktop: say so, and fail.
+        anOutput.writeLine(u"** " + platform::fromUtf8(anError.what()));
+        return 1;
     }
     return 0;
 }

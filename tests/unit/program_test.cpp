@@ -106,6 +106,27 @@ TEST_F(ProgramTest, AFailedWriteEndsTheRunAtOnce) {
     }
 }
 
+TEST_F(ProgramTest, WithoutADesktopTheBannerComesFirstThenTheReportAndStatus1) {
+    for (const std::vector<std::u16string>& arguments :
+         {std::vector<std::u16string>{u"/list"}, std::vector<std::u16string>{}, std::vector<std::u16string>{u"-x"}}) {
+        RecordingLineWriter lines;
+        const auto noDesktop = []() -> platform::Desktop& {
+            throw platform::DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+        };
+        EXPECT_EQ(runProgram(arguments, kExecutable, noDesktop, lines), 1);
+        EXPECT_EQ(lines.lines(), (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...",
+                                                              u"** Cannot open an X display: DISPLAY is not set"}));
+    }
+}
+
+TEST_F(ProgramTest, ADesktopLostDuringTheRunEndsItWithTheReportAndStatus1) {
+    desktop.add(u"a.exe", u"One", u"C");
+    desktop.onEnumerate([](platform::WindowHandle) { throw platform::DesktopUnavailable("The desktop went away"); });
+    EXPECT_EQ(run({u"/list"}), 1);
+    EXPECT_EQ(output.lines(), (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...",
+                                                           u"** The desktop went away"}));
+}
+
 TEST(ApplicationDirectory, IsThePathUpToAndIncludingTheLastDelimiter) {
 #ifdef _WIN32
     EXPECT_EQ(applicationDirectory(u"C:\\Tools\\bin\\quelvane.exe"), u"C:\\Tools\\bin\\");
