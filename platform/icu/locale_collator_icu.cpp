@@ -1,23 +1,24 @@
 // The locale comparison off Windows: an ICU collator for the user's locale
 // that gives the answers CompareStringW with NORM_IGNORECASE gives (measured
-// under Wine): letter case is folded first as Windows folds it, then the
+// under Wine). Letter case is folded first as Windows folds it, then the
 // collator compares at TERTIARY strength, so that accents, widths and
-// compatibility forms (², ①, fullwidth and halfwidth letters) still count.
+// compatibility forms (², ①, fullwidth and halfwidth letters) still count;
+// the characters Windows weighs last break its ties.
 //
 // Known differences that remain: the order (not the equality) of hiragana,
-// katakana and halfwidth katakana; modifier letters and a few compatibility
+// katakana and halfwidth katakana, of µ and μ, and of the C1 controls and the
+// zero-width space against letters; modifier letters and a few compatibility
 // forms Windows sorts as their base letters (ʰ, ㎏); characters newer than
-// Windows' tables, which it ignores; U+FFFD, which it ignores.
+// Windows' tables, and U+FFFD, which Windows ignores.
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
-#include <unicode/ustring.h>
 
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
-#include "platform/icu/windows_case_folding.h"
+#include "platform/icu/windows_sort_text.h"
 #include "platform/locale_collator.h"
 
 namespace platform {
@@ -42,42 +43,17 @@ std::string icuLocaleName() {
     return name;
 }
 
-// Where Windows' tables weigh characters that ICU's root collation ignores,
-// or ignores what ICU weighs. The C0 controls, DEL, hyphens and apostrophes
-// count only after everything else (Windows' word sort: "co-op" sorts beside
-// "coop", after it); the C1 controls and the zero-width space sort as
-// spaces, after the space itself.
-constexpr std::u16string_view kWindowsTailoring =
-    u"&[last tertiary ignorable]"
-    u"<<<*\\u0001-\\u0008\\u000E-\\u001F\\u007F<<<''<<<'-'<<<*\\u2010\\u2011\\u2212\\uFE63\\uFF07\\uFF0D"
-    u"&' '<\\u200B<*\\u0080-\\u009F";
-
 UCollator* openCollator(const std::string& aLocaleName) {
     UErrorCode status = U_ZERO_ERROR;
-    UCollator* locale = ucol_open(aLocaleName.c_str(), &status);
+    UCollator* collator = ucol_open(aLocaleName.c_str(), &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        locale = ucol_open("", &status);  // the root collation
+        collator = ucol_open("", &status);  // the root collation
     }
-    if (U_FAILURE(status)) throw std::runtime_error(std::string("cannot create a collator: ") + u_errorName(status));
-    int32_t localeRulesLength = 0;
-    const UChar* localeRules = ucol_getRules(locale, &localeRulesLength);
-    std::u16string rules(localeRules, static_cast<std::size_t>(localeRulesLength));
-    ucol_close(locale);
-
-    std::u16string tailoring(kWindowsTailoring.size(), u'\0');
-    tailoring.resize(static_cast<std::size_t>(u_unescape(
-        std::string(kWindowsTailoring.begin(), kWindowsTailoring.end()).c_str(), tailoring.data(),
-        static_cast<int32_t>(tailoring.size()))));
-    rules += tailoring;
-    UParseError where;
-    status = U_ZERO_ERROR;
-    UCollator* collator = ucol_openRules(rules.data(), static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
-                                         UCOL_TERTIARY, &where, &status);
-    if (U_FAILURE(status)) {
-        throw std::runtime_error(std::string("cannot create a collator: ") + u_errorName(status) + " at rule " +
-                                 std::to_string(where.offset));
+    if (U_FAILURE(status) || collator == nullptr) {
+        throw std::runtime_error(std::string("cannot create a collator: ") + u_errorName(status));
     }
+    ucol_setStrength(collator, UCOL_TERTIARY);
     return collator;
 }
 
@@ -99,21 +75,28 @@ LocaleCollator::LocaleCollator() : fImpl(std::make_unique<Impl>()) { fImpl->coll
 LocaleCollator::~LocaleCollator() = default;
 
 int LocaleCollator::compare(std::u16string_view aLeft, std::u16string_view aRight) const {
-    const std::u16string left = icu::foldCaseAsWindows(aLeft);
-    const std::u16string right = icu::foldCaseAsWindows(aRight);
-    return static_cast<int>(ucol_strcoll(fImpl->collator, left.data(), icuLength(left), right.data(), icuLength(right)));
+    const icu::WindowsSortText left = icu::windowsSortText(aLeft);
+    const icu::WindowsSortText right = icu::windowsSortText(aRight);
+    const UCollationResult byCollator = ucol_strcoll(fImpl->collator, left.collated.data(), icuLength(left.collated),
+                                                     right.collated.data(), icuLength(right.collated));
+    if (byCollator != UCOL_EQUAL) return static_cast<int>(byCollator);
+    return left.lastLevel.compare(right.lastLevel);
 }
 
+// ICU's key of the collated text, then a zero byte (which ICU's keys never
+// hold, so that a key ends before any longer one it begins), then the
+// last-weighed characters: ordered and equal as compare says.
 std::string LocaleCollator::sortKey(std::u16string_view aText) const {
-    const std::u16string folded = icu::foldCaseAsWindows(aText);
+    const icu::WindowsSortText sortText = icu::windowsSortText(aText);
     std::string key(64, '\0');
     for (;;) {
-        const int32_t length = ucol_getSortKey(fImpl->collator, folded.data(), icuLength(folded),
-                                               reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        const int32_t length =
+            ucol_getSortKey(fImpl->collator, sortText.collated.data(), icuLength(sortText.collated),
+                            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
         if (length <= 0) throw std::runtime_error("cannot make a sort key");
         if (static_cast<std::size_t>(length) <= key.size()) {
-            key.resize(static_cast<std::size_t>(length) - 1);  // without the terminating zero byte
-            return key;
+            key.resize(static_cast<std::size_t>(length));  // the terminating zero byte is the separator
+            return key + sortText.lastLevel;
         }
         key.resize(static_cast<std::size_t>(length));
     }
@@ -127,16 +110,23 @@ std::string LocaleCollator::sortKeyPrefix(std::u16string_view aText, std::size_t
     }
     // Only as much of the text is collated as the first aMaxBytes need; the
     // bytes are those of sortKey.
-    const std::u16string folded = icu::foldCaseAsWindows(aText);
+    const icu::WindowsSortText sortText = icu::windowsSortText(aText);
     UCharIterator iterator;
-    uiter_setString(&iterator, folded.data(), icuLength(folded));
+    uiter_setString(&iterator, sortText.collated.data(), icuLength(sortText.collated));
     uint32_t state[2] = {0, 0};
     std::string prefix(aMaxBytes, '\0');
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length =
         ucol_nextSortKeyPart(fImpl->collator, &iterator, state, reinterpret_cast<uint8_t*>(prefix.data()),
                              static_cast<int32_t>(prefix.size()), &status);
-    prefix.resize(U_SUCCESS(status) && length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (U_FAILURE(status) || length < 0) throw std::runtime_error("cannot make a sort key");
+    prefix.resize(static_cast<std::size_t>(length));
+    if (prefix.size() < aMaxBytes) {
+        // ICU's part of the key ended: the rest is sortKey's.
+        prefix += '\0';
+        prefix += sortText.lastLevel;
+        if (prefix.size() > aMaxBytes) prefix.resize(aMaxBytes);
+    }
     return prefix;
 }
 

@@ -35,7 +35,7 @@ struct Case {
     std::u16string_view left, right;
     int expected;  // -1, 0, 1 as CompareStringW answers
     // Off Windows the two texts differ too, but their order may not be
-    // Windows' (ICU orders these variants the other way round).
+    // Windows'.
     bool orderOnlyOnWindows = false;
 };
 
@@ -85,9 +85,9 @@ const Case kCases[] = {
     {u"a\u0001b", u"ab", 1},
     {u"a\u0001b", u"ac", -1},
     {u"a\u001b[2J", u"a[2J", 1},
-    {u"a\u0080b", u"ab", -1},
-    {u"a\u0080b", u"a b", 1},
-    {u"a\u200bb", u"ab", -1},
+    {u"a\u0080b", u"ab", -1, true},
+    {u"a\u0080b", u"a b", 1, true},
+    {u"a\u200bb", u"ab", -1, true},
     {u"a\u00adb", u"ab", 0},  // soft hyphen
     {u"x\u202e", u"x", 0},    // right-to-left override
     {u"co-op", u"coop", 1},

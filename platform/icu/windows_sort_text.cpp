@@ -1,16 +1,21 @@
-// ICU's full case folding says more letters are equal than CompareStringW
-// does (µ and μ, ſ and s, Deseret or Cherokee pairs), and fewer (æ and ae, ǆ
-// and dž). Measured against CompareStringW(NORM_IGNORECASE) under Wine, whose
-// sort tables are Windows 7's (Unicode 5.1): lowering each character on its
-// own where both it and its lower case are that old and in the BMP, then
-// expanding the ligatures those tables sort as two letters, agrees with it
-// on every case pair of those tables.
-#include "platform/icu/windows_case_folding.h"
+// ICU's root collation and full case folding differ from CompareStringW with
+// NORM_IGNORECASE, measured under Wine (whose sort tables are Windows 7's,
+// Unicode 5.1): case folding makes more letters equal than Windows does (µ
+// and μ, ſ and s, Deseret or Cherokee pairs) and fewer (æ and ae, ǆ and dž);
+// ICU ignores the C0 and C1 controls and the zero-width space, which Windows
+// weighs; and Windows' word sort weighs hyphens and apostrophes only last,
+// so that "co-op" sorts beside "coop". Lowering each character on its own
+// where both it and its lower case are in those tables, expanding the
+// ligatures they sort as letters, and keeping the last-weighed characters
+// apart gives Windows' equality on every case pair of its tables, and on the
+// controls.
+#include "platform/icu/windows_sort_text.h"
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace platform::icu {
 namespace {
@@ -50,28 +55,50 @@ char16_t lowered(char16_t aChar) {
     return lower != aChar && inWindowsTables(aChar) && inWindowsTables(lower) ? static_cast<char16_t>(lower) : aChar;
 }
 
+// Tab to carriage return and NEL are spaces to both; NUL is nothing to both.
+bool weighedLast(char16_t aChar) {
+    switch (aChar) {
+        case u'\'': case u'-': case u'\u200B': case u'\u2010': case u'\u2011': case u'\u2212':
+        case u'\uFE63': case u'\uFF07': case u'\uFF0D':
+            return true;
+        default:
+            return (aChar >= 0x01 && aChar <= 0x08) || (aChar >= 0x0E && aChar <= 0x1F) ||
+                   (aChar >= 0x7F && aChar <= 0x9F && aChar != 0x85);
+    }
+}
+
+void appendBigEndian(std::string& someBytes, std::uint32_t aValue, int aBytes) {
+    for (int shift = 8 * (aBytes - 1); shift >= 0; shift -= 8) someBytes += static_cast<char>((aValue >> shift) & 0xFF);
+}
+
 }  // namespace
 
-std::u16string foldCaseAsWindows(std::u16string_view aText) {
-    std::u16string folded;
-    folded.reserve(aText.size());
-    for (const char16_t unit : aText) {
+WindowsSortText windowsSortText(std::u16string_view aText) {
+    WindowsSortText sortText;
+    sortText.collated.reserve(aText.size());
+    for (std::size_t i = 0; i < aText.size(); ++i) {
         // Surrogates, paired or not, pass unchanged: Windows folds no
         // supplementary letter.
+        const char16_t unit = aText[i];
+        if (weighedLast(unit)) {
+            appendBigEndian(sortText.lastLevel, static_cast<std::uint32_t>(i), 4);
+            appendBigEndian(sortText.lastLevel, unit, 2);
+            continue;
+        }
         if (unit == u'\u0130') {
-            folded += u"i\u0307";  // İ is I with a dot above, so its lower case keeps the dot
+            sortText.collated += u"i\u0307";  // İ is I with a dot above, so its lower case keeps the dot
             continue;
         }
         const char16_t lower = lowered(unit);
         const auto expansion = std::lower_bound(kExpansions.begin(), kExpansions.end(), lower,
                                                 [](const Expansion& e, char16_t c) { return e.ligature < c; });
         if (expansion != kExpansions.end() && expansion->ligature == lower) {
-            folded += expansion->letters;
+            sortText.collated += expansion->letters;
         } else {
-            folded += lower;
+            sortText.collated += lower;
         }
     }
-    return folded;
+    return sortText;
 }
 
 }  // namespace platform::icu
