@@ -75,11 +75,15 @@ void appendBigEndian(std::string& someBytes, std::uint32_t aValue, int aBytes) {
 
 WindowsSortText windowsSortText(std::u16string_view aText) {
     WindowsSortText sortText;
-    sortText.collated.reserve(aText.size());
+    sortText.collated.reserve(aText.size() + 8);
     for (std::size_t i = 0; i < aText.size(); ++i) {
         // Surrogates, paired or not, pass unchanged: Windows folds no
         // supplementary letter.
         const char16_t unit = aText[i];
+        if (unit >= 0x20 && unit < 0x7F && unit != u'\'' && unit != u'-') {  // most of every text
+            sortText.collated += unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 0x20) : unit;
+            continue;
+        }
         if (weighedLast(unit)) {
             appendBigEndian(sortText.lastLevel, static_cast<std::uint32_t>(i), 4);
             appendBigEndian(sortText.lastLevel, unit, 2);
