@@ -55,6 +55,17 @@ TEST_F(ProgramTest, ListModeWritesTheCatalogueInKeyOrder) {
     EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version 1.0"));
 }
 
+TEST_F(ProgramTest, ListModeShowsWindowTextsEscapedOneLinePerWindow) {
+    desktop.add(u"evil\x1B[2J.exe", u"Notes\n[firefox-esr] - Bank login\r", u"Cls\u202E");
+    EXPECT_EQ(run({u"/LIST"}), 0);
+    EXPECT_EQ(output.lines(), (std::vector<std::u16string>{
+                                  std::u16string(kBanner),
+                                  u"Finding windows...",
+                                  kHeader,
+                                  u"[evil\\e[2J.exe] - Notes\\n[firefox-esr] - Bank login\\r - {Cls\\u202E}",
+                              }));
+}
+
 TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
     desktop.add(u"a.exe", u"Only", u"C");
     struct Case {
@@ -198,6 +209,41 @@ TEST_F(ProgramTest, AFailedJsonWriteEndsTheRun) {
     desktop.add(u"a.exe", u"One", u"C");
     output.failFromLine(0);
     EXPECT_THROW(run({u"/JSON"}), std::system_error);
+}
+
+TEST_F(ProgramTest, WithoutADesktopTheBannerComesFirstThenTheReportAndStatus1) {
+    for (const std::vector<std::u16string>& arguments :
+         {std::vector<std::u16string>{u"/list"}, std::vector<std::u16string>{}, std::vector<std::u16string>{u"-x"}}) {
+        RecordingLineWriter lines;
+        const auto noDesktop = []() -> platform::Desktop& {
+            throw platform::DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+        };
+        EXPECT_EQ(runProgram(arguments, kExecutable, noDesktop, lines), 1);
+        EXPECT_EQ(lines.lines(), (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...",
+                                                              u"** Cannot open an X display: DISPLAY is not set"}));
+    }
+}
+
+TEST_F(ProgramTest, ADesktopLostDuringTheRunEndsItWithTheReportAndStatus1) {
+    desktop.add(u"a.exe", u"One", u"C");
+    desktop.onEnumerate([](platform::WindowHandle) { throw platform::DesktopUnavailable("The desktop went away"); });
+    EXPECT_EQ(run({u"/list"}), 1);
+    EXPECT_EQ(output.lines(), (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...",
+                                                           u"** The desktop went away"}));
+}
+
+TEST_F(ProgramTest, WithJsonAnUnreachableDesktopLeavesStandardOutputEmpty) {
+    // The caller reports it on standard error; standard output stays one
+    // JSON document or nothing.
+    const auto noDesktop = []() -> platform::Desktop& {
+        throw platform::DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+    };
+    EXPECT_THROW(runProgram({u"/JSON"}, kExecutable, noDesktop, output), platform::DesktopUnavailable);
+    desktop.onEnumerate([](platform::WindowHandle) { throw platform::DesktopUnavailable("The desktop went away"); });
+    desktop.add(u"a.exe", u"One", u"C");
+    EXPECT_THROW(run({u"/json"}), platform::DesktopUnavailable);
+    EXPECT_EQ(output.lines(), std::vector<std::u16string>{});
+    EXPECT_EQ(output.bytes(), "");
 }
 
 TEST(ApplicationDirectory, IsThePathUpToAndIncludingTheLastDelimiter) {

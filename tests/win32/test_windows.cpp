@@ -154,6 +154,15 @@ ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, con
     return result;
 }
 
+DWORD runOnThisConsole(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                       const std::filesystem::path& aWorkingDirectory) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    const UniqueHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    if (!console) throwLastError("CreateFileW CONOUT$");
+    return startAndWait(anExecutable, someArguments, aWorkingDirectory, console.get(), console.get());
+}
+
 ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile) {
     // Wine starts a host (Unix) program as it starts a Windows one, but hands
     // it neither the standard handles nor a process to wait for: paths go in
@@ -181,8 +190,8 @@ ProcessResult runHostPython(const std::string& aScript, const std::filesystem::p
                         &process)) {
         throwLastError("CreateProcessW");
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const UniqueHandle thread(process.hThread);
+    const UniqueHandle child(process.hProcess);  // not waitable for a host program
     const ULONGLONG deadline = GetTickCount64() + 30000;
     while (!std::filesystem::exists(reportPath)) {
         if (GetTickCount64() > deadline) throw std::runtime_error("python3 wrote no report within 30 s");

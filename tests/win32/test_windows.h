@@ -58,6 +58,11 @@ ProcessResult runPumping(const std::filesystem::path& anExecutable, const std::w
 // Same, with standard output a pipe whose reading end is already closed.
 ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, const std::wstring& someArguments);
 
+// Same, with standard output and error on this program's console (it must
+// have one); returns the exit code.
+DWORD runOnThisConsole(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                       const std::filesystem::path& aWorkingDirectory);
+
 // Runs the host's python3 (under Wine) on aScript, a host path, with the
 // host path of anInputFile as its argument: its report's status and text.
 ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile);
