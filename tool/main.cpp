@@ -24,7 +24,8 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
     try {
         try {
             const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
-            return quelvane::runProgram(someArguments, platform::executablePath(), *desktop, output);
+            return quelvane::runProgram(someArguments, quelvane::ExecutablePathSource(platform::executablePath), *desktop,
+                                        output);
         } catch (const platform::DesktopUnavailable& anError) {
             // No desktop is no empty desktop: say so, and fail.
             output.writeLine(u"** " + platform::fromUtf8(anError.what()));

@@ -1,6 +1,8 @@
 #include "tool/program.h"
 
-#include "platform/executable_path.h"
+#include <system_error>
+
+#include "platform/text_encoding.h"
 #include "tool/rule_processing.h"
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
@@ -21,17 +23,10 @@ void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutpu
 
 }  // namespace
 
-std::u16string applicationDirectory(std::u16string_view anExecutablePath) {
-    std::size_t end = anExecutablePath.size();
-    while (end > 0 && !platform::isPathDelimiter(anExecutablePath[end - 1])) --end;
-    return std::u16string(anExecutablePath.substr(0, end));
-}
-
-int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
+int runProgram(const std::vector<std::u16string>& someArguments, const ExecutablePathSource& anExecutablePath,
                platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
     anOutput.writeLine(kBanner);
     anOutput.writeLine(u"Finding windows...");
-    const std::u16string directory = applicationDirectory(anExecutablePath);
     TWindowFinder finder(aDesktop);
     finder.loadWindowList();
 
@@ -42,7 +37,15 @@ int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_
             anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
         }
     } else {
-        processRules(directory, finder, aDesktop, anOutput);
+        std::filesystem::path executable;
+        try {
+            executable = anExecutablePath();
+        } catch (const std::system_error& anError) {
+            // what() names where the path was looked for, e.g. /proc/self/exe.
+            anOutput.writeLine(u"** Could not find the application directory - " + platform::fromUtf8(anError.what()));
+            return 0;
+        }
+        processRules(executable.parent_path(), finder, aDesktop, anOutput);
     }
     return 0;
 }

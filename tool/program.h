@@ -1,6 +1,8 @@
 // The quelvane program: banner, catalogue, command-line dispatch, list mode.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +15,21 @@ namespace quelvane {
 inline constexpr std::u16string_view kBanner =
     u"Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
 
-// Everything up to and including the last path delimiter of anExecutablePath.
-std::u16string applicationDirectory(std::u16string_view anExecutablePath);
+// Gives the running executable's full path, or throws std::system_error. Only
+// rule mode asks: the path serves only to find the rule file.
+using ExecutablePathSource = std::function<std::filesystem::path()>;
 
 // Runs the tool on aDesktop with the command-line arguments after the
 // program's own name, writing its lines to anOutput. Returns the exit status.
 // A failed write throws std::system_error out of it at once.
-int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
+int runProgram(const std::vector<std::u16string>& someArguments, const ExecutablePathSource& anExecutablePath,
                platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+
+// The same, for an executable whose path is known.
+inline int runProgram(const std::vector<std::u16string>& someArguments, const std::filesystem::path& anExecutablePath,
+                      platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    return runProgram(someArguments, ExecutablePathSource([anExecutablePath] { return anExecutablePath; }), aDesktop,
+                      anOutput);
+}
 
 }  // namespace quelvane

@@ -1,26 +1,15 @@
 #include "tool/rule_processing.h"
 
 #include <cstdio>
-#include <system_error>
 
-#include "platform/error_text.h"
-#include "platform/executable_path.h"
-#include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "tool/rule_file.h"
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
 namespace {
 
-constexpr std::u16string_view kRuleFileName = u"quelvane.ini";
 constexpr std::u16string_view kDefaultSection = u"_default";
-
-std::u16string ruleFilePath(std::u16string_view anApplicationDirectory) {
-    std::u16string path(anApplicationDirectory);
-    if (path.empty() || !platform::isPathDelimiter(path.back())) path += platform::pathDelimiter();
-    path += kRuleFileName;
-    return path;
-}
 
 std::u16string hexErrorCode(std::uint32_t aCode) {
     char digits[9];
@@ -65,22 +54,14 @@ void processSection(const std::u16string& aSection, const platform::IniFile& aRu
 
 }  // namespace
 
-void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    const std::u16string path = ruleFilePath(anApplicationDirectory);
-    if (!platform::fileExists(path)) {
-        anOutput.writeLine(u"** No configuration file (quelvane.ini) found in application directory");
+    const RuleFile file = openRuleFile(ruleFilePath(anApplicationDirectory));
+    if (!file.rules) {
+        anOutput.writeLine(file.problem);
         return;
     }
-    std::unique_ptr<platform::IniFile> rules;
-    try {
-        rules = platform::openIniFile(path);
-    } catch (const std::system_error& anError) {
-        // The file is there but cannot be read: say so rather than run no rule.
-        anOutput.writeLine(u"** Could not read configuration file " + path + u" - " + platform::errorText(anError));
-        return;
-    }
-    processRuleFile(*rules, aFinder, aDesktop, anOutput);
+    processRuleFile(*file.rules, aFinder, aDesktop, anOutput);
 }
 
 void processRuleFile(const platform::IniFile& aRules, const unitWindowFinder::TWindowFinder& aFinder,

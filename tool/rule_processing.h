@@ -1,7 +1,7 @@
 // Rule processing: the rule file beside the executable, applied rule by rule.
 #pragma once
 
-#include <string_view>
+#include <filesystem>
 
 #include "platform/desktop.h"
 #include "platform/ini_file.h"
@@ -11,7 +11,7 @@
 namespace quelvane {
 
 // Looks for the rule file in anApplicationDirectory and applies it.
-void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput);
 
 // Applies every rule section of aRules, in file order.

@@ -41,7 +41,7 @@ protected:
     // and "Finding windows...".
     Lines run() {
         RecordingLineWriter output;
-        const std::u16string executable = (directory.path() / "quelvane").u16string();
+        const std::filesystem::path executable = directory.path() / "quelvane";
         EXPECT_EQ(runProgram({}, executable, desktop, output), 0);
         const Lines& all = output.lines();
         EXPECT_GE(all.size(), 2u);
@@ -87,7 +87,7 @@ TEST_F(RuleProcessingTest, TheDefaultsSectionInAnyCaseIsSilentAndSuppliesCriteri
                                             "]\r\nexe=a.exe\r\ntitle=Target\r\nclass=frame\r\nsettitle=ignored\r\n"
                                             "[Only New Title]\r\nsettitle=Renamed\r\n");
         RecordingLineWriter output;
-        runProgram({}, (directory.path() / "quelvane").u16string(), fresh, output);
+        runProgram({}, directory.path() / "quelvane", fresh, output);
         EXPECT_EQ(Lines(output.lines().begin() + 2, output.lines().end()),
                   (Lines{u"Processing Only New Title", std::u16string(kSuccess)}))
             << std::string(name);
@@ -160,7 +160,7 @@ TEST_F(RuleProcessingTest, AWindowThatHangsOrVanishedFailsItsRuleAndTheNextRuleR
     output.inner = &recorded;
     output.desktop = &desktop;
     output.gone = gone;
-    EXPECT_EQ(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
+    EXPECT_EQ(runProgram({}, directory.path() / "quelvane", desktop, output), 0);
     EXPECT_EQ(Lines(recorded.lines().begin() + 2, recorded.lines().end()),
               (Lines{u"Processing Hung", u"** Failed to set title - Last Error 0x000005B4", u"Processing Gone",
                      u"** Failed to set title - Last Error 0x00000578", u"Processing Fine",

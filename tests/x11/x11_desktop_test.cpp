@@ -34,7 +34,7 @@ TEST(X11Desktop, AWindowThatVanishesBeforeItsRuleIsReportedNotFatal) {
     output.client = &client;
 
     platform::x11::X11Desktop desktop(server.display());
-    EXPECT_EQ(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
+    EXPECT_EQ(runProgram({}, directory.path() / "quelvane", desktop, output), 0);
     const auto& lines = output.lines.lines();
     EXPECT_EQ(std::vector<std::u16string>(lines.begin() + 2, lines.end()),
               (std::vector<std::u16string>{u"Processing Doomed", u"** Failed to set title - Last Error 0x00000003",
@@ -59,7 +59,7 @@ TEST(X11Desktop, TheServerGoingAwayEndsTheRunWithDesktopUnavailable) {
             }
         } output;
         output.server = &server;
-        EXPECT_THROW(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output),
+        EXPECT_THROW(runProgram({}, directory.path() / "quelvane", desktop, output),
                      platform::DesktopUnavailable);
         const auto& lines = output.lines.lines();
         ASSERT_GE(lines.size(), 4u);
