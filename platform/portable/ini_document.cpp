@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/text_encoding.h"
 
 namespace platform::portable {
 namespace {
@@ -41,29 +40,106 @@ int compareFoldedText(std::u16string_view aLeft, std::u16string_view aRight) {
 // A name as the service compares an asked one: up to a NUL, blanks trimmed.
 std::u16string_view askedName(std::u16string_view aName) { return trim(upToNul(aName)); }
 
-std::u16string_view unquote(std::u16string_view aValue) {
-    if (aValue.size() >= 2 && (aValue.front() == u'"' || aValue.front() == u'\'') && aValue.back() == aValue.front()) {
-        return aValue.substr(1, aValue.size() - 2);
-    }
-    return aValue;
+// A value as the service copies it into the caller's buffer of
+// kIniValueBuffer units: one pair of enclosing quotes removed, cut to fit.
+// The closing quote is dropped by cutting the copy's last unit, so a quoted
+// text that fills the buffer to its last unit loses that unit instead.
+std::u16string copyOut(std::u16string_view aValue) {
+    const bool quoted = aValue.size() >= 2 && (aValue.front() == u'"' || aValue.front() == u'\'') &&
+                        aValue.back() == aValue.front();
+    if (quoted) aValue.remove_prefix(1);
+    std::u16string copy(aValue.substr(0, kIniValueBuffer - 1));
+    if (quoted && aValue.size() <= kIniValueBuffer && !copy.empty()) copy.pop_back();
+    return copy;
 }
 
-// A default as the service hands it back: trailing spaces dropped, though
-// never the first character, then quotes as for a value.
+// A default as the service takes it: up to a NUL, trailing spaces dropped,
+// though never the first character.
 std::u16string_view asDefault(std::u16string_view aDefault) {
     aDefault = upToNul(aDefault);
     while (aDefault.size() > 1 && aDefault.back() == u' ') aDefault.remove_suffix(1);
-    return unquote(aDefault);
+    return aDefault;
 }
 
+// The code point of a multi-byte sequence whose lead byte (with
+// aFollowing continuation bytes to come) is already taken; anIndex is moved
+// over the continuation bytes it takes. It takes one only while the sequence
+// can still be valid with it, so overlong forms, surrogates and code points
+// beyond U+10FFFF stop where they show; nullopt for those.
+std::optional<char32_t> sequence(unsigned char aLead, std::size_t aFollowing, std::string_view aBytes,
+                                 std::size_t& anIndex) {
+    const auto next = [&] { return static_cast<char32_t>(static_cast<unsigned char>(aBytes[anIndex]) ^ 0x80); };
+    char32_t code = aLead & (aFollowing == 1 ? 0x1F : aFollowing == 2 ? 0x0F : 0x07);
+    if (aFollowing == 0) return std::nullopt;
+    if (aFollowing == 3) {
+        if (next() >= 0x40) return std::nullopt;
+        code = (code << 6) | next();
+        ++anIndex;
+        if (code < 0x10) return std::nullopt;
+    }
+    if (aFollowing >= 2) {
+        if (next() >= 0x40) return std::nullopt;
+        code = (code << 6) | next();
+        if (code >= (0x110000 >> 6)) return std::nullopt;
+        ++anIndex;
+        if (code < 0x20 || (code >= (0xD800 >> 6) && code <= (0xDFFF >> 6))) return std::nullopt;
+    }
+    if (next() >= 0x40) return std::nullopt;
+    code = (code << 6) | next();
+    ++anIndex;
+    if (code < 0x80) return std::nullopt;
+    return code;
+}
+
+// UTF-8 read as Windows' converter reads it (MultiByteToWideChar, as Wine
+// runs it), so that malformed text gives the same units: the valid start of
+// a malformed sequence is one U+FFFD, and a sequence that the end of the
+// text cuts short takes the rest of the text into its U+FFFD.
+std::u16string decodeUtf8(std::string_view aBytes) {
+    constexpr char16_t kReplacement = 0xFFFD;
+    std::u16string text(aBytes.size(), u'\0');  // never more units than bytes
+    std::size_t length = 0;
+    std::size_t i = 0;
+    while (i < aBytes.size()) {
+        const auto lead = static_cast<unsigned char>(aBytes[i++]);
+        if (lead < 0x80) {
+            text[length++] = lead;
+            continue;
+        }
+        const std::size_t following = lead >= 0xC2 && lead <= 0xDF   ? 1
+                                      : lead >= 0xE0 && lead <= 0xEF ? 2
+                                      : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                                     : 0;
+        if (i + following > aBytes.size()) {
+            text[length++] = kReplacement;
+            break;
+        }
+        const std::optional<char32_t> code = sequence(lead, following, aBytes, i);
+        if (!code) {
+            text[length++] = kReplacement;
+        } else if (*code < 0x10000) {
+            text[length++] = static_cast<char16_t>(*code);
+        } else {
+            text[length++] = static_cast<char16_t>(0xD800 + ((*code - 0x10000) >> 10));
+            text[length++] = static_cast<char16_t>(0xDC00 + ((*code - 0x10000) & 0x3FF));
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+// A last byte that makes no whole unit is a unit of its own. The service
+// reads it so too (it swaps whole units only), but takes its other half from
+// whatever lies in memory after the file; this reader takes zero.
 std::u16string decodeUtf16(std::string_view aBytes, bool aBigEndian) {
     std::u16string text;
-    text.reserve(aBytes.size() / 2);
+    text.reserve((aBytes.size() + 1) / 2);
     for (std::size_t i = 0; i + 1 < aBytes.size(); i += 2) {
         const auto first = static_cast<unsigned char>(aBytes[i]);
         const auto second = static_cast<unsigned char>(aBytes[i + 1]);
         text += static_cast<char16_t>(aBigEndian ? (first << 8) | second : (second << 8) | first);
     }
+    if (aBytes.size() % 2 != 0) text += static_cast<char16_t>(static_cast<unsigned char>(aBytes.back()));
     return text;
 }
 
@@ -73,7 +149,7 @@ std::u16string decodeIniText(std::string_view aBytes) {
     if (aBytes.starts_with("\xFF\xFE")) return decodeUtf16(aBytes.substr(2), false);
     if (aBytes.starts_with("\xFE\xFF")) return decodeUtf16(aBytes.substr(2), true);
     if (aBytes.starts_with("\xEF\xBB\xBF")) aBytes.remove_prefix(3);
-    return fromUtf8(aBytes);
+    return decodeUtf8(aBytes);
 }
 
 IniDocument::IniDocument(std::u16string aText) : fText(std::move(aText)) {
@@ -167,7 +243,7 @@ std::vector<std::u16string> IniDocument::sectionNames() const {
     return names;
 }
 
-std::optional<std::u16string> IniDocument::value(std::u16string_view aSection, std::u16string_view aKey) const {
+std::optional<std::u16string_view> IniDocument::value(std::u16string_view aSection, std::u16string_view aKey) const {
     const std::u16string_view sectionName = askedName(aSection);
     const std::u16string_view keyName = askedName(aKey);
     const auto section = std::lower_bound(
@@ -182,7 +258,7 @@ std::optional<std::u16string> IniDocument::value(std::u16string_view aSection, s
         return compareFolded(anEntry.name, aName) < 0;
     });
     if (key == end || compareFolded(key->name, keyName) != 0 || key->value.start == kNoValue) return std::nullopt;
-    return std::u16string(unquote(upToNul(text(key->value))));
+    return upToNul(text(key->value));
 }
 
 namespace {
@@ -195,9 +271,7 @@ public:
 
     std::u16string readString(std::u16string_view aSection, std::u16string_view aKey,
                               std::u16string_view aDefault) const override {
-        std::u16string result = fDocument.value(aSection, aKey).value_or(std::u16string(asDefault(aDefault)));
-        if (result.size() >= kIniValueBuffer) result.resize(kIniValueBuffer - 1);  // as the service's buffer cuts it
-        return result;
+        return copyOut(fDocument.value(aSection, aKey).value_or(asDefault(aDefault)));
     }
 
 private:

@@ -17,7 +17,7 @@
 namespace platform::portable {
 
 // The text of an INI file: UTF-16 (LE or BE) or UTF-8 after a byte-order mark,
-// UTF-8 without one. Malformed sequences become U+FFFD.
+// UTF-8 without one. Malformed sequences become U+FFFD, as on Windows.
 std::u16string decodeIniText(std::string_view aBytes);
 
 // The parsed file. It keeps the text once and, for each section and key, only
@@ -32,10 +32,10 @@ public:
 
     // The value of aKey in the first section named aSection (names compared
     // without regard to the case of a-z, blanks around the asked names
-    // ignored): trimmed, cut at a NUL, one pair of enclosing quotes removed.
-    // nullopt when there is no such section or key, or when the key's first
-    // line in that section has no "=".
-    std::optional<std::u16string> value(std::u16string_view aSection, std::u16string_view aKey) const;
+    // ignored): trimmed and cut at a NUL, quotes still on. nullopt when there
+    // is no such section or key, or when the key's first line in that
+    // section has no "=". The text lives as long as the document.
+    std::optional<std::u16string_view> value(std::u16string_view aSection, std::u16string_view aKey) const;
 
 private:
     struct Span {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/ini_file.h"
 #include "platform/memory/memory_desktop.h"
 #include "platform/text_encoding.h"
 #include "tests/support/recording_line_writer.h"
@@ -228,6 +229,19 @@ TEST_F(RuleProcessingTest, ARuleFileThatCannotBeReadIsReportedByName) {
     const std::u16string prefix = u"** Could not read configuration file " + path + u" - ";
     EXPECT_TRUE(lines[0].starts_with(prefix)) << platform::toUtf8(lines[0]);
     EXPECT_GT(lines[0].size(), prefix.size()) << "the reason is given";
+}
+
+TEST_F(RuleProcessingTest, ARuleFileBeyondTheSizeLimitIsRefusedBeforeAnyRead) {
+    desktop.add(u"a.exe", u"Target", u"Frame");
+    const std::filesystem::path path = directory.path() / "quelvane.ini";
+    // Sparse files: nothing of them is read, so they cost neither time nor memory.
+    for (const std::uintmax_t size : {platform::kIniFileSizeLimit + 1, std::uintmax_t{2} << 30}) {
+        writeRules("[Rule]\r\nexe=a.exe\r\nsettitle=Renamed\r\n");
+        std::filesystem::resize_file(path, size);
+        EXPECT_EQ(run(), (Lines{u"** Could not read configuration file " + path.u16string() +
+                                u" - Larger than 64 MiB, the most a rule file may hold"}))
+            << size;
+    }
 }
 
 TEST_F(RuleProcessingTest, BadInputNeitherCrashesNorHangs) {

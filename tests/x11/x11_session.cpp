@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -41,6 +42,24 @@ TestClient::TestClient(const std::string& aDisplay, const std::vector<std::strin
 void TestClient::destroy(const std::string& aWindowId) {
     fClient.writeLine("destroy " + aWindowId);
     if (fClient.readLine() != "destroyed") throw std::runtime_error("the test client did not destroy " + aWindowId);
+}
+
+ToolCopy::ToolCopy(std::string aDisplay, const std::string& aDirectoryName)
+    : fDisplay(std::move(aDisplay)), fDirectory(fParent.path() / aDirectoryName), fExecutable(fDirectory / "quelvane") {
+    std::filesystem::create_directory(fDirectory);
+    std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
+}
+
+testing::ChildResult ToolCopy::run(const std::vector<std::string>& someArguments,
+                                   const std::vector<std::string>& aWrapper) const {
+    std::vector<std::string> command = aWrapper;
+    command.push_back(fExecutable.string());
+    command.insert(command.end(), someArguments.begin(), someArguments.end());
+    return testing::runChild(command, {{"DISPLAY", fDisplay}});
+}
+
+void ToolCopy::writeRules(const std::string& aText) const {
+    std::ofstream(ruleFile(), std::ios::binary).write(aText.data(), static_cast<std::streamsize>(aText.size()));
 }
 
 std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty) {

@@ -1,12 +1,14 @@
 // A private X server and X clients for the end-to-end tests.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
 
 namespace quelvane::x11test {
 
@@ -35,6 +37,25 @@ public:
 private:
     testing::BackgroundChild fClient;
     std::vector<std::string> fWindowIds;
+};
+
+// quelvane copied into a directory of its own, so a rule file can lie beside
+// it. aDirectoryName names that directory (any bytes), inside a fresh one.
+class ToolCopy {
+public:
+    explicit ToolCopy(std::string aDisplay, const std::string& aDirectoryName = "tool");
+    // Runs the copy on the display; aWrapper, when given, runs it (e.g. as another user).
+    testing::ChildResult run(const std::vector<std::string>& someArguments,
+                             const std::vector<std::string>& aWrapper = {}) const;
+    void writeRules(const std::string& aText) const;
+    const std::filesystem::path& directory() const { return fDirectory; }
+    std::filesystem::path ruleFile() const { return fDirectory / "quelvane.ini"; }
+
+private:
+    std::string fDisplay;
+    testing::TempDirectory fParent;
+    std::filesystem::path fDirectory;
+    std::filesystem::path fExecutable;
 };
 
 // xprop's reading of a window's property, e.g. `"Hello"` for a text property;
