@@ -1,6 +1,7 @@
 #include "platform/portable/ini_document.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 
@@ -36,6 +37,24 @@ int compareFoldedText(std::u16string_view aLeft, std::u16string_view aRight) {
     }
     return aLeft.size() == aRight.size() ? 0 : (aLeft.size() < aRight.size() ? -1 : 1);
 }
+
+// Remembers, by a hash of its folded form, the last entry read with each of
+// a few thousand names, so that the repeats of a name are dropped as they
+// are read instead of being stored and sorted away. A name it has forgotten
+// is still dropped by the sort: it only saves time and memory.
+class RecentNames {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    RecentNames() { fSlots.fill(kNone); }
+    std::uint32_t& slot(std::u16string_view aName) {
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (const char16_t unit : aName) hash = (hash ^ fold(unit)) * 16777619u;
+        return fSlots[hash % fSlots.size()];
+    }
+
+private:
+    std::array<std::uint32_t, 4096> fSlots{};
+};
 
 // A name as the service compares an asked one: up to a NUL, blanks trimmed.
 std::u16string_view askedName(std::u16string_view aName) { return trim(upToNul(aName)); }
@@ -160,8 +179,12 @@ IniDocument::IniDocument(std::u16string aText) : fText(std::move(aText)) {
     };
 
     // Lines before the first section header, and in a section without a
-    // name, belong to no section that can be asked for: they are dropped.
-    bool inNamedSection = false;
+    // name, belong to no section that can be asked for: they are dropped; so
+    // are the lines of a section whose name came before, since only the
+    // first section of a name is asked.
+    RecentNames recentSections;
+    RecentNames recentKeys;
+    bool keysCount = false;
     std::size_t lineStart = 0;
     while (lineStart < whole.size()) {
         std::size_t lineEnd = whole.find_first_of(u"\r\n", lineStart);
@@ -174,22 +197,36 @@ IniDocument::IniDocument(std::u16string aText) : fText(std::move(aText)) {
             const std::size_t close = line.rfind(u']');
             if (close != std::u16string_view::npos && close > 0) {
                 const std::u16string_view name = upToNul(trim(line.substr(1, close - 1)));
-                inNamedSection = !name.empty();
-                if (inNamedSection) fSections.push_back({spanOf(name), static_cast<std::uint32_t>(fKeys.size())});
+                keysCount = false;
+                if (name.empty()) continue;
+                std::uint32_t& seen = recentSections.slot(name);
+                const bool repeat = seen != RecentNames::kNone && compareFolded(fSections[seen].name, name) == 0;
+                fSections.push_back({spanOf(name), static_cast<std::uint32_t>(fKeys.size())});
+                if (!repeat) {
+                    seen = static_cast<std::uint32_t>(fSections.size() - 1);
+                    fSectionsByName.push_back(seen);
+                    keysCount = true;
+                }
                 continue;
             }
         }
         // A comment is a key in the service too, but one whose name starts
         // with ";", and so is a key without a name: no asked name finds them.
-        if (!inNamedSection || line.front() == u';') continue;
+        if (!keysCount || line.front() == u';') continue;
 
         const std::size_t equals = line.find(u'=');
         const std::u16string_view name = upToNul(trim(line.substr(0, equals)));
         if (name.empty()) continue;
+        std::uint32_t& seen = recentKeys.slot(name);
+        if (seen != RecentNames::kNone && seen >= fSections.back().firstKey &&
+            compareFolded(fKeys[seen].name, name) == 0) {
+            continue;  // the first line of a key wins
+        }
         // A line without "=" is a key without a value: asked for, it gives
         // the default, and it hides a later line with the same key.
         const Span value = equals == std::u16string_view::npos ? Span{kNoValue, 0}
                                                                 : spanOf(trim(line.substr(equals + 1)));
+        seen = static_cast<std::uint32_t>(fKeys.size());
         fKeys.push_back({spanOf(name), value});
     }
     indexKeys();
@@ -222,8 +259,7 @@ void IniDocument::indexKeys() {
 }
 
 void IniDocument::indexSections() {
-    fSectionsByName.resize(fSections.size());
-    for (std::uint32_t s = 0; s < fSectionsByName.size(); ++s) fSectionsByName[s] = s;
+    // Sorted by folded name, the first section of a name kept.
     std::sort(fSectionsByName.begin(), fSectionsByName.end(), [&](std::uint32_t aLeft, std::uint32_t aRight) {
         const int order = compareFolded(fSections[aLeft].name, text(fSections[aRight].name));
         return order != 0 ? order < 0 : aLeft < aRight;

@@ -59,7 +59,7 @@ private:
 
     std::u16string fText;
     std::vector<Section> fSections;              // the named ones, in file order
-    std::vector<Key> fKeys;                      // by section; then, after indexing, by folded name, the first kept
+    std::vector<Key> fKeys;                      // by section, the first line of each name; after indexing by folded name
     std::vector<std::uint32_t> fSectionsByName;  // into fSections, by folded name, the first of each name kept
 };
 
