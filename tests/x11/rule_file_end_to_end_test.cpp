@@ -47,6 +47,14 @@ std::string unreadable(const std::filesystem::path& aPath, const std::string& aR
     return "** Could not read configuration file " + aPath.string() + " - " + aReason;
 }
 
+// LeakSanitizer, when built in, fails a process without /proc at its exit
+// (it reads its options and the threads to check there).
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kExitStatusIsTheTools = false;
+#else
+constexpr bool kExitStatusIsTheTools = true;
+#endif
+
 void makeFifo(const std::filesystem::path& aPath) { ASSERT_EQ(mkfifo(aPath.c_str(), 0600), 0); }
 
 TEST(RuleFileEndToEnd, OnlyARegularFileWithinTheLimitIsRead) {
@@ -141,7 +149,9 @@ TEST(RuleFileEndToEnd, WithoutProcTheListWorksAndRuleModeSaysWhatIsMissing) {
     tool.writeRules("[Rule]\ntitle=QvNoProc\nsettitle=never\n");
 
     const ChildResult listed = tool.run({"/list"}, withoutProc);
-    EXPECT_EQ(listed.exitStatus, 0) << listed.errors;
+    if (kExitStatusIsTheTools) {
+        EXPECT_EQ(listed.exitStatus, 0) << listed.errors;
+    }
     const std::vector<std::string> lines = outcome(listed);
     ASSERT_FALSE(lines.empty()) << listed.errors;
     EXPECT_EQ(lines[0], "Window List (Entries => [EXE] - TITLE - {CLASS})");
@@ -149,7 +159,9 @@ TEST(RuleFileEndToEnd, WithoutProcTheListWorksAndRuleModeSaysWhatIsMissing) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[] - QvNoProc - {QvClass}"), lines.end()) << listed.output;
 
     const ChildResult rules = tool.run({}, withoutProc);
-    EXPECT_EQ(rules.exitStatus, 0) << rules.errors;
+    if (kExitStatusIsTheTools) {
+        EXPECT_EQ(rules.exitStatus, 0) << rules.errors;
+    }
     EXPECT_EQ(outcome(rules), std::vector<std::string>{"** Could not find the application directory - "
                                                        "readlink /proc/self/exe: No such file or directory"});
     EXPECT_EQ(xpropValue(server().display(), client.window(0), "_NET_WM_NAME"), "\"QvNoProc\"");
