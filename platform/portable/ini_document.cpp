@@ -4,7 +4,6 @@
 #include <array>
 #include <stdexcept>
 
-
 namespace platform::portable {
 namespace {
 
@@ -87,9 +86,9 @@ std::u16string_view asDefault(std::u16string_view aDefault) {
 // beyond U+10FFFF stop where they show; nullopt for those.
 std::optional<char32_t> sequence(unsigned char aLead, std::size_t aFollowing, std::string_view aBytes,
                                  std::size_t& anIndex) {
+    if (aFollowing == 0) return std::nullopt;  // not a lead byte
     const auto next = [&] { return static_cast<char32_t>(static_cast<unsigned char>(aBytes[anIndex]) ^ 0x80); };
     char32_t code = aLead & (aFollowing == 1 ? 0x1F : aFollowing == 2 ? 0x0F : 0x07);
-    if (aFollowing == 0) return std::nullopt;
     if (aFollowing == 3) {
         if (next() >= 0x40) return std::nullopt;
         code = (code << 6) | next();
@@ -113,7 +112,8 @@ std::optional<char32_t> sequence(unsigned char aLead, std::size_t aFollowing, st
 // UTF-8 read as Windows' converter reads it (MultiByteToWideChar, as Wine
 // runs it), so that malformed text gives the same units: the valid start of
 // a malformed sequence is one U+FFFD, and a sequence that the end of the
-// text cuts short takes the rest of the text into its U+FFFD.
+// text cuts short takes the rest of the text into its U+FFFD. Written here
+// because no converter at hand replaces by these rules.
 std::u16string decodeUtf8(std::string_view aBytes) {
     constexpr char16_t kReplacement = 0xFFFD;
     std::u16string text(aBytes.size(), u'\0');  // never more units than bytes
