@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark side by side and prints one table (Markdown), also kept
 # in build/bench/results.md. Every figure is a ratio measured in this run:
-#  1. the catalogue on in-memory desktops of 100, 1,000 and 10,000 windows;
+#  1. the catalogue on in-memory desktops of 100, 1,000 and 10,000 windows,
+#     and reading rule files of 16 MiB: time and peak heap per byte;
 #  2. loadWindowList on 500 and 2,000 real Win32 windows under Wine, against
 #     a bare enumeration floor;
 #  3. quelvane /LIST on 100 and 1,000 windows of real X clients under Xvfb and
@@ -40,6 +41,20 @@ print("| windows | time per window (median of 7) | per window against 1,000 wind
 print("| --- | --- | --- |")
 for windows in sorted(medians):
     print(f"| {windows:,} | {medians[windows] * 1e9:.0f} ns | {medians[windows] / medians[1000]:.2f} |")
+PY
+say ""
+
+# 1b. Reading rule files.
+build/bench/bench/ini_reader_benchmark --benchmark_format=json >build/bench/ini_reader.json 2>/dev/null
+say "### Reading a 16 MiB rule file (\`build/bench/bench/ini_reader_benchmark\`)"
+say ""
+python3 - <<'PY' | tee -a "$results"
+import json
+runs = json.load(open("build/bench/ini_reader.json"))["benchmarks"]
+print("| file | MiB/s | peak heap / file size |")
+print("| --- | --- | --- |")
+for r in runs:
+    print(f"| {r['label']} | {r['bytes_per_second'] / 2**20:.1f} | {r['peak_heap_per_file_byte']:.1f} |")
 PY
 say ""
 

@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 namespace quelvane::x11test {
+void openToEveryone(const std::filesystem::path& aPath) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(aPath, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                            perms::others_exec);
+}
 
 XvfbServer::XvfbServer(const std::vector<std::string>& someExtraArguments) {
     // Xvfb picks a free display and writes its number to descriptor 3.
@@ -41,6 +47,45 @@ TestClient::TestClient(const std::string& aDisplay, const std::vector<std::strin
 void TestClient::destroy(const std::string& aWindowId) {
     fClient.writeLine("destroy " + aWindowId);
     if (fClient.readLine() != "destroyed") throw std::runtime_error("the test client did not destroy " + aWindowId);
+}
+
+ToolCopy::ToolCopy(std::string aDisplay, const std::string& aDirectoryName)
+    : fDisplay(std::move(aDisplay)), fDirectory(fParent.path() / aDirectoryName), fExecutable(fDirectory / "quelvane") {
+    std::filesystem::create_directory(fDirectory);
+    std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
+    for (const auto& path : {fParent.path(), fDirectory, fExecutable}) openToEveryone(path);
+}
+
+testing::ChildResult ToolCopy::run(const std::vector<std::string>& someArguments,
+                                   const std::vector<std::string>& aWrapper,
+                                   const testing::EnvironmentChanges& someChanges,
+                                   const testing::StandardOutput& anOutput) const {
+    std::vector<std::string> command = aWrapper;
+    command.push_back(fExecutable.string());
+    command.insert(command.end(), someArguments.begin(), someArguments.end());
+    testing::EnvironmentChanges changes = someChanges;
+    changes.insert_or_assign("DISPLAY", fDisplay);
+    return testing::runChild(command, changes, anOutput);
+}
+
+void ToolCopy::writeRules(const std::string& aText) const {
+    std::ofstream(ruleFile(), std::ios::binary).write(aText.data(), static_cast<std::streamsize>(aText.size()));
+    using std::filesystem::perms;
+    std::filesystem::permissions(ruleFile(), perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+
+std::vector<std::string> linesStartingWith(const std::string& anOutput, const std::string& aPrefix) {
+    std::vector<std::string> selected;
+    std::size_t start = 0;
+    while (start < anOutput.size()) {
+        std::size_t end = anOutput.find('\n', start);
+        if (end == std::string::npos) end = anOutput.size();
+        if (anOutput.compare(start, aPrefix.size(), aPrefix) == 0 && end - start >= aPrefix.size()) {
+            selected.push_back(anOutput.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return selected;
 }
 
 std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty) {

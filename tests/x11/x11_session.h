@@ -1,12 +1,14 @@
 // A private X server and X clients for the end-to-end tests.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
 
 namespace quelvane::x11test {
 
@@ -36,6 +38,34 @@ private:
     testing::BackgroundChild fClient;
     std::vector<std::string> fWindowIds;
 };
+
+// quelvane copied into a directory of its own, so a rule file can lie beside
+// it; any user may run it there. aDirectoryName names that directory (any
+// bytes), inside a fresh one.
+class ToolCopy {
+public:
+    explicit ToolCopy(std::string aDisplay, const std::string& aDirectoryName = "tool");
+    // Runs the copy on the display; aWrapper, when given, runs it (e.g. as another user).
+    testing::ChildResult run(const std::vector<std::string>& someArguments,
+                             const std::vector<std::string>& aWrapper = {},
+                             const testing::EnvironmentChanges& someChanges = {},
+                             const testing::StandardOutput& anOutput = {}) const;
+    void writeRules(const std::string& aText) const;
+    const std::filesystem::path& directory() const { return fDirectory; }
+    std::filesystem::path ruleFile() const { return fDirectory / "quelvane.ini"; }
+
+private:
+    std::string fDisplay;
+    testing::TempDirectory fParent;
+    std::filesystem::path fDirectory;
+    std::filesystem::path fExecutable;
+};
+
+// Lets every user read aPath, and run or enter it, whatever the umask.
+void openToEveryone(const std::filesystem::path& aPath);
+
+// The lines of anOutput that begin with aPrefix, in order.
+std::vector<std::string> linesStartingWith(const std::string& anOutput, const std::string& aPrefix);
 
 // xprop's reading of a window's property, e.g. `"Hello"` for a text property;
 // empty when xprop finds no such property.
