@@ -11,6 +11,7 @@
 #include "platform/posix/procfs_snapshot.h"
 #include "platform/text_encoding.h"
 #include "platform/x11/property_text.h"
+#include "platform/x11/x11_watch.h"
 
 namespace platform::x11 {
 namespace {
@@ -362,8 +363,8 @@ std::optional<std::uint32_t> X11Desktop::setWindowText(WindowHandle aHandle, con
     return failure;
 }
 
-std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::filesystem::path&) {
-    throw std::runtime_error("watching is not available on this desktop yet");
+std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::filesystem::path& aRuleFile) {
+    return std::make_unique<X11Watch>(fConnection, fAtoms, [this] { return topLevelClients(); }, aRuleFile);
 }
 
 }  // namespace platform::x11

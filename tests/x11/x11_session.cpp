@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -41,6 +42,26 @@ TestClient::TestClient(const std::string& aDisplay, const std::vector<std::strin
 void TestClient::destroy(const std::string& aWindowId) {
     fClient.writeLine("destroy " + aWindowId);
     if (fClient.readLine() != "destroyed") throw std::runtime_error("the test client did not destroy " + aWindowId);
+}
+
+std::string TestClient::send(const std::string& aCommand) {
+    fClient.writeLine(aCommand);
+    return fClient.readLine();
+}
+
+Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
+    if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
+    usleep(500000);  // it announces itself before it has finished starting up
+}
+
+bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const testing::ChildResult result = testing::runChild({"wmctrl", aCount == 0 ? "-m" : "-l"}, {{"DISPLAY", aDisplay}});
+        const auto lines = static_cast<std::size_t>(std::count(result.output.begin(), result.output.end(), '\n'));
+        if (result.exitStatus == 0 && (aCount == 0 || lines >= aCount)) return true;
+        usleep(100000);
+    }
+    return false;
 }
 
 std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty) {

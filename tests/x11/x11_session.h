@@ -31,11 +31,28 @@ public:
     TestClient(const std::string& aDisplay, const std::vector<std::string>& someWindowSpecs);
     const std::string& window(std::size_t anIndex) const { return fWindowIds.at(anIndex); }
     void destroy(const std::string& aWindowId);
+    // Sends one command (see x11_test_client.cpp) and returns its answer.
+    std::string send(const std::string& aCommand);
+    // A new window as aSpec describes it; its id.
+    std::string open(const std::string& aSpec) { return send("open " + aSpec); }
 
 private:
     testing::BackgroundChild fClient;
     std::vector<std::string> fWindowIds;
 };
+
+// openbox managing aDisplay while the object lives.
+class Openbox {
+public:
+    explicit Openbox(const std::string& aDisplay);
+
+private:
+    testing::BackgroundChild fManager;
+};
+
+// Waits, at most 20 s, until wmctrl on aDisplay lists at least aCount windows
+// (0: until a window manager answers at all).
+bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount);
 
 // xprop's reading of a window's property, e.g. `"Hello"` for a text property;
 // empty when xprop finds no such property.

@@ -1,0 +1,66 @@
+// Watching an X11 desktop: the root window tells of windows created, mapped,
+// reparented and destroyed and of the window manager's client list; every
+// known client tells of its own property changes and its end. The X
+// connection, the rule file's directory (inotify) and the stop signals
+// (signalfd) are waited on in one ppoll(), with the caller's deadline as the
+// only timeout.
+//
+// Cost: a property change of a client is one hash lookup. A structural change
+// (a new root child, a reparenting, a root child mapped, a new client list)
+// derives the clients again from the window tree, as a catalogue load does,
+// once per wait however many such changes came, and reports the difference.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <filesystem>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/desktop_watch.h"
+#include "platform/posix/file_watch.h"
+#include "platform/posix/stop_signals.h"
+#include "platform/x11/atoms.h"
+#include "platform/x11/xcb_connection.h"
+
+namespace platform::x11 {
+
+class X11Watch final : public DesktopWatch {
+public:
+    // The top-level client windows now, as the catalogue sees them.
+    using ClientLister = std::function<std::vector<xcb_window_t>()>;
+
+    // Shares aConnection with its desktop, which must outlive the watch; one
+    // watch per connection at a time.
+    X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientLister aListClients,
+             const std::filesystem::path& aRuleFile);
+    ~X11Watch() override;
+    X11Watch(const X11Watch&) = delete;
+    X11Watch& operator=(const X11Watch&) = delete;
+
+    WatchReport wait(std::optional<Clock::time_point> aDeadline) override;
+
+private:
+    void drainEvents();
+    void handle(const xcb_generic_event_t& anEvent);
+    void deriveClients();
+    void selectOn(xcb_window_t aWindow, uint32_t anEventMask);
+    void note(xcb_window_t aWindow, WindowChange aChange);
+    bool isWatchedProperty(xcb_atom_t anAtom) const;
+    WatchReport takeReport();
+
+    // First, so that stop requests queue up from the very start.
+    posix::StopSignals fStopSignals;
+    posix::FileWatch fRuleFile;
+    const XcbConnection& fConnection;
+    const Atoms& fAtoms;
+    ClientLister fListClients;
+    std::unordered_set<xcb_window_t> fClients;
+    bool fStructureChanged = false;  // derive the clients again before blocking
+    WatchReport fReport;
+    std::unordered_map<WindowHandle, std::size_t> fReported;  // window -> its event in fReport
+};
+
+}  // namespace platform::x11
