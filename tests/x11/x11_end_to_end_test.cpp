@@ -34,26 +34,6 @@ std::vector<std::string> splitLines(const std::string& anOutput) {
     return lines;
 }
 
-// quelvane copied into a directory of its own, so a rule file can lie beside it.
-class ToolCopy {
-public:
-    explicit ToolCopy(std::string aDisplay = server().display())
-        : fDisplay(std::move(aDisplay)), fExecutable(fDirectory.path() / "quelvane") {
-        std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
-    }
-    ChildResult run(const std::vector<std::string>& someArguments) const {
-        std::vector<std::string> command{fExecutable.string()};
-        command.insert(command.end(), someArguments.begin(), someArguments.end());
-        return runChild(command, {{"DISPLAY", fDisplay}});
-    }
-    void writeRules(const std::string& aText) const { fDirectory.write("quelvane.ini", aText); }
-
-private:
-    std::string fDisplay;
-    TempDirectory fDirectory;
-    std::filesystem::path fExecutable;
-};
-
 std::vector<std::string> linesOf(const ChildResult& aResult, const std::string& aPrefix) {
     std::vector<std::string> selected;
     for (const std::string& line : splitLines(aResult.output)) {
@@ -83,7 +63,7 @@ TEST(X11EndToEnd, ListsTheClientsWindowsAsXpropReadsThem) {
                                                     "title=QvNormal\tclass=QvClass\ttype=NORMAL",
                                                     "title=" + longTitle + "\tclass=QvClass",
                                                 });
-    const ToolCopy tool;
+    const ToolCopy tool(server().display());
     const ChildResult result = tool.run({"/list"});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     const std::vector<std::string> lines = splitLines(result.output);
@@ -128,7 +108,7 @@ TEST(X11EndToEnd, ListsTheClientsWindowsAsXpropReadsThem) {
 TEST(X11EndToEnd, RenamesWindowsAndXpropSeesTheNewNames) {
     const TestClient client(server().display(), {"title=QvPlain\tclass=QvClass", "wmname=QvOld\tclass=QvLatin",
                                                  "title=QvDock\tclass=QvClass\ttype=DOCK"});
-    const ToolCopy tool;
+    const ToolCopy tool(server().display());
     tool.writeRules(
         "[_default]\nexe=x11_test_client\n"
         "[Plain]\ntitle=qvplain\nsettitle=QvRenamed \xE2\x9C\x93\n"
