@@ -363,8 +363,17 @@ std::optional<std::uint32_t> X11Desktop::setWindowText(WindowHandle aHandle, con
     return failure;
 }
 
+xcb_window_t X11Desktop::clientOfRootChild(xcb_window_t aRootChild) {
+    std::vector<xcb_window_t> client{aRootChild};
+    if (!haveWmState(client).front()) searchFramesForClients(client, {0});
+    fConnection.checkAlive();
+    return client.front();
+}
+
 std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::filesystem::path& aRuleFile) {
-    return std::make_unique<X11Watch>(fConnection, fAtoms, [this] { return topLevelClients(); }, aRuleFile);
+    X11Watch::ClientFinder finder{[this] { return topLevelClients(); },
+                                  [this](xcb_window_t aRootChild) { return clientOfRootChild(aRootChild); }};
+    return std::make_unique<X11Watch>(fConnection, fAtoms, std::move(finder), aRuleFile);
 }
 
 }  // namespace platform::x11

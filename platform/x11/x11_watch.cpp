@@ -31,13 +31,13 @@ timespec until(DesktopWatch::Clock::time_point aDeadline, DesktopWatch::Clock::t
 
 }  // namespace
 
-X11Watch::X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientLister aListClients,
+X11Watch::X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientFinder aFinder,
                    const std::filesystem::path& aRuleFile)
-    : fRuleFile(aRuleFile), fConnection(aConnection), fAtoms(someAtoms), fListClients(std::move(aListClients)) {
+    : fRuleFile(aRuleFile), fConnection(aConnection), fAtoms(someAtoms), fFinder(std::move(aFinder)) {
     // The root first: a window made while the clients are being listed is
     // then announced afterwards and not missed.
     selectOn(fConnection.root(), kRootEvents);
-    const std::vector<xcb_window_t> clients = fListClients();
+    const std::vector<xcb_window_t> clients = fFinder.allClients();
     fClients.reserve(clients.size());
     for (const xcb_window_t client : clients) {
         if (fClients.insert(client).second) selectOn(client, kClientEvents);
@@ -119,14 +119,15 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
             }
             break;
         }
-        case XCB_CREATE_NOTIFY:
-            if (reinterpret_cast<const xcb_create_notify_event_t&>(anEvent).parent == root) fStructureChanged = true;
+        case XCB_CREATE_NOTIFY: {
+            const auto& event = reinterpret_cast<const xcb_create_notify_event_t&>(anEvent);
+            if (event.parent == root) rootChildCreated(event.window);
             break;
+        }
         case XCB_MAP_NOTIFY: {
             const auto& event = reinterpret_cast<const xcb_map_notify_event_t&>(anEvent);
             if (event.event == root) {
-                // A root child shown may be a frame that now holds a client.
-                fStructureChanged = true;
+                rootChildMapped(event.window);
             } else if (fClients.count(event.window) != 0) {
                 note(event.window, WindowChange::appeared);
             }
@@ -145,13 +146,30 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
     }
 }
 
+// A window just made has no children: it stands for itself until a window
+// is put inside it, which a reparenting or its mapping tells.
+void X11Watch::rootChildCreated(xcb_window_t aWindow) {
+    if (!fClients.insert(aWindow).second) return;
+    selectOn(aWindow, kClientEvents);
+    note(aWindow, WindowChange::appeared);
+}
+
+void X11Watch::rootChildMapped(xcb_window_t aWindow) {
+    if (fClients.count(aWindow) != 0 && fFinder.clientOfRootChild(aWindow) == aWindow) {
+        note(aWindow, WindowChange::appeared);
+    } else {
+        // A frame shown, or a window that has become one: its client may be new.
+        fStructureChanged = true;
+    }
+}
+
 bool X11Watch::isWatchedProperty(xcb_atom_t anAtom) const {
     return anAtom == fAtoms.netWmName || anAtom == XCB_ATOM_WM_NAME || anAtom == XCB_ATOM_WM_CLASS ||
            anAtom == fAtoms.netWmWindowType || anAtom == fAtoms.netWmState || anAtom == fAtoms.netWmPid;
 }
 
 void X11Watch::deriveClients() {
-    const std::vector<xcb_window_t> listed = fListClients();
+    const std::vector<xcb_window_t> listed = fFinder.allClients();
     std::unordered_set<xcb_window_t> clients(listed.begin(), listed.end());
     for (const xcb_window_t client : listed) {
         if (fClients.count(client) == 0) {

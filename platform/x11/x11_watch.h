@@ -5,10 +5,12 @@
 // (signalfd) are waited on in one ppoll(), with the caller's deadline as the
 // only timeout.
 //
-// Cost: a property change of a client is one hash lookup. A structural change
-// (a new root child, a reparenting, a root child mapped, a new client list)
-// derives the clients again from the window tree, as a catalogue load does,
-// once per wait however many such changes came, and reports the difference.
+// Cost: a property change of a client is one hash lookup. A new root child
+// is a client by itself (it has no children yet); a root child mapped is
+// checked in its own subtree. Only a reparenting, a new client list from the
+// window manager or a frame mapped derive the clients again from the whole
+// window tree, as a catalogue load does: once per wait however many came,
+// reporting the difference.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -29,12 +31,18 @@ namespace platform::x11 {
 
 class X11Watch final : public DesktopWatch {
 public:
-    // The top-level client windows now, as the catalogue sees them.
-    using ClientLister = std::function<std::vector<xcb_window_t>()>;
+    // How the catalogue finds its windows, from the desktop.
+    struct ClientFinder {
+        // Every top-level client window now.
+        std::function<std::vector<xcb_window_t>()> allClients;
+        // The client that stands for one child of the root now: itself, or
+        // the client inside it when it is a frame.
+        std::function<xcb_window_t(xcb_window_t)> clientOfRootChild;
+    };
 
     // Shares aConnection with its desktop, which must outlive the watch; one
     // watch per connection at a time.
-    X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientLister aListClients,
+    X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientFinder aFinder,
              const std::filesystem::path& aRuleFile);
     ~X11Watch() override;
     X11Watch(const X11Watch&) = delete;
@@ -46,6 +54,8 @@ private:
     void drainEvents();
     void handle(const xcb_generic_event_t& anEvent);
     void deriveClients();
+    void rootChildCreated(xcb_window_t aWindow);
+    void rootChildMapped(xcb_window_t aWindow);
     void selectOn(xcb_window_t aWindow, uint32_t anEventMask);
     void note(xcb_window_t aWindow, WindowChange aChange);
     bool isWatchedProperty(xcb_atom_t anAtom) const;
@@ -56,7 +66,7 @@ private:
     posix::FileWatch fRuleFile;
     const XcbConnection& fConnection;
     const Atoms& fAtoms;
-    ClientLister fListClients;
+    ClientFinder fFinder;
     std::unordered_set<xcb_window_t> fClients;
     bool fStructureChanged = false;  // derive the clients again before blocking
     WatchReport fReport;

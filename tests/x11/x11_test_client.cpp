@@ -23,6 +23,7 @@
 //   type ID NAME               _NET_WM_WINDOW_TYPE_NAME -> "ok"
 //   prop ID NAME T             any other property NAME as UTF8_STRING -> "ok"
 //   map ID / unmap ID          -> "ok"
+//   reparent ID PARENT         puts the window inside PARENT (0: the root), as a window manager does -> "ok"
 //   many N PREFIX CLASS        N more windows titled "PREFIX 1".. -> "ok"
 //   fight ID T                 from now on sets _NET_WM_NAME back to T whenever it becomes anything else -> "ok"
 //   fights ID                  -> how many times it has set the title back so far
@@ -386,6 +387,12 @@ void command(const std::string& aLine) {
         } else {
             xcb_unmap_window(gConnection, window);
         }
+        syncWithServer();
+        answer("ok");
+    } else if (verb == "reparent") {
+        unsigned long parent = 0;
+        stream >> std::hex >> parent >> std::dec;
+        xcb_reparent_window(gConnection, window, parent == 0 ? gScreen->root : static_cast<xcb_window_t>(parent), 0, 0);
         syncWithServer();
         answer("ok");
     } else if (verb == "fight") {

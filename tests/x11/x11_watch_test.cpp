@@ -153,6 +153,14 @@ TEST_P(X11Watch, ANewWindowAppearsAndIsWatchedFromThenOn) {
     // Unmapped windows are catalogued too, so one that is only created appears.
     const std::string hidden = fClient->open("title=QvHidden\tclass=QvClass\tunmapped");
     EXPECT_TRUE(expect(hidden, WindowChange::appeared).has(hidden, WindowChange::appeared));
+
+    if (GetParam() == Manager::none) {
+        // A client made inside a frame of its own: the frame stands for it once it is shown.
+        const std::string framed = fClient->open("title=QvFramed\tclass=QvClass\tframed");
+        EXPECT_TRUE(expect(framed, WindowChange::appeared).has(framed, WindowChange::appeared));
+        ASSERT_EQ(fClient->send("title " + framed + " QvFramedAgain"), "ok");
+        EXPECT_TRUE(expect(framed, WindowChange::changed).has(framed, WindowChange::changed));
+    }
 }
 
 TEST_P(X11Watch, AClosedWindowIsReportedClosed) {
@@ -249,24 +257,31 @@ TEST(X11WatchServer, TheServerGoingAwayEndsTheWaitWithDesktopUnavailable) {
     killer.join();
 }
 
-// Title changes cost a lookup; only the structure of the window tree makes
-// the watch derive the clients again, once per wait.
-TEST(X11WatchCost, OnlyStructuralChangesDeriveTheClientsAgain) {
+// Title changes cost a lookup, and so does a new window on a bare server;
+// only a change in the window tree's structure (here a reparenting) makes the
+// watch derive the clients again from the whole tree.
+TEST(X11WatchCost, OnlyAReparentingDerivesTheClientsAgain) {
     const XvfbServer server;
     TestClient client(server.display(), {"title=QvOne\tclass=QvClass", "title=QvTwo\tclass=QvClass"});
     const auto connection = platform::x11::XcbConnection::open(server.display());
     const auto atoms = platform::x11::Atoms::intern(connection.get());
     int derivations = 0;
+    int rootChildrenLookedInto = 0;
     // On a bare server the clients are the root's children.
-    const auto rootChildren = [&] {
-        ++derivations;
-        const platform::x11::XcbReply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), connection.root()), nullptr));
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
-    };
+    platform::x11::X11Watch::ClientFinder finder{
+        [&] {
+            ++derivations;
+            const platform::x11::XcbReply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), connection.root()), nullptr));
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+        },
+        [&](xcb_window_t aRootChild) {
+            ++rootChildrenLookedInto;
+            return aRootChild;
+        }};
     const testing::TempDirectory directory;
-    platform::x11::X11Watch watch(connection, atoms, rootChildren, directory.write("quelvane.ini", ""));
+    platform::x11::X11Watch watch(connection, atoms, finder, directory.write("quelvane.ini", ""));
     ASSERT_EQ(derivations, 1);
 
     for (std::size_t change = 0; change < 20; ++change) {
@@ -275,12 +290,20 @@ TEST(X11WatchCost, OnlyStructuralChangesDeriveTheClientsAgain) {
     watchUntil(watch, [&](const Seen& aSeen) { return aSeen.windows.size() >= 2; });
     watchFor(watch, 200ms);
     EXPECT_EQ(derivations, 1);
+    EXPECT_EQ(rootChildrenLookedInto, 0);
 
     const std::string added = client.open("title=QvThree\tclass=QvClass");
     EXPECT_TRUE(watchUntil(watch, [&](const Seen& aSeen) { return aSeen.has(added, WindowChange::appeared); })
                     .has(added, WindowChange::appeared));
-    EXPECT_GE(derivations, 2);
-    EXPECT_LE(derivations, 3);  // its creation and its mapping, at most apart
+    watchFor(watch, 200ms);
+    EXPECT_EQ(derivations, 1);
+    EXPECT_EQ(rootChildrenLookedInto, 1);  // its mapping
+
+    // Put inside another window, as a window manager frames it: no longer a root child.
+    ASSERT_EQ(client.send("reparent " + added + " " + client.window(0)), "ok");
+    EXPECT_TRUE(watchUntil(watch, [&](const Seen& aSeen) { return aSeen.has(added, WindowChange::closed); })
+                    .has(added, WindowChange::closed));
+    EXPECT_EQ(derivations, 2);
 }
 
 }  // namespace
