@@ -220,7 +220,10 @@ def idle(args):
         session.await_lines(4)
         time.sleep(2)  # let the first pass's own title changes come back and pass
         pid = session.quelvane.pid
-        trace_file = os.path.join(session.work, "strace.txt")
+        # Not beside the rule file: its directory is watched, and the file's
+        # creation would wake quelvane up once.
+        trace_directory = tempfile.mkdtemp(prefix="quelvane-strace-")
+        trace_file = os.path.join(trace_directory, "strace.txt")
         strace = subprocess.Popen(["strace", "-c", "-f", "-p", str(pid), "-o", trace_file],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)  # attached
@@ -239,6 +242,7 @@ def idle(args):
                         calls = int(parts[3])
                     else:
                         names.append(f"{parts[-1]} {parts[3]}")
+        shutil.rmtree(trace_directory, ignore_errors=True)
         calls = f"{calls}" + (f" ({', '.join(names)})" if names else "")
         tick_ms = 1000 / os.sysconf("SC_CLK_TCK")
         lines = len(session.lines) - 4
