@@ -114,7 +114,7 @@ if wants x11-list; then
     for i in $(seq "$2" $(($2 + $3 - 1))); do
       specs+=("title=Bench window $i - a realistic title"$'\t'"class=BenchClass")
     done
-    $client "${specs[@]}" <"$work/$1.in" >"$work/$1.ids" &
+    $client "${specs[@]}" <"$work/$1.in" >"$work/$1.ids" 2>/dev/null &
     pids+=($!)
   }
   wait_for_windows() {  # $1: how many wmctrl must see; then let the server settle
@@ -132,15 +132,18 @@ if wants x11-list; then
   exec 7>"$work/a.in"
   wait_for_windows 100
 
-  proxy() {  # $1: delay in ms; prints the display number it took
-    python3 bench/x11_latency_proxy.py "$real" "$1" >"$work/proxy-$1" &
+  # Started here, not in a command substitution, so that cleanup knows them.
+  for delay in 0 20 2; do
+    python3 bench/x11_latency_proxy.py "$real" "$delay" >"$work/proxy-$delay" 2>/dev/null &
     pids+=($!)
+  done
+  proxy_display() {  # $1: delay in ms; the display number its proxy took
     for _ in $(seq 100); do [[ -s "$work/proxy-$1" ]] && break; sleep 0.05; done
     cat "$work/proxy-$1"
   }
-  undelayed=$(proxy 0)
-  delayed20=$(proxy 20)
-  delayed2=$(proxy 2)
+  undelayed=$(proxy_display 0)
+  delayed20=$(proxy_display 20)
+  delayed2=$(proxy_display 2)
   floor=build/bench/bench/x11_floor
   median_seconds() {  # the command's median wall time over $1 runs, on display $2
     local runs=$1 display=$2
