@@ -14,7 +14,8 @@ usage: x11_watch_bench.py BENCHMARK --quelvane PATH --client PATH [--windows N]
             context switches from /proc, its system calls from strace -c
   scale     1,000 title changes of windows no rule cares about, in a burst,
             then one of the held window; burst to set-back, on desktops of
-            100, 1,000 and 5,000 windows
+            100, 1,000 and 5,000 windows side by side; and 99 changes, one
+            per window, on 100 and 5,000
   memory    quelvane's VmRSS and VmHWM watching 100 and 5,000 windows
 
 Prints a Markdown section. Every step has a time limit; nothing waits forever.
@@ -252,28 +253,37 @@ def idle(args):
 
 
 def scale(args):
-    changes = 1000
-    repeats = 7
-    rows = []
-    for windows in (100, 1000, 5000):
-        with Session(args, windows) as session:
+    """Every desktop at once, bursts taken in turn, so that the load of a
+    shared machine falls on all of them alike."""
+    import contextlib
+    desktops = (100, 1000, 5000)
+    # (desktop, changes): 1,000 changes round robin over the other windows;
+    # and one change of each of 99 windows, which nothing can fold together.
+    cases = [(100, 1000), (1000, 1000), (5000, 1000), (100, 99), (5000, 99)]
+    repeats = 9
+    with contextlib.ExitStack() as stack:
+        sessions = {windows: stack.enter_context(Session(args, windows)) for windows in desktops}
+        for session in sessions.values():
             session.await_lines(4, 120)
-            time.sleep(1)
-            times, servers = [], []
-            for _ in range(repeats):
-                time.sleep(1)  # the held window's set-backs are never rate-limited here
+        times = {case: [] for case in cases}
+        servers = {case: [] for case in cases}
+        for _ in range(repeats):
+            for case in cases:
+                windows, changes = case
+                session = sessions[windows]
+                time.sleep(0.5)  # the held window's set-backs are never rate-limited here
                 answer = session.client.send(f"burst {changes} {session.held} {HELD}", 60).split()
                 if answer[0] != "burst" or answer[1] == "timeout":
                     raise RuntimeError(f"the test client answered {answer!r}")
-                times.append(int(answer[1]))
-                servers.append(int(answer[2]))
-            burst = statistics.median(times)
-            rows.append((windows, min(changes, windows - 1), burst, statistics.median(servers),
-                         (changes + 1) / (burst / 1e6)))
-    base = rows[-1][4]
-    for windows, distinct, burst, server, rate in rows:
-        print(f"| {windows:,} | {changes:,} over {distinct:,} windows | {ms(burst)} | {ms(server)} | "
-              f"{rate:,.0f} | {rate / base:.2f} |")
+                times[case].append(int(answer[1]))
+                servers[case].append(int(answer[2]))
+    rates = {case: (case[1] + 1) / (statistics.median(times[case]) / 1e6) for case in cases}
+    for case in cases:
+        windows, changes = case
+        base = rates[(5000, changes)]
+        print(f"| {windows:,} | {changes:,} over {min(changes, windows - 1):,} windows "
+              f"| {ms(statistics.median(times[case]))} | {ms(statistics.median(servers[case]))} "
+              f"| {rates[case]:,.0f} | {rates[case] / base:.2f} |")
 
 
 def memory(args):
