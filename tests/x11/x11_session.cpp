@@ -49,26 +49,6 @@ std::string TestClient::send(const std::string& aCommand) {
     return fClient.readLine();
 }
 
-ToolCopy::ToolCopy(std::string aDisplay)
-    : fDisplay(std::move(aDisplay)), fExecutable(fDirectory.path() / "quelvane") {
-    std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
-}
-
-std::vector<std::string> ToolCopy::commandWith(const std::vector<std::string>& someArguments) const {
-    std::vector<std::string> command{fExecutable.string()};
-    command.insert(command.end(), someArguments.begin(), someArguments.end());
-    return command;
-}
-
-testing::ChildResult ToolCopy::run(const std::vector<std::string>& someArguments) const {
-    return testing::runChild(commandWith(someArguments), {{"DISPLAY", fDisplay}});
-}
-
-std::unique_ptr<testing::BackgroundChild> ToolCopy::start(const std::vector<std::string>& someArguments) const {
-    return std::make_unique<testing::BackgroundChild>(commandWith(someArguments),
-                                                      testing::EnvironmentChanges{{"DISPLAY", fDisplay}});
-}
-
 Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
     if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
     usleep(500000);  // it announces itself before it has finished starting up

@@ -1,14 +1,12 @@
 // A private X server and X clients for the end-to-end tests.
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/temp_directory.h"
 
 namespace quelvane::x11test {
 
@@ -41,24 +39,6 @@ public:
 private:
     testing::BackgroundChild fClient;
     std::vector<std::string> fWindowIds;
-};
-
-// quelvane copied into a directory of its own, so a rule file can lie beside it.
-class ToolCopy {
-public:
-    explicit ToolCopy(std::string aDisplay);
-    testing::ChildResult run(const std::vector<std::string>& someArguments) const;
-    // quelvane running in the background, e.g. with /WATCH.
-    std::unique_ptr<testing::BackgroundChild> start(const std::vector<std::string>& someArguments) const;
-    void writeRules(const std::string& aText) const { fDirectory.write("quelvane.ini", aText); }
-    const std::filesystem::path& directory() const { return fDirectory.path(); }
-
-private:
-    std::vector<std::string> commandWith(const std::vector<std::string>& someArguments) const;
-
-    std::string fDisplay;
-    testing::TempDirectory fDirectory;
-    std::filesystem::path fExecutable;
 };
 
 // openbox managing aDisplay while the object lives.
