@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
 namespace quelvane::x11test {
@@ -148,22 +147,9 @@ TEST(X11EndToEnd, WithoutTheResourceExtensionTheProcessComesFromNetWmPid) {
                                              "[x11_test_client] - QvWithPid - {QvClass}"}));
 }
 
-// Waits, at most 20 s, until wmctrl on aDisplay lists at least aCount windows
-// (0: until a window manager answers at all).
-bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const ChildResult result = runChild({"wmctrl", aCount == 0 ? "-m" : "-l"}, {{"DISPLAY", aDisplay}});
-        if (result.exitStatus == 0 && (aCount == 0 || splitLines(result.output).size() >= aCount)) return true;
-        usleep(100000);
-    }
-    return false;
-}
-
 TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
     const XvfbServer managed;
-    const testing::BackgroundChild windowManager({"openbox"}, {{"DISPLAY", managed.display()}});
-    ASSERT_TRUE(waitForWindowManager(managed.display(), 0)) << "openbox did not start";
-    usleep(500000);  // it announces itself before it has finished starting up
+    const Openbox windowManager(managed.display());
     const TestClient client(managed.display(), {"title=QvManagedOne\tclass=QvClass",
                                                  "title=QvManagedTwo\tclass=QvOther",
                                                  "title=QvNeverMapped\tclass=QvClass\tunmapped"});

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -68,6 +69,12 @@ testing::ChildResult ToolCopy::run(const std::vector<std::string>& someArguments
     return testing::runChild(command, changes, anOutput);
 }
 
+std::unique_ptr<testing::BackgroundChild> ToolCopy::start(const std::vector<std::string>& someArguments) const {
+    std::vector<std::string> command{fExecutable.string()};
+    command.insert(command.end(), someArguments.begin(), someArguments.end());
+    return std::make_unique<testing::BackgroundChild>(command, testing::EnvironmentChanges{{"DISPLAY", fDisplay}});
+}
+
 void ToolCopy::writeRules(const std::string& aText) const {
     std::ofstream(ruleFile(), std::ios::binary).write(aText.data(), static_cast<std::streamsize>(aText.size()));
     using std::filesystem::perms;
@@ -86,6 +93,26 @@ std::vector<std::string> linesStartingWith(const std::string& anOutput, const st
         start = end + 1;
     }
     return selected;
+}
+
+std::string TestClient::send(const std::string& aCommand) {
+    fClient.writeLine(aCommand);
+    return fClient.readLine();
+}
+
+Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
+    if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
+    usleep(500000);  // it announces itself before it has finished starting up
+}
+
+bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const testing::ChildResult result = testing::runChild({"wmctrl", aCount == 0 ? "-m" : "-l"}, {{"DISPLAY", aDisplay}});
+        const auto lines = static_cast<std::size_t>(std::count(result.output.begin(), result.output.end(), '\n'));
+        if (result.exitStatus == 0 && (aCount == 0 || lines >= aCount)) return true;
+        usleep(100000);
+    }
+    return false;
 }
 
 std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty) {

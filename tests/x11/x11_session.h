@@ -33,6 +33,10 @@ public:
     TestClient(const std::string& aDisplay, const std::vector<std::string>& someWindowSpecs);
     const std::string& window(std::size_t anIndex) const { return fWindowIds.at(anIndex); }
     void destroy(const std::string& aWindowId);
+    // Sends one command (see x11_test_client.cpp) and returns its answer.
+    std::string send(const std::string& aCommand);
+    // A new window as aSpec describes it; its id.
+    std::string open(const std::string& aSpec) { return send("open " + aSpec); }
 
 private:
     testing::BackgroundChild fClient;
@@ -50,6 +54,8 @@ public:
                              const std::vector<std::string>& aWrapper = {},
                              const testing::EnvironmentChanges& someChanges = {},
                              const testing::StandardOutput& anOutput = {}) const;
+    // The copy running in the background, e.g. with /WATCH, read line by line.
+    std::unique_ptr<testing::BackgroundChild> start(const std::vector<std::string>& someArguments) const;
     void writeRules(const std::string& aText) const;
     const std::filesystem::path& directory() const { return fDirectory; }
     std::filesystem::path ruleFile() const { return fDirectory / "quelvane.ini"; }
@@ -66,6 +72,19 @@ void openToEveryone(const std::filesystem::path& aPath);
 
 // The lines of anOutput that begin with aPrefix, in order.
 std::vector<std::string> linesStartingWith(const std::string& anOutput, const std::string& aPrefix);
+
+// openbox managing aDisplay while the object lives.
+class Openbox {
+public:
+    explicit Openbox(const std::string& aDisplay);
+
+private:
+    testing::BackgroundChild fManager;
+};
+
+// Waits, at most 20 s, until wmctrl on aDisplay lists at least aCount windows
+// (0: until a window manager answers at all).
+bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount);
 
 // xprop's reading of a window's property, e.g. `"Hello"` for a text property;
 // empty when xprop finds no such property.
