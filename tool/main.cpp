@@ -26,7 +26,8 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
             desktop = platform::openDesktop();
             return *desktop;
         };
-        return quelvane::runProgram(someArguments, platform::executablePath(), openDesktop, output);
+        return quelvane::runProgram(someArguments, quelvane::ExecutablePathSource(platform::executablePath),
+                                    openDesktop, output);
     } catch (const platform::DesktopUnavailable& anError) {
         // Only with /JSON: standard output stays one JSON document or nothing.
         std::fprintf(stderr, "** %s\n", anError.what());
