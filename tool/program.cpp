@@ -1,6 +1,7 @@
 #include "tool/program.h"
 
 #include "platform/executable_path.h"
+#include "tool/help.h"
 #include "tool/rule_processing.h"
 #include "tool/watch_mode.h"
 #include "window_catalogue/ascii_text.h"
@@ -31,6 +32,10 @@ std::u16string applicationDirectory(std::u16string_view anExecutablePath) {
 int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
                platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
     anOutput.writeLine(kBanner);
+    if (asksForHelp(someArguments)) {
+        writeHelp(locateRuleFile(std::filesystem::path(applicationDirectory(anExecutablePath))), anOutput);
+        return 0;
+    }
     anOutput.writeLine(u"Finding windows...");
     const std::u16string directory = applicationDirectory(anExecutablePath);
     const std::u16string option = someArguments.empty() ? u"" : unitWindowFinder::asciiUpperCase(someArguments.front());

@@ -7,11 +7,12 @@
 
 #include "platform/desktop.h"
 #include "platform/line_writer.h"
+#include "tool/version.h"
 
 namespace quelvane {
 
 inline constexpr std::u16string_view kBanner =
-    u"Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
+    u"Quelvane - Version " QUELVANE_VERSION " - retitles desktop windows by the rules in quelvane.ini";
 
 // Everything up to and including the last path delimiter of anExecutablePath.
 std::u16string applicationDirectory(std::u16string_view anExecutablePath);

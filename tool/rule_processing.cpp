@@ -4,16 +4,14 @@
 #include <system_error>
 
 #include "platform/error_text.h"
-#include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "tool/rule_file_location.h"
 #include "tool/title_placeholders.h"
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
 namespace {
-
-constexpr std::u16string_view kRuleFileName = u"quelvane.ini";
 
 std::u16string hexErrorCode(std::uint32_t aCode) {
     char digits[9];
@@ -24,10 +22,7 @@ std::u16string hexErrorCode(std::uint32_t aCode) {
 }  // namespace
 
 std::filesystem::path ruleFilePath(std::u16string_view anApplicationDirectory) {
-    std::u16string path(anApplicationDirectory);
-    if (path.empty() || !platform::isPathDelimiter(path.back())) path += platform::pathDelimiter();
-    path += kRuleFileName;
-    return std::filesystem::path(path);
+    return locateRuleFile(std::filesystem::path(anApplicationDirectory)).path();
 }
 
 std::unique_ptr<platform::IniFile> openRuleFile(const std::filesystem::path& aPath, platform::LineWriter& anOutput) {

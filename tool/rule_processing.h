@@ -22,7 +22,7 @@ struct RuleOutcome {
     std::optional<platform::WindowHandle> renamed;  // set only when it wrote "-- Success"
 };
 
-// The rule file of anApplicationDirectory.
+// The rule file that the executable in anApplicationDirectory reads (see locateRuleFile).
 std::filesystem::path ruleFilePath(std::u16string_view anApplicationDirectory);
 
 // Opens the rule file at aPath; when there is none or it cannot be read,

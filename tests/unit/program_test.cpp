@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tests/support/recording_line_writer.h"
+#include "tool/help.h"
 #include "tests/support/test_desktop.h"
 
 namespace quelvane {
@@ -75,6 +76,21 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
         EXPECT_EQ(lines.lines(), expected) << "case " << (&c - cases);
         EXPECT_EQ(desktop.enumerations(), enumerationsBefore + 1) << "the catalogue is built in every mode";
     }
+}
+
+TEST_F(ProgramTest, HelpFollowsTheBannerAndNeedsNoCatalogue) {
+    desktop.add(u"a.exe", u"Only", u"C");
+    std::vector<std::u16string> expected{std::u16string(kBanner)};
+    const std::vector<std::u16string> help =
+        helpLines(locateRuleFile(std::filesystem::path(applicationDirectory(kExecutable))));
+    expected.insert(expected.end(), help.begin(), help.end());
+    for (const std::u16string option : {u"/?", u"-h", u"--help"}) {
+        RecordingLineWriter lines;
+        EXPECT_EQ(runProgram({option, u"/LIST"}, kExecutable, desktop, lines), 0);
+        EXPECT_EQ(lines.lines(), expected);
+    }
+    EXPECT_EQ(desktop.enumerations(), 0);
+    EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version " QUELVANE_VERSION " - "));
 }
 
 TEST_F(ProgramTest, EmptyCatalogueListsOnlyTheHeader) {
