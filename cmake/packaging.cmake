@@ -42,8 +42,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # run-time), as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "give chosen desktop windows new titles")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-quelvane lists the top-level windows of an X11 desktop with the executable,
+# CPack puts the summary in front of this as the synopsis.
+set(CPACK_PACKAGE_DESCRIPTION "quelvane lists the top-level windows of an X11 desktop with the executable,
 title and class of each, and renames the windows that the rules of a small
 INI file select, once or, with /WATCH, for as long as it runs: titles that
 applications set again are set back, and windows that open later are renamed

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-if [[ "${QUELVANE_SKIP_DEPENDENCIES:-}" != 1 ]]; then scripts/install-dependencies.sh >&2; fi
+scripts/install-dependencies.sh >&2
 
 if [[ -n "$(git status --porcelain --untracked-files=no)" ]]; then
   echo "release.sh: uncommitted changes are left out; building $(git rev-parse --short HEAD)" >&2
