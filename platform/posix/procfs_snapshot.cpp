@@ -1,39 +1,84 @@
 #include "platform/posix/procfs_snapshot.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <string>
+#include <cerrno>
+#include <optional>
+#include <string_view>
 
 #include "platform/text_encoding.h"
 
 namespace platform::posix {
 namespace {
 
-std::string exeFileName(ProcessId aProcessId) {
-    const std::string directory = "/proc/" + std::to_string(aProcessId);
-    char target[4096];
-    const ssize_t length = readlink((directory + "/exe").c_str(), target, sizeof(target));
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof(target)) {
-        std::string path(target, static_cast<std::size_t>(length));
-        constexpr std::string_view kDeleted = " (deleted)";  // the executable was replaced while running
-        if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
-        return path.substr(path.rfind('/') + 1);
+// The kernel keeps a process's name (comm) in 16 bytes with the terminator,
+// so a name of this length may have been cut from a longer one.
+constexpr std::size_t kCommLength = 15;
+// Enough for any path the kernel executes (PATH_MAX).
+constexpr std::size_t kMaxArgumentLength = 4096;
+
+// At most aLimit bytes of aFile; nullopt when it cannot be read.
+std::optional<std::string> readAtMost(const std::filesystem::path& aFile, std::size_t aLimit) {
+    const int descriptor = open(aFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    std::string bytes(aLimit, '\0');
+    std::size_t filled = 0;
+    while (filled < aLimit) {
+        const ssize_t count = read(descriptor, bytes.data() + filled, aLimit - filled);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            close(descriptor);
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
     }
-    // Another user's process: its exe link cannot be read, but its name can.
-    std::ifstream comm(directory + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
+    close(descriptor);
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::string_view fileNameOf(std::string_view aPath) { return aPath.substr(aPath.rfind('/') + 1); }
+
+// The file name of the process's first argument, empty when it cannot be had whole.
+std::string firstArgumentFileName(const std::filesystem::path& aProcessDirectory) {
+    const std::optional<std::string> arguments = readAtMost(aProcessDirectory / "cmdline", kMaxArgumentLength + 1);
+    if (!arguments) return {};
+    const std::size_t end = arguments->find('\0');
+    if (end == std::string::npos && arguments->size() > kMaxArgumentLength) return {};
+    return std::string(fileNameOf(std::string_view(*arguments).substr(0, end)));
 }
 
 }  // namespace
+
+std::string exeFileNameIn(const std::filesystem::path& aProcessDirectory) {
+    char target[4096];
+    const ssize_t length = readlink((aProcessDirectory / "exe").c_str(), target, sizeof(target));
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof(target)) {
+        std::string_view path(target, static_cast<std::size_t>(length));
+        constexpr std::string_view kDeleted = " (deleted)";  // the executable was replaced while running
+        if (path.ends_with(kDeleted)) path.remove_suffix(kDeleted.size());
+        return std::string(fileNameOf(path));
+    }
+    // Another user's process: its exe link cannot be read. Its name (comm) can,
+    // but that is cut to 15 bytes and the process may set it to anything; the
+    // first argument is whole but just as free. Each vouches for the other only
+    // when they agree: comm is the argument's file name, or its first 15 bytes.
+    std::optional<std::string> comm = readAtMost(aProcessDirectory / "comm", kCommLength + 2);
+    if (!comm) return {};
+    if (comm->ends_with('\n')) comm->pop_back();
+    if (comm->empty()) return {};
+    std::string argumentName = firstArgumentFileName(aProcessDirectory);
+    const bool agree = comm->size() >= kCommLength ? argumentName.starts_with(*comm) : argumentName == *comm;
+    return agree ? argumentName : std::string();
+}
 
 std::u16string ProcfsSnapshot::exeNameOf(ProcessId aProcessId) const {
     if (aProcessId == 0) return {};
     const auto known = fKnown.find(aProcessId);
     if (known != fKnown.end()) return known->second;
-    return fKnown.emplace(aProcessId, fromUtf8(exeFileName(aProcessId))).first->second;
+    return fKnown.emplace(aProcessId, fromUtf8(exeFileNameIn(fProcRoot / std::to_string(aProcessId)))).first->second;
 }
 
 }  // namespace platform::posix

@@ -1,5 +1,6 @@
 #include "platform/x11/atoms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -13,16 +14,18 @@ Atoms Atoms::intern(xcb_connection_t* aConnection) {
         "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
         "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_COMBO",   "_NET_WM_WINDOW_TYPE_DND",
         "_NET_WM_WINDOW_TYPE_DOCK"};
+    static constexpr std::string_view kOrdinaryTypes[] = {"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                                          "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_SPLASH"};
     static constexpr std::string_view kNamed[] = {"WM_STATE",          "_NET_WM_NAME",  "UTF8_STRING",
                                                   "COMPOUND_TEXT",     "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
                                                   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID", "_NET_CLIENT_LIST"};
 
     std::vector<xcb_intern_atom_cookie_t> cookies;
-    for (const std::string_view name : kNamed) {
-        cookies.push_back(xcb_intern_atom(aConnection, 0, static_cast<uint16_t>(name.size()), name.data()));
-    }
-    for (const std::string_view name : kToolTypes) {
-        cookies.push_back(xcb_intern_atom(aConnection, 0, static_cast<uint16_t>(name.size()), name.data()));
+    for (const auto& names : {std::span<const std::string_view>(kNamed), std::span<const std::string_view>(kToolTypes),
+                              std::span<const std::string_view>(kOrdinaryTypes)}) {
+        for (const std::string_view name : names) {
+            cookies.push_back(xcb_intern_atom(aConnection, 0, static_cast<uint16_t>(name.size()), name.data()));
+        }
     }
     std::vector<xcb_atom_t> atoms;
     for (const xcb_intern_atom_cookie_t cookie : cookies) {
@@ -39,8 +42,22 @@ Atoms Atoms::intern(xcb_connection_t* aConnection) {
     result.netWmStateSkipTaskbar = atoms[6];
     result.netWmPid = atoms[7];
     result.netClientList = atoms[8];
-    result.toolWindowTypes.assign(atoms.begin() + std::size(kNamed), atoms.end());
+    const auto toolTypes = atoms.begin() + std::size(kNamed);
+    const auto ordinaryTypes = toolTypes + std::size(kToolTypes);
+    result.toolWindowTypes.assign(toolTypes, ordinaryTypes);
+    result.ordinaryWindowTypes.assign(ordinaryTypes, atoms.end());
     return result;
+}
+
+bool Atoms::isToolWindowType(std::span<const std::uint32_t> someTypes) const {
+    const auto listed = [](const std::vector<xcb_atom_t>& someAtoms, std::uint32_t anAtom) {
+        return anAtom != XCB_ATOM_NONE && std::find(someAtoms.begin(), someAtoms.end(), anAtom) != someAtoms.end();
+    };
+    for (const std::uint32_t type : someTypes) {
+        if (listed(toolWindowTypes, type)) return true;
+        if (listed(ordinaryWindowTypes, type)) return false;
+    }
+    return false;
 }
 
 }  // namespace platform::x11

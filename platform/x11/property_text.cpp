@@ -1,5 +1,7 @@
 #include "platform/x11/property_text.h"
 
+#include <optional>
+
 #include "platform/desktop.h"
 #include "platform/text_encoding.h"
 
@@ -13,42 +15,12 @@ std::u16string fromLatin1(std::string_view aBytes) {
     return text;
 }
 
-// COMPOUND_TEXT is Latin-1 with ISO 2022 escape sequences that switch to other
-// character sets. Nothing on a modern desktop writes it beyond Latin-1, so the
-// escapes are dropped and the rest read as Latin-1, rather than carrying a
-// full ISO 2022 decoder.
-std::u16string fromCompoundText(std::string_view aBytes) {
-    std::string latin1;
-    latin1.reserve(aBytes.size());
-    for (std::size_t i = 0; i < aBytes.size(); ++i) {
-        if (aBytes[i] != '\x1b') {
-            latin1 += aBytes[i];
-            continue;
-        }
-        ++i;  // skip intermediate bytes, then the final byte
-        while (i < aBytes.size() && aBytes[i] >= 0x20 && aBytes[i] <= 0x2F) ++i;
-    }
-    return fromLatin1(latin1);
-}
+// A property may hold a list of strings; the title is the first.
+std::string_view firstString(std::string_view aBytes) { return aBytes.substr(0, aBytes.find('\0')); }
 
-}  // namespace
-
-std::u16string decodePropertyText(std::string_view aBytes, PropertyEncoding anEncoding) {
-    const std::string_view text = aBytes.substr(0, aBytes.find('\0'));
-    std::u16string decoded;
-    switch (anEncoding) {
-        case PropertyEncoding::Latin1: decoded = fromLatin1(text); break;
-        case PropertyEncoding::Utf8: decoded = fromUtf8(text); break;
-        case PropertyEncoding::CompoundText: decoded = fromCompoundText(text); break;
-    }
-    if (decoded.size() >= kWindowTextBuffer) decoded.resize(kWindowTextBuffer - 1);
-    return decoded;
-}
-
-std::u16string classOfWmClass(std::string_view aBytes) {
-    const std::size_t instanceEnd = aBytes.find('\0');
-    if (instanceEnd == std::string_view::npos) return {};
-    return decodePropertyText(aBytes.substr(instanceEnd + 1), PropertyEncoding::Latin1);
+std::u16string cutToBuffer(std::u16string aText) {
+    if (aText.size() >= kWindowTextBuffer) aText.resize(kWindowTextBuffer - 1);
+    return aText;
 }
 
 bool fitsLatin1(std::u16string_view aText) {
@@ -58,11 +30,41 @@ bool fitsLatin1(std::u16string_view aText) {
     return true;
 }
 
-std::string toLatin1(std::u16string_view aText) {
-    std::string bytes;
-    bytes.reserve(aText.size());
-    for (const char16_t unit : aText) bytes += static_cast<char>(unit <= 0xFF ? unit : u'?');
-    return bytes;
+}  // namespace
+
+std::u16string decodePropertyText(std::string_view aBytes, PropertyEncoding anEncoding) {
+    const std::string_view text = firstString(aBytes);
+    return cutToBuffer(anEncoding == PropertyEncoding::Utf8 ? fromUtf8(text) : fromLatin1(text));
+}
+
+std::u16string decodeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter) {
+    const std::optional<std::string> utf8 = aConverter.compoundTextToUtf8(firstString(aBytes));
+    return utf8 ? cutToBuffer(fromUtf8(*utf8)) : std::u16string();
+}
+
+std::u16string classOfWmClass(std::string_view aBytes) {
+    const std::size_t instanceEnd = aBytes.find('\0');
+    if (instanceEnd == std::string_view::npos) return {};
+    return decodePropertyText(aBytes.substr(instanceEnd + 1), PropertyEncoding::Latin1);
+}
+
+PropertyRange wmClassRereadRange(std::size_t aTotalBytes) {
+    const std::size_t start = aTotalBytes > kMaxWmClassBytes ? (aTotalBytes - kMaxWmClassBytes) / 4 : 0;
+    const std::size_t units = (aTotalBytes + 3) / 4 - start;
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(units)};
+}
+
+EncodedWmName encodeWmName(std::u16string_view aTitle, XlibTextConverter& aConverter) {
+    if (fitsLatin1(aTitle)) {
+        std::string latin1;
+        latin1.reserve(aTitle.size());
+        for (const char16_t unit : aTitle) latin1 += static_cast<char>(unit);
+        return {EncodedWmName::Type::String, std::move(latin1)};
+    }
+    std::string utf8 = toUtf8(aTitle);
+    std::optional<std::string> compoundText = aConverter.utf8ToCompoundText(std::string(firstString(utf8)));
+    if (compoundText) return {EncodedWmName::Type::CompoundText, std::move(*compoundText)};
+    return {EncodedWmName::Type::Utf8String, std::move(utf8)};
 }
 
 }  // namespace platform::x11

@@ -246,6 +246,7 @@ std::vector<std::optional<WindowFacts>> X11Desktop::fetchFacts(const std::vector
     std::vector<std::optional<WindowFacts>> facts(someWindows.size());
     std::vector<bool> needsName(someWindows.size(), false);
     std::vector<bool> needsPid(someWindows.size(), false);
+    std::vector<std::size_t> cutWmClassSize(someWindows.size(), 0);  // the whole size, when the first read cut it
     for (std::size_t i = 0; i < someWindows.size(); ++i) {
         const FirstCookies& c = first[i];
         bool gone = false;
@@ -258,30 +259,36 @@ std::vector<std::optional<WindowFacts>> X11Desktop::fetchFacts(const std::vector
         if (gone) continue;  // destroyed while being read: nothing to catalogue
 
         WindowFacts& window = facts[i].emplace();
-        if (!bytesOf(netWmName).empty()) {
+        // EWMH makes _NET_WM_NAME UTF8_STRING; of any other type it is passed
+        // over for WM_NAME, as window managers do.
+        if (netWmName && netWmName->type == fAtoms.utf8String && !bytesOf(netWmName).empty()) {
             window.title = decodePropertyText(bytesOf(netWmName), PropertyEncoding::Utf8);
         } else {
             needsName[i] = true;
         }
         window.windowClass = classOfWmClass(bytesOf(wmClass));
-        const auto isToolType = [this](uint32_t anAtom) {
-            return std::find(fAtoms.toolWindowTypes.begin(), fAtoms.toolWindowTypes.end(), anAtom) !=
-                   fAtoms.toolWindowTypes.end();
-        };
-        const auto types = longsOf(type);
+        if (wmClass && wmClass->format == 8 && wmClass->bytes_after > 0) {
+            cutWmClassSize[i] = bytesOf(wmClass).size() + wmClass->bytes_after;
+        }
         const auto states = longsOf(state);
-        window.tool = std::any_of(types.begin(), types.end(), isToolType) ||
+        window.tool = fAtoms.isToolWindowType(longsOf(type)) ||
                       std::find(states.begin(), states.end(), fAtoms.netWmStateSkipTaskbar) != states.end();
         window.processId = processId;
         needsPid[i] = processId == 0 && !fHostName.empty();
     }
 
     struct SecondCookies {
-        xcb_get_property_cookie_t wmName, pid, machine;
+        xcb_get_property_cookie_t wmName, pid, machine, wmClass;
     };
     std::vector<SecondCookies> second(someWindows.size());
     for (std::size_t i = 0; i < someWindows.size(); ++i) {
         if (needsName[i]) second[i].wmName = askProperty(connection, someWindows[i], XCB_ATOM_WM_NAME, kTextLength);
+        if (cutWmClassSize[i] > 0) {
+            // Asked again for the length the first reply told of.
+            const PropertyRange range = wmClassRereadRange(cutWmClassSize[i]);
+            second[i].wmClass = xcb_get_property(connection, 0, someWindows[i], XCB_ATOM_WM_CLASS,
+                                                 XCB_GET_PROPERTY_TYPE_ANY, range.offset, range.length);
+        }
         if (needsPid[i]) {
             second[i].pid = askProperty(connection, someWindows[i], fAtoms.netWmPid, 1);
             second[i].machine = askProperty(connection, someWindows[i], XCB_ATOM_WM_CLIENT_MACHINE, kListLength);
@@ -291,13 +298,17 @@ std::vector<std::optional<WindowFacts>> X11Desktop::fetchFacts(const std::vector
         bool gone = false;
         if (needsName[i]) {
             const PropertyReply wmName = collect(connection, second[i].wmName, gone);
-            if (wmName) {
-                const PropertyEncoding encoding = wmName->type == fAtoms.utf8String ? PropertyEncoding::Utf8
-                                                  : wmName->type == fAtoms.compoundText
-                                                      ? PropertyEncoding::CompoundText
-                                                      : PropertyEncoding::Latin1;
+            if (wmName && wmName->type == fAtoms.compoundText) {
+                facts[i]->title = decodeCompoundText(bytesOf(wmName), fConnection.xlibText());
+            } else if (wmName) {
+                const PropertyEncoding encoding =
+                    wmName->type == fAtoms.utf8String ? PropertyEncoding::Utf8 : PropertyEncoding::Latin1;
                 facts[i]->title = decodePropertyText(bytesOf(wmName), encoding);
             }
+        }
+        if (cutWmClassSize[i] > 0) {
+            const PropertyReply wmClass = collect(connection, second[i].wmClass, gone);
+            facts[i]->windowClass = classOfWmClass(bytesOf(wmClass));
         }
         if (needsPid[i]) {
             // _NET_WM_PID is the application's own word, and only means
@@ -343,15 +354,17 @@ std::optional<std::uint32_t> X11Desktop::setWindowText(WindowHandle aHandle, con
     xcb_connection_t* connection = fConnection.get();
     const auto window = static_cast<xcb_window_t>(aHandle);
     const std::string utf8 = toUtf8(aText);
-    // WM_NAME as STRING (Latin-1) where the title fits, for older readers.
-    const bool latin1 = fitsLatin1(aText);
-    const std::string wmName = latin1 ? toLatin1(aText) : utf8;
+    // WM_NAME for older readers, in the ICCCM's encodings.
+    const EncodedWmName wmName = encodeWmName(aText, fConnection.xlibText());
+    const xcb_atom_t wmNameType = wmName.type == EncodedWmName::Type::String         ? xcb_atom_t{XCB_ATOM_STRING}
+                                  : wmName.type == EncodedWmName::Type::CompoundText ? fAtoms.compoundText
+                                                                                     : fAtoms.utf8String;
     const xcb_void_cookie_t setNetWmName =
         xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, fAtoms.netWmName, fAtoms.utf8String, 8,
                                     static_cast<uint32_t>(utf8.size()), utf8.data());
-    const xcb_void_cookie_t setWmName = xcb_change_property_checked(
-        connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, latin1 ? xcb_atom_t{XCB_ATOM_STRING} : fAtoms.utf8String, 8,
-        static_cast<uint32_t>(wmName.size()), wmName.data());
+    const xcb_void_cookie_t setWmName =
+        xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, wmNameType, 8,
+                                    static_cast<uint32_t>(wmName.bytes.size()), wmName.bytes.data());
     std::optional<std::uint32_t> failure;
     for (const xcb_void_cookie_t cookie : {setNetWmName, setWmName}) {
         const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));

@@ -25,6 +25,7 @@ std::string connectionErrorText(int anError) {
 
 XcbConnection XcbConnection::open(const std::string& aDisplay) {
     if (aDisplay.empty()) throw DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+    XlibTextConverter xlibText(aDisplay);  // before the connection, which nothing may leak
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(aDisplay.c_str(), &screenNumber);
     const int error = xcb_connection_has_error(connection);
@@ -38,7 +39,7 @@ XcbConnection XcbConnection::open(const std::string& aDisplay) {
         xcb_disconnect(connection);
         throw DesktopUnavailable("Cannot open X display \"" + aDisplay + "\": the server has no such screen");
     }
-    return XcbConnection(connection, screens.data);
+    return XcbConnection(connection, screens.data, std::move(xlibText));
 }
 
 void XcbConnection::checkAlive() const {

@@ -10,10 +10,17 @@
 //   override      override-redirect
 //   nopid         neither _NET_WM_PID nor WM_CLIENT_MACHINE
 //   framed        put inside a frame window, as a window manager would, with WM_STATE on the client
+// Fields for unusual clients, applied after the ones above:
+//   wmnametype=A  WM_NAME is the wmname= bytes as given, of type A (e.g. COMPOUND_TEXT)
+//   netwmnametype=A  _NET_WM_NAME is the title= bytes, of type A instead of UTF8_STRING
+//   instancebytes=N  WM_CLASS instance part of N bytes
+//   types=A,B     _NET_WM_WINDOW_TYPE listing _NET_WM_WINDOW_TYPE_A, then _B...
+//   comm=NAME     the process renames itself (prctl PR_SET_NAME, as /proc/PID/comm shows)
 // Commands on standard input: "destroy ID" destroys a window and answers "destroyed".
 // With the single argument --churn it instead creates and destroys windows
 // (titled "QvChurn") without pause until its standard input ends.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -79,6 +86,30 @@ xcb_window_t createWindow(xcb_screen_t* aScreen, xcb_window_t aParent, bool anOv
     xcb_create_window(gConnection, XCB_COPY_FROM_PARENT, window, aParent, 0, 0, 120, 80, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, aScreen->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
     return window;
+}
+
+// The fields for unusual clients (see the top).
+void setUnusualProperties(xcb_window_t aWindow, std::map<std::string, std::string>& someFields) {
+    if (someFields.count("wmnametype") != 0) {
+        const std::string& bytes = someFields["wmname"];
+        setProperty(aWindow, XCB_ATOM_WM_NAME, atom(someFields["wmnametype"]), 8, bytes.data(), bytes.size());
+    }
+    if (someFields.count("netwmnametype") != 0) {
+        const std::string& bytes = someFields["title"];
+        setProperty(aWindow, atom("_NET_WM_NAME"), atom(someFields["netwmnametype"]), 8, bytes.data(), bytes.size());
+    }
+    if (someFields.count("instancebytes") != 0) {
+        std::string wmClass(std::stoul(someFields["instancebytes"]), 'i');
+        wmClass += '\0' + someFields["class"] + '\0';
+        setProperty(aWindow, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
+    }
+    if (someFields.count("types") != 0) {
+        std::vector<xcb_atom_t> types;
+        std::stringstream names(someFields["types"]);
+        for (std::string name; std::getline(names, name, ',');) types.push_back(atom("_NET_WM_WINDOW_TYPE_" + name));
+        setProperty(aWindow, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, types.data(), types.size());
+    }
+    if (someFields.count("comm") != 0) prctl(PR_SET_NAME, someFields["comm"].c_str(), 0, 0, 0);
 }
 
 }  // namespace
@@ -156,6 +187,7 @@ int main(int argc, char** argv) {
             setProperty(window, netWmPid, XCB_ATOM_CARDINAL, 32, &pid, 1);
             setProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, host, std::strlen(host));
         }
+        setUnusualProperties(window, fields);
         if (framed) {
             const uint32_t state[] = {1, 0};  // NormalState, no icon
             setProperty(window, wmState, wmState, 32, state, 2);
