@@ -118,8 +118,10 @@ dpkg-deb --info "$deb" >&2
 [[ $(dpkg-deb --field "$deb" Version) == "$version" ]] || fail "package version is not $version"
 [[ $(dpkg-deb --field "$deb" Architecture) == amd64 ]] || fail "architecture"
 depends=$(dpkg-deb --field "$deb" Depends)
+# The package names alone, one a line.
+depends_names=$(sed -e 's/([^)]*)//g' -e 's/[|,]/\n/g' <<<"$depends" | tr -d ' ' | grep .)
 for library in 'libicu[0-9]+' 'libxcb1' 'libxcb-res0' 'libstdc\+\+6' 'libc6'; do
-  grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+  grep -Eqx "$library" <<<"$depends_names" || fail "Depends lacks $library: $depends"
 done
 # Every shared library the binary needs comes from a package it depends on.
 dpkg-deb --fsys-tarfile "$deb" | tar -x -O ./usr/bin/quelvane >"$tmp/quelvane.bin"
@@ -127,7 +129,7 @@ for needed in $(objdump -p "$tmp/quelvane.bin" | sed -n 's/^ *NEEDED *//p'); do
   package=$(dpkg -S "*/x86_64-linux-gnu/$needed" 2>/dev/null | head -1 | cut -d: -f1)
   if [[ -z "$package" ]]; then
     fail "no installed package holds $needed"
-  elif ! grep -Eq "(^|, )$package( |,|$)" <<<"$depends"; then
+  elif ! grep -Fqx "$package" <<<"$depends_names"; then
     fail "quelvane needs $needed from $package, which Depends lacks: $depends"
   fi
 done
@@ -201,7 +203,7 @@ echo "== the zip under Wine" >&2
 export WINEPREFIX=$root/build/wine-prefix WINEDEBUG=-all DISPLAY=$display
 wine_started=1
 timeout 300 wineboot -i >/dev/null 2>&1 || true
-wineserver -p
+wineserver -p 2>/dev/null || true  # one server for every Wine process; fails when one runs already
 mkdir -p "$tmp/apps"
 cp "$win32_windows" "$tmp/apps/notepad.exe"
 cp "$win32_windows" "$tmp/apps/WINWORD.EXE"
