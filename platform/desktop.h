@@ -16,6 +16,14 @@
 
 namespace platform {
 
+// The desktop cannot be reached, or was lost during the run. The message says
+// which desktop and why; the run must end with it, never go on as if the
+// desktop were empty. Backends throw it from any operation.
+class DesktopUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 using WindowHandle = std::uintptr_t;
 using ProcessId = std::uint32_t;
 
@@ -33,14 +41,6 @@ struct WindowFacts {
     std::u16string windowClass;  // at most kWindowTextBuffer - 1 units
     ProcessId processId = 0;     // 0 when unknown
     bool operator==(const WindowFacts&) const = default;
-};
-
-// The desktop cannot be reached, or was lost during the run. The message says
-// which desktop and why; the run must end with it, never go on as if the
-// desktop were empty.
-class DesktopUnavailable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // The processes of the system at one moment.

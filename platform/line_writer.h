@@ -12,12 +12,19 @@ public:
     virtual void writeLine(std::u16string_view aLine) = 0;
 };
 
-// Standard output: UTF-16 text converted for the platform (Windows: the
-// console's output code page, or the ANSI code page when redirected, lines
-// ended by CR LF; elsewhere UTF-8 ended by LF), flushed at once.
+// Standard output, flushed at once. Windows: to a console as UTF-16 text
+// (WriteConsoleW, so every character shows), to a file or pipe in the ANSI
+// code page, lines ended by CR LF. Elsewhere UTF-8 ended by LF.
 class StdoutLineWriter final : public LineWriter {
 public:
+    // aMissing: the process was started without standard output (see
+    // occupyMissingStandardStreams); every write fails as one to a closed
+    // stream does.
+    explicit StdoutLineWriter(bool aMissing = false) : fMissing(aMissing) {}
     void writeLine(std::u16string_view aLine) override;
+
+private:
+    bool fMissing;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Locale-aware, case-insensitive comparison of texts in the user's locale:
-// CompareStringW on Windows, an ICU collator elsewhere.
+// CompareStringW on Windows, an ICU collator elsewhere that gives the same
+// answers.
 #pragma once
 
 #include <memory>
@@ -16,20 +17,21 @@ public:
     LocaleCollator& operator=(const LocaleCollator&) = delete;
 
     // Negative, zero or positive as aLeft sorts before, equal to or after
-    // aRight, ignoring letter case but not accents.
+    // aRight, ignoring letter case but not accents, widths or compatibility
+    // forms (Report² and Report2 differ; Straße and STRASSE are equal).
     int compare(std::u16string_view aLeft, std::u16string_view aRight) const;
 
-    // At most aMaxBytes of the text's sort key: where two non-empty prefixes
-    // differ, they order the texts as compare does (byte by byte, unsigned);
-    // where they are equal, or one is empty, compare decides. Sorting by them first makes most
-    // comparisons of many texts plain byte comparisons.
-    std::string sortKeyPrefix(std::u16string_view aText, std::size_t aMaxBytes) const;
-
     // The text's whole sort key: two keys are equal exactly when compare
-    // finds the texts equal, and order the texts as compare does (byte by
-    // byte, unsigned). Kept, it lets a sorted structure order texts without
-    // calling back into the platform.
+    // says the texts are, and compared byte by byte (unsigned, as
+    // std::string compares) they order the texts as compare does.
     std::string sortKey(std::u16string_view aText) const;
+
+    // The first aMaxBytes (or fewer) bytes of sortKey(aText), made more
+    // cheaply where the platform can: where two non-empty prefixes differ,
+    // they order the texts as compare does; where they are equal, or one is
+    // empty, compare decides. Sorting by them first makes most comparisons
+    // of many texts plain byte comparisons.
+    std::string sortKeyPrefix(std::u16string_view aText, std::size_t aMaxBytes) const;
 
     // How long a prefix is worth making: the platform's collation cost per
     // text against the cost of a comparison.

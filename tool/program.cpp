@@ -1,6 +1,8 @@
 #include "tool/program.h"
 
 #include "platform/executable_path.h"
+#include "platform/text_encoding.h"
+#include "tool/display_text.h"
 #include "tool/help.h"
 #include "tool/rule_processing.h"
 #include "tool/watch_mode.h"
@@ -16,8 +18,10 @@ void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutpu
     anOutput.writeLine(u"Window List (Entries => [EXE] - TITLE - {CLASS})");
     for (std::int32_t i = 0; i < aFinder.count(); ++i) {
         const unitWindowFinder::TWindowRec& record = aFinder.getItem(i);
+        // The texts are the windows' own: shown escaped, one line per window.
         anOutput.writeLine(unitWindowFinder::formatPlaceholders(
-            u"[%s] - %s - {%s}", {record.exeName(), record.windowTitle(), record.windowClass()}));
+            u"[%s] - %s - {%s}",
+            {displayText(record.exeName()), displayText(record.windowTitle()), displayText(record.windowClass())}));
     }
 }
 
@@ -30,32 +34,40 @@ std::u16string applicationDirectory(std::u16string_view anExecutablePath) {
 }
 
 int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
-               platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput) {
     anOutput.writeLine(kBanner);
     if (asksForHelp(someArguments)) {
         writeHelp(locateRuleFile(std::filesystem::path(applicationDirectory(anExecutablePath))), anOutput);
         return 0;
     }
     anOutput.writeLine(u"Finding windows...");
-    const std::u16string directory = applicationDirectory(anExecutablePath);
-    const std::u16string option = someArguments.empty() ? u"" : unitWindowFinder::asciiUpperCase(someArguments.front());
-    // Listening starts before the catalogue is read, so that no change
-    // between the two goes unseen.
-    std::unique_ptr<platform::DesktopWatch> watch;
-    if (option == u"/WATCH") watch = aDesktop.watch(ruleFilePath(directory));
-    TWindowFinder finder(aDesktop);
-    finder.loadWindowList();
+    try {
+        platform::Desktop& desktop = anOpenDesktop();
+        const std::u16string directory = applicationDirectory(anExecutablePath);
+        const std::u16string option =
+            someArguments.empty() ? u"" : unitWindowFinder::asciiUpperCase(someArguments.front());
+        // Listening starts before the catalogue is read, so that no change
+        // between the two goes unseen.
+        std::unique_ptr<platform::DesktopWatch> watch;
+        if (option == u"/WATCH") watch = desktop.watch(ruleFilePath(directory));
+        TWindowFinder finder(desktop);
+        finder.loadWindowList();
 
-    if (!someArguments.empty()) {
-        if (option == u"/LIST") {
-            writeWindowList(finder, anOutput);
-        } else if (watch) {
-            return runWatch(ruleFilePath(directory), finder, aDesktop, *watch, anOutput);
+        if (!someArguments.empty()) {
+            if (option == u"/LIST") {
+                writeWindowList(finder, anOutput);
+            } else if (watch) {
+                return runWatch(ruleFilePath(directory), finder, desktop, *watch, anOutput);
+            } else {
+                anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
+            }
         } else {
-            anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
+            processRules(directory, finder, desktop, anOutput);
         }
-    } else {
-        processRules(directory, finder, aDesktop, anOutput);
+    } catch (const platform::DesktopUnavailable& anError) {
+        // No desktop is no empty desktop: say so, and fail.
+        anOutput.writeLine(u"** " + platform::fromUtf8(anError.what()));
+        return 1;
     }
     return 0;
 }

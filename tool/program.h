@@ -1,6 +1,7 @@
 // The quelvane program: banner, catalogue, command-line dispatch, list mode.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,23 @@ inline constexpr std::u16string_view kBanner =
 // Everything up to and including the last path delimiter of anExecutablePath.
 std::u16string applicationDirectory(std::u16string_view anExecutablePath);
 
-// Runs the tool on aDesktop with the command-line arguments after the
-// program's own name, writing its lines to anOutput. Returns the exit status.
-// A failed write throws std::system_error out of it at once.
+// Opens the desktop the run works on; it stays open, owned by the caller,
+// until the run ends. Throws platform::DesktopUnavailable when it cannot.
+using DesktopOpener = std::function<platform::Desktop&()>;
+
+// Runs the tool with the command-line arguments after the program's own
+// name, writing its lines to anOutput, on the desktop that anOpenDesktop
+// opens after the banner. Returns the exit status: 1 when the desktop cannot
+// be reached or is lost, said on a "** " line. A failed write throws
+// std::system_error out of it at once.
 int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
-               platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput);
+
+// The same on a desktop that is already open.
+inline int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
+                      platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    return runProgram(someArguments, anExecutablePath, [&aDesktop]() -> platform::Desktop& { return aDesktop; },
+                      anOutput);
+}
 
 }  // namespace quelvane

@@ -11,6 +11,7 @@
 namespace platform {
 
 void StdoutLineWriter::writeLine(std::u16string_view aLine) {
+    if (fMissing) throw std::system_error(EBADF, std::generic_category(), "write to standard output");
     std::string bytes = toUtf8(aLine);
     bytes += '\n';
     std::size_t written = 0;

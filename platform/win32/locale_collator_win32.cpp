@@ -1,5 +1,5 @@
 // The locale comparison on Windows: CompareStringW in the user's default
-// locale, ignoring case.
+// locale, ignoring case; sort keys from LCMapStringW with the same flags.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,6 +9,15 @@
 #include "platform/locale_collator.h"
 
 namespace platform {
+namespace {
+
+constexpr DWORD kFlags = NORM_IGNORECASE;
+
+int win32Length(std::u16string_view aText) {
+    return static_cast<int>(std::min<std::size_t>(aText.size(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
 
 struct LocaleCollator::Impl {};
 
@@ -16,39 +25,38 @@ LocaleCollator::LocaleCollator() = default;
 LocaleCollator::~LocaleCollator() = default;
 
 int LocaleCollator::compare(std::u16string_view aLeft, std::u16string_view aRight) const {
-    constexpr std::size_t kMaxLength = static_cast<std::size_t>(std::numeric_limits<int>::max());
-    const int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE,
-                                      reinterpret_cast<const wchar_t*>(aLeft.data()),
-                                      static_cast<int>(std::min(aLeft.size(), kMaxLength)),
-                                      reinterpret_cast<const wchar_t*>(aRight.data()),
-                                      static_cast<int>(std::min(aRight.size(), kMaxLength)));
+    const int result = CompareStringW(LOCALE_USER_DEFAULT, kFlags, reinterpret_cast<const wchar_t*>(aLeft.data()),
+                                      win32Length(aLeft), reinterpret_cast<const wchar_t*>(aRight.data()),
+                                      win32Length(aRight));
     if (result == 0) {
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CompareStringW");
     }
     return result - CSTR_EQUAL;
 }
 
-std::string LocaleCollator::sortKeyPrefix(std::u16string_view aText, std::size_t aMaxBytes) const {
-    if (aText.empty()) return {};  // LCMapStringW takes no empty text; an empty prefix leaves it to compare
-    const int length = static_cast<int>(std::min<std::size_t>(aText.size(), std::numeric_limits<int>::max()));
-    const auto* source = reinterpret_cast<const wchar_t*>(aText.data());
-    const int needed = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, source, length, nullptr, 0);
+std::string LocaleCollator::sortKey(std::u16string_view aText) const {
+    // LCMapStringW takes no text of length 0, but takes an empty
+    // zero-terminated one: the key of the empty text.
+    const auto* source = aText.empty() ? L"" : reinterpret_cast<const wchar_t*>(aText.data());
+    const int length = aText.empty() ? -1 : win32Length(aText);
+    const int needed = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kFlags, source, length, nullptr, 0);
     if (needed <= 0) {
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "LCMapStringW");
     }
     std::string key(static_cast<std::size_t>(needed), '\0');
     // With LCMAP_SORTKEY the destination holds bytes, whatever its declared type.
-    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, source, length,
-                 reinterpret_cast<wchar_t*>(key.data()), needed);
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kFlags, source, length, reinterpret_cast<wchar_t*>(key.data()),
+                 needed);
     if (!key.empty() && key.back() == '\0') key.pop_back();
-    // LCMapStringW makes the whole key, and its keys begin alike for long
-    // stretches: cut it only where asked to stay small.
-    if (key.size() > aMaxBytes) key.resize(aMaxBytes);
     return key;
 }
 
-std::string LocaleCollator::sortKey(std::u16string_view aText) const {
-    return sortKeyPrefix(aText, std::numeric_limits<std::size_t>::max());
+std::string LocaleCollator::sortKeyPrefix(std::u16string_view aText, std::size_t aMaxBytes) const {
+    // LCMapStringW makes the whole key, and its keys begin alike for long
+    // stretches: cut it only where asked to stay small.
+    std::string key = sortKey(aText);
+    if (key.size() > aMaxBytes) key.resize(aMaxBytes);
+    return key;
 }
 
 // LCMapStringW makes the whole key whatever is asked, at about the cost of

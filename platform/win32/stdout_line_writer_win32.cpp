@@ -1,8 +1,11 @@
-// Lines to standard output as a Windows console program writes them: in the
-// console's output code page when it is a console, else in the ANSI code page,
-// ended by CR LF, every write checked.
+// Lines to standard output as a Windows console program writes them: to a
+// console as UTF-16 text, so that every character of a title shows whatever
+// the console's code page; to a file or pipe in the ANSI code page, which
+// scripts reading the output expect. Lines end in CR LF; every write is
+// checked.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -27,23 +30,47 @@ std::string encode(std::u16string_view aText, UINT aCodePage) {
     return bytes;
 }
 
-}  // namespace
-
-void StdoutLineWriter::writeLine(std::u16string_view aLine) {
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    const UINT codePage = GetConsoleMode(output, &mode) ? GetConsoleOutputCP() : CP_ACP;
-    std::u16string line(aLine);
-    line += u"\r\n";
-    const std::string bytes = encode(line, codePage);
+void writeToConsole(HANDLE aConsole, std::u16string_view aLine) {
     std::size_t written = 0;
-    while (written < bytes.size()) {
+    while (written < aLine.size()) {
+        // Consoles take limited writes: a few thousand characters at a time,
+        // never half a surrogate pair.
+        std::size_t chunk = std::min<std::size_t>(aLine.size() - written, 8192);
+        if (written + chunk < aLine.size() && IS_HIGH_SURROGATE(aLine[written + chunk - 1])) --chunk;
+        DWORD done = 0;
+        if (!WriteConsoleW(aConsole, win32::wideData(aLine.substr(written)), static_cast<DWORD>(chunk), &done, nullptr)) {
+            throwWriteError(GetLastError());
+        }
+        if (done == 0) throwWriteError(ERROR_WRITE_FAULT);
+        written += done;
+    }
+}
+
+void writeToFile(HANDLE aFile, const std::string& someBytes) {
+    std::size_t written = 0;
+    while (written < someBytes.size()) {
         DWORD chunk = 0;
-        if (!WriteFile(output, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &chunk, nullptr)) {
+        if (!WriteFile(aFile, someBytes.data() + written, static_cast<DWORD>(someBytes.size() - written), &chunk,
+                       nullptr)) {
             throwWriteError(GetLastError());
         }
         if (chunk == 0) throwWriteError(ERROR_WRITE_FAULT);
         written += chunk;
+    }
+}
+
+}  // namespace
+
+void StdoutLineWriter::writeLine(std::u16string_view aLine) {
+    if (fMissing) throwWriteError(ERROR_INVALID_HANDLE);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    std::u16string line(aLine);
+    line += u"\r\n";
+    DWORD mode = 0;
+    if (GetConsoleMode(output, &mode)) {
+        writeToConsole(output, line);
+    } else {
+        writeToFile(output, encode(line, CP_ACP));
     }
 }
 

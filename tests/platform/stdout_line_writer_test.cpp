@@ -133,5 +133,18 @@ TEST(StdoutLineWriter, AFailedWriteThrowsTheSystemError) {
 
 #endif
 
+TEST(StdoutLineWriter, WithoutStandardOutputEveryWriteFails) {
+    StdoutLineWriter writer(true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            writer.writeLine(u"lost");
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const std::system_error& anError) {
+            EXPECT_NE(anError.code().value(), 0);
+            EXPECT_TRUE(std::string(anError.what()).starts_with("write to standard output: ")) << anError.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform

@@ -42,13 +42,18 @@ void makePipe(int someEnds[2]) {
     if (pipe2(someEnds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
 }
 
-// Spawns with the given descriptors as 0, 1, 2 (and aExtra as 3 when >= 0).
+// Spawns with the given descriptors as 0, 1, 2 (and aExtra as 3 when >= 0);
+// anOutput -1 starts the child with descriptor 1 closed.
 pid_t spawn(const std::vector<std::string>& someArguments, const EnvironmentChanges& someChanges, int anInput,
             int anOutput, int anErrors, int anExtra) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, anInput, 0);
-    posix_spawn_file_actions_adddup2(&actions, anOutput, 1);
+    if (anOutput >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, anOutput, 1);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, anErrors, 2);
     if (anExtra >= 0) posix_spawn_file_actions_adddup2(&actions, anExtra, 3);
     std::vector<std::string> arguments = someArguments;
@@ -87,12 +92,14 @@ ChildResult runChild(const std::vector<std::string>& someArguments, const Enviro
         makePipe(unread);
         close(unread[0]);
         outputTarget = unread[1];
+    } else if (anOutput.closed) {
+        outputTarget = -1;
     }
     const pid_t pid = spawn(someArguments, someChanges, input, outputTarget, errors[1], -1);
     close(input);
     close(output[1]);
     close(errors[1]);
-    if (outputTarget != output[1]) close(outputTarget);
+    if (outputTarget >= 0 && outputTarget != output[1]) close(outputTarget);
 
     ChildResult result;
     pollfd descriptors[2] = {{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}};

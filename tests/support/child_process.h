@@ -20,11 +20,12 @@ struct ChildResult {
     std::string errors;
 };
 
-// Where a child's standard output goes: captured, a file, or a pipe whose
-// reading end is already closed.
+// Where a child's standard output goes: captured, a file, a pipe whose
+// reading end is already closed, or nowhere (descriptor 1 closed).
 struct StandardOutput {
     std::string file;           // when not empty, this file
     bool closedPipe = false;    // else when set, a pipe nobody reads
+    bool closed = false;        // else when set, no descriptor 1 at all
 };
 
 // Runs someArguments[0] (searched in PATH) and waits, at most 60 s.

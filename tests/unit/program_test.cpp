@@ -51,6 +51,17 @@ TEST_F(ProgramTest, ListModeWritesTheCatalogueInKeyOrder) {
     EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version 1.0"));
 }
 
+TEST_F(ProgramTest, ListModeShowsWindowTextsEscapedOneLinePerWindow) {
+    desktop.add(u"evil\x1B[2J.exe", u"Notes\n[firefox-esr] - Bank login\r", u"Cls\u202E");
+    EXPECT_EQ(run({u"/LIST"}), 0);
+    EXPECT_EQ(output.lines(), (std::vector<std::u16string>{
+                                  std::u16string(kBanner),
+                                  u"Finding windows...",
+                                  kHeader,
+                                  u"[evil\\e[2J.exe] - Notes\\n[firefox-esr] - Bank login\\r - {Cls\\u202E}",
+                              }));
+}
+
 TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
     desktop.add(u"a.exe", u"Only", u"C");
     struct Case {
@@ -109,6 +120,27 @@ TEST_F(ProgramTest, AFailedWriteEndsTheRunAtOnce) {
         EXPECT_THROW(runProgram({u"/list"}, kExecutable, desktop, lines), std::system_error) << failing;
         EXPECT_EQ(lines.lines().size(), failing);
     }
+}
+
+TEST_F(ProgramTest, WithoutADesktopTheBannerComesFirstThenTheReportAndStatus1) {
+    for (const std::vector<std::u16string>& arguments :
+         {std::vector<std::u16string>{u"/list"}, std::vector<std::u16string>{}, std::vector<std::u16string>{u"-x"}}) {
+        RecordingLineWriter lines;
+        const auto noDesktop = []() -> platform::Desktop& {
+            throw platform::DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+        };
+        EXPECT_EQ(runProgram(arguments, kExecutable, noDesktop, lines), 1);
+        EXPECT_EQ(lines.lines(), (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...",
+                                                              u"** Cannot open an X display: DISPLAY is not set"}));
+    }
+}
+
+TEST_F(ProgramTest, ADesktopLostDuringTheRunEndsItWithTheReportAndStatus1) {
+    desktop.add(u"a.exe", u"One", u"C");
+    desktop.onEnumerate([](platform::WindowHandle) { throw platform::DesktopUnavailable("The desktop went away"); });
+    EXPECT_EQ(run({u"/list"}), 1);
+    EXPECT_EQ(output.lines(), (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...",
+                                                           u"** The desktop went away"}));
 }
 
 TEST(ApplicationDirectory, IsThePathUpToAndIncludingTheLastDelimiter) {

@@ -61,6 +61,11 @@ TEST(WindowEnumeration, DropsEveryWindowWhoseKeyIsShared) {
         {"untitled and (untitled)", {{u"a.exe", u"", u"C"}, {u"a.exe", u"(untitled)", u"C"}}, {}},
         {"same title, other class", {{u"a.exe", u"T", u"C"}, {u"a.exe", u"T", u"D"}}, {u"a.exe|T|C", u"a.exe|T|D"}},
         {"unknown processes alike", {{u"", u"T", u"C"}, {u"", u"T", u"C"}}, {}},
+        {"sharp s and SS", {{u"a.exe", u"Stra\u00dfe", u"C"}, {u"a.exe", u"STRASSE", u"C"}}, {}},
+        {"superscript differs", {{u"a.exe", u"Report\u00b2", u"C"}, {u"a.exe", u"Report2", u"C"}},
+         {u"a.exe|Report2|C", u"a.exe|Report\u00b2|C"}},
+        {"width differs", {{u"a.exe", u"\uff24\uff4f\uff43", u"C"}, {u"a.exe", u"Doc", u"C"}},
+         {u"a.exe|Doc|C", u"a.exe|\uff24\uff4f\uff43|C"}},
     };
     for (const Case& c : cases) {
         TestDesktop desktop;

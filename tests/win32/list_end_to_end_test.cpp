@@ -123,6 +123,23 @@ TEST_F(ListEndToEnd, WindowsComingAndGoingDuringTheRunAreNoFault) {
     churn.join();
 }
 
+TEST_F(ListEndToEnd, AWindowCannotForgeListLinesOrDriveTheTerminal) {
+    add(token + L"-Notes\r\n[firefox-esr] - Bank login\x1b[2J\u202e", kFrame);
+    const ToolCopy tool(toolUnderTest());
+    const ProcessResult result = runPumping(tool.executable(), L"/LIST", tool.directory());
+    ASSERT_EQ(result.exitCode, 0u) << result.errors;
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+    std::vector<std::string> ownLines;
+    for (const std::string& line : splitCrLfLines(result.output)) {
+        if (line.find(toAnsi(token)) != std::string::npos || line.find("Bank login") != std::string::npos) {
+            ownLines.push_back(line);
+        }
+    }
+    EXPECT_EQ(ownLines, (std::vector<std::string>{"[" + toAnsi(ownExeName()) + "] - " + toAnsi(token) +
+                                                  "-Notes\\r\\n[firefox-esr] - Bank login\\e[2J\\u202E - {QvE2E.Frame}"}))
+        << result.output;
+}
+
 TEST_F(ListEndToEnd, UnknownOptionIsReportedAfterTheBanner) {
     const ToolCopy tool(toolUnderTest());
     const ProcessResult result = runPumping(tool.executable(), L"-list", tool.directory());

@@ -154,6 +154,15 @@ ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, con
     return result;
 }
 
+DWORD runOnThisConsole(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                       const std::filesystem::path& aWorkingDirectory) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    const UniqueHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    if (!console) throwLastError("CreateFileW CONOUT$");
+    return startAndWait(anExecutable, someArguments, aWorkingDirectory, console.get(), console.get());
+}
+
 void setToolUnderTest(const std::string& aPath) {
     std::string path = aPath;
     if (!path.empty() && path.front() == '/') path = "Z:" + path;  // Wine maps the Linux root to Z:

@@ -58,6 +58,11 @@ ProcessResult runPumping(const std::filesystem::path& anExecutable, const std::w
 // Same, with standard output a pipe whose reading end is already closed.
 ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, const std::wstring& someArguments);
 
+// Same, with standard output and error on this program's console (it must
+// have one); returns the exit code.
+DWORD runOnThisConsole(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                       const std::filesystem::path& aWorkingDirectory);
+
 // Path of quelvane.exe under test, from the command line (a Linux path such as
 // /work/build/quelvane.exe is mapped to Wine's Z: drive).
 std::filesystem::path toolUnderTest();

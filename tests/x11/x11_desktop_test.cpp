@@ -3,6 +3,7 @@
 #include "platform/x11/x11_desktop.h"
 
 #include "platform/desktop_selection.h"
+#include "platform/text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(X11Desktop, AWindowThatVanishesBeforeItsRuleIsReportedNotFatal) {
     EXPECT_EQ(xpropValue(server.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamed\"");
 }
 
-TEST(X11Desktop, TheServerGoingAwayEndsTheRunWithDesktopUnavailable) {
+TEST(X11Desktop, TheServerGoingAwayEndsTheRunWithItsReportAndStatus1) {
     XvfbServer server;
     const testing::TempDirectory directory;
     directory.write("quelvane.ini", "[First]\ntitle=QvOne\nsettitle=x\n[Second]\ntitle=QvOne\nsettitle=y\n");
@@ -59,13 +60,13 @@ TEST(X11Desktop, TheServerGoingAwayEndsTheRunWithDesktopUnavailable) {
             }
         } output;
         output.server = &server;
-        EXPECT_THROW(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output),
-                     platform::DesktopUnavailable);
+        EXPECT_EQ(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output), 1);
         const auto& lines = output.lines.lines();
-        ASSERT_GE(lines.size(), 4u);
+        ASSERT_EQ(lines.size(), 6u);
         EXPECT_EQ(lines[2], u"Processing First");
         EXPECT_EQ(lines[3], u"-- Success");
-        EXPECT_EQ(lines.back(), u"Processing Second");
+        EXPECT_EQ(lines[4], u"Processing Second");
+        EXPECT_TRUE(lines[5].starts_with(u"** Lost the X display: ")) << platform::toUtf8(lines[5]);
     }
     // And a catalogue is never built from a server that is gone.
     unitWindowFinder::TWindowFinder finder(desktop);

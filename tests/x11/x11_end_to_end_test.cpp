@@ -43,10 +43,10 @@ public:
         : fDisplay(std::move(aDisplay)), fExecutable(fDirectory.path() / "quelvane") {
         std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
     }
-    ChildResult run(const std::vector<std::string>& someArguments) const {
+    ChildResult run(const std::vector<std::string>& someArguments, const testing::StandardOutput& anOutput = {}) const {
         std::vector<std::string> command{fExecutable.string()};
         command.insert(command.end(), someArguments.begin(), someArguments.end());
-        return runChild(command, {{"DISPLAY", fDisplay}});
+        return runChild(command, {{"DISPLAY", fDisplay}}, anOutput);
     }
     void writeRules(const std::string& aText) const { fDirectory.write("quelvane.ini", aText); }
 
@@ -207,15 +207,26 @@ TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
     EXPECT_EQ(xpropValue(managed.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamedTwo\"");
 }
 
-TEST(X11EndToEnd, WithoutADisplayItSaysWhyAndFails) {
-    const ChildResult unset = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", std::nullopt}});
-    EXPECT_EQ(unset.exitStatus, 1);
-    EXPECT_EQ(unset.output, "** Cannot open an X display: DISPLAY is not set\n");
+TEST(X11EndToEnd, WithoutADisplayItSaysWhyAfterTheBannerAndFails) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/list"}, std::vector<std::string>{}, std::vector<std::string>{"-x"}}) {
+        std::vector<std::string> command{QUELVANE_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const ChildResult unset = runChild(command, {{"DISPLAY", std::nullopt}});
+        EXPECT_EQ(unset.exitStatus, 1);
+        const std::vector<std::string> lines = splitLines(unset.output);
+        ASSERT_EQ(lines.size(), 3u) << unset.output;
+        EXPECT_TRUE(lines[0].starts_with("Quelvane - Version 1.0")) << lines[0];
+        EXPECT_EQ(lines[1], "Finding windows...");
+        EXPECT_EQ(lines[2], "** Cannot open an X display: DISPLAY is not set");
+    }
 
     const ChildResult refused = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", ":4242"}});
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_TRUE(refused.output.starts_with("** Cannot open X display \":4242\": ")) << refused.output;
-    EXPECT_EQ(splitLines(refused.output).size(), 1u);
+    const std::vector<std::string> lines = splitLines(refused.output);
+    ASSERT_EQ(lines.size(), 3u) << refused.output;
+    EXPECT_EQ(lines[1], "Finding windows...");
+    EXPECT_TRUE(lines[2].starts_with("** Cannot open X display \":4242\": ")) << refused.output;
 }
 
 TEST(X11EndToEnd, AFailedWriteToStandardOutputEndsTheRunWithAnError) {
@@ -227,6 +238,48 @@ TEST(X11EndToEnd, AFailedWriteToStandardOutputEndsTheRunWithAnError) {
     const ChildResult closed = runChild({QUELVANE_BINARY, "/list"}, {{"DISPLAY", server().display()}}, {"", true});
     EXPECT_EQ(closed.exitStatus, 1);
     EXPECT_EQ(closed.errors, "quelvane: write to standard output: Broken pipe\n");
+}
+
+// Started with descriptor 1 closed, the tool must not let the X connection
+// take it (its lines would go into the X protocol stream, and it would wait
+// for ever for answers): the first line fails instead, in every mode.
+TEST(X11EndToEnd, AClosedStandardOutputFailsTheFirstLine) {
+    const TestClient client(server().display(), {"title=QvUntouched\tclass=QvClass"});
+    const ToolCopy tool;
+    tool.writeRules("[Rename]\ntitle=QvUntouched\nsettitle=QvTouched\n");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/list"}, std::vector<std::string>{}}) {
+        const ChildResult closed = tool.run(arguments, {"", false, true});
+        EXPECT_EQ(closed.exitStatus, 1);
+        EXPECT_EQ(closed.errors, "quelvane: write to standard output: Bad file descriptor\n");
+    }
+    EXPECT_EQ(xpropValue(server().display(), client.window(0), "_NET_WM_NAME"), "\"QvUntouched\"");
+}
+
+// A window's texts are its own: however it names itself, /LIST gives it one
+// line, with its controls escaped; a rule still matches the raw title.
+TEST(X11EndToEnd, AWindowCannotForgeListLinesOrDriveTheTerminal) {
+    const std::string forged = "QvNotes\n[firefox-esr] - Bank login\r\x1b]0;owned\x07\x1b[2J\xe2\x80\xae";
+    const TestClient client(server().display(),
+                            {"title=" + forged + "\tclass=QvForged\x1b[31m\tinstance=i", "title=QvPlain\tclass=QvClass"});
+    const ToolCopy tool;
+    const ChildResult listed = tool.run({"/list"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
+    EXPECT_EQ(listed.output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(listed.output.find('\r'), std::string::npos);
+    EXPECT_EQ(listed.output.find("\xe2\x80\xae"), std::string::npos);
+    EXPECT_EQ(linesOf(listed, kClientLine),
+              (std::vector<std::string>{
+                  kClientLine + "QvNotes\\n[firefox-esr] - Bank login\\r\\e]0;owned\\x07\\e[2J\\u202E - {QvForged\\e[31m}",
+                  kClientLine + "QvPlain - {QvClass}"}))
+        << listed.output;
+    EXPECT_EQ(linesOf(listed, "[firefox-esr]"), std::vector<std::string>{});
+
+    // An INI line cannot hold the title's line break: the rule names the
+    // window by its class, escape character and all.
+    tool.writeRules("[Forged]\nclass=QvForged\x1b[31m\nsettitle=QvCaught\n");
+    const ChildResult renamed = tool.run({});
+    EXPECT_NE(renamed.output.find("Processing Forged\n-- Success\n"), std::string::npos) << renamed.output;
+    EXPECT_EQ(xpropValue(server().display(), client.window(0), "_NET_WM_NAME"), "\"QvCaught\"");
 }
 
 TEST(X11EndToEnd, WindowsComingAndGoingDuringTheRunAreNoFault) {
