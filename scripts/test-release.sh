@@ -163,7 +163,8 @@ grep -q "quelvane $version" "$tmp/man.txt" || fail "the manual page does not nam
 start_display display
 export XDG_CONFIG_HOME=$tmp/config
 mkdir -p "$XDG_CONFIG_HOME/quelvane"
-DISPLAY=$display timeout 60 "$installed" /? >"$tmp/help.txt" || fail "quelvane /? exit status $?"
+# Help needs no desktop.
+env -u DISPLAY timeout 60 "$installed" /? >"$tmp/help.txt" || fail "quelvane /? exit status $?"
 expect_lines "$tmp/help.txt" "Quelvane - Version $version - retitles desktop windows by the rules in quelvane.ini" \
   "Usage: quelvane [option]"
 expect_lines "$tmp/help.txt" "Rule file, the first of these that exists:" \

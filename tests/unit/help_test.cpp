@@ -101,5 +101,14 @@ TEST(Help, SaysWhichRuleFileIsUsed) {
     }
 }
 
+#ifndef _WIN32
+TEST(Help, NamesAPathThatIsNotUtf8WithoutFailing) {
+    // Directory names on Linux are bytes; the file is opened by them, and
+    // what cannot be read as UTF-8 only shows as U+FFFD.
+    const fs::path odd(std::string("/tmp/caf\xE9/quelvane.ini"));
+    EXPECT_TRUE(hasLine(helpLines({{odd}, std::nullopt}), u"  /tmp/caf\uFFFD/quelvane.ini - not found"));
+}
+#endif
+
 }  // namespace
 }  // namespace quelvane

@@ -89,18 +89,22 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
     }
 }
 
-TEST_F(ProgramTest, HelpFollowsTheBannerAndNeedsNoCatalogue) {
-    desktop.add(u"a.exe", u"Only", u"C");
+TEST_F(ProgramTest, HelpFollowsTheBannerAndNeedsNoDesktop) {
     std::vector<std::u16string> expected{std::u16string(kBanner)};
     const std::vector<std::u16string> help =
         helpLines(locateRuleFile(std::filesystem::path(applicationDirectory(kExecutable))));
     expected.insert(expected.end(), help.begin(), help.end());
+    int opened = 0;
+    const auto noDesktop = [&opened]() -> platform::Desktop& {
+        ++opened;
+        throw platform::DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+    };
     for (const std::u16string option : {u"/?", u"-h", u"--help"}) {
         RecordingLineWriter lines;
-        EXPECT_EQ(runProgram({option, u"/LIST"}, kExecutable, desktop, lines), 0);
+        EXPECT_EQ(runProgram({option, u"/LIST"}, kExecutable, noDesktop, lines), 0);
         EXPECT_EQ(lines.lines(), expected);
     }
-    EXPECT_EQ(desktop.enumerations(), 0);
+    EXPECT_EQ(opened, 0);
     EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version " QUELVANE_VERSION " - "));
 }
 
