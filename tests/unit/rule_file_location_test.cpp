@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_directory.h"
 
 #ifndef _WIN32
@@ -74,34 +74,6 @@ TEST(RuleFileLocation, BesideTheExecutableFirstThenTheUserConfigurationDirectory
     }
 }
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string aName, const std::optional<std::string>& aValue) : fName(std::move(aName)) {
-        if (const char* old = std::getenv(fName.c_str())) fOld = old;
-        set(aValue);
-    }
-    ~ScopedEnvironment() { set(fOld); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    void set(const std::optional<std::string>& aValue) {
-#ifdef _WIN32
-        _putenv_s(fName.c_str(), aValue ? aValue->c_str() : "");
-#else
-        if (aValue) {
-            setenv(fName.c_str(), aValue->c_str(), 1);
-        } else {
-            unsetenv(fName.c_str());
-        }
-#endif
-    }
-
-    std::string fName;
-    std::optional<std::string> fOld;
-};
-
 TEST(RuleFileLocation, ReadsTheEnvironmentAndFilesOfThisProcess) {
     const testing::TempDirectory root;
     const fs::path tools = root.path() / "tools";
@@ -109,8 +81,8 @@ TEST(RuleFileLocation, ReadsTheEnvironmentAndFilesOfThisProcess) {
     fs::create_directories(tools);
     fs::create_directories(config / "quelvane");
     root.write("config/quelvane/quelvane.ini", "[r]\n");
-    const ScopedEnvironment xdg("XDG_CONFIG_HOME", config.string());
-    const ScopedEnvironment home("HOME", (root.path() / "home").string());
+    const testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", config.string());
+    const testing::ScopedEnvironment home("HOME", (root.path() / "home").string());
 
 #ifdef _WIN32
     // Windows keeps to the file beside the executable.
