@@ -1,18 +1,13 @@
 #pragma once
 
-#include <string>
+#include <filesystem>
 
 namespace platform {
 
-// Full path of the running executable as the operating system knows it
-// (GetModuleFileNameW, /proc/self/exe), not as argv[0] spelled it.
-// Throws std::system_error when it cannot be found.
-std::u16string executablePath();
-
-// Path delimiters of this platform's file names.
-bool isPathDelimiter(char16_t aChar);
-
-// The delimiter this platform puts between a directory and a file name.
-char16_t pathDelimiter();
+// Full path of the running executable as the operating system gives it
+// (GetModuleFileNameW, /proc/self/exe), not as argv[0] spelled it: bytes on
+// POSIX, UTF-16 on Windows, never passed through a conversion.
+// Throws std::system_error, naming where it looked, when it cannot be found.
+std::filesystem::path executablePath();
 
 }  // namespace platform

@@ -1,17 +1,8 @@
 #include "platform/file_system.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/text_encoding.h"
 
 namespace platform {
-
-bool fileExists(std::u16string_view aPath) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(aPath), error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
 
 std::u16string displayPath(const std::filesystem::path& aPath) {
 #ifdef _WIN32

@@ -5,15 +5,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace platform {
 
 // Values are read through a buffer of this many UTF-16 units.
 inline constexpr std::size_t kIniValueBuffer = 2048;
+
+// No INI file larger than this is read: rules never need as much, and the
+// file is untrusted.
+inline constexpr std::uintmax_t kIniFileSizeLimit = 64 * 1024 * 1024;
 
 class IniFile {
 public:
@@ -23,13 +30,28 @@ public:
     virtual std::vector<std::u16string> sectionNames() const = 0;
 
     // The value of aKey in the first section named aSection, at most
-    // kIniValueBuffer - 1 units; aDefault when the section or key is absent.
+    // kIniValueBuffer - 1 units. When the section or key is absent, or the
+    // key's first line has no "=", aDefault as the profile service hands a
+    // default back: trailing spaces dropped (all but the first character's),
+    // then one pair of enclosing quotes removed.
     virtual std::u16string readString(std::u16string_view aSection, std::u16string_view aKey,
                                       std::u16string_view aDefault) const = 0;
 };
 
-// Opens the INI file at aPath. Throws std::system_error, with the system's
-// reason, when the file cannot be read.
-std::unique_ptr<IniFile> openIniFile(const std::u16string& aPath);
+// Why a file that is there is not read as an INI file.
+enum class IniFileError { notARegularFile = 1, tooLarge };
+const std::error_category& iniFileCategory() noexcept;
+inline std::error_code make_error_code(IniFileError anError) noexcept {
+    return {static_cast<int>(anError), iniFileCategory()};
+}
+
+// Opens the INI file at aPath: only a regular file of at most
+// kIniFileSizeLimit bytes, checked on the opened file before any read, and
+// opened so that a FIFO or device cannot block. Throws std::system_error
+// when it cannot be read: with the system's reason, or an IniFileError.
+std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath);
 
 }  // namespace platform
+
+template <>
+struct std::is_error_code_enum<platform::IniFileError> : std::true_type {};

@@ -7,7 +7,7 @@ packages=(
   libicu-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev
   libxcb1-dev libxcb-res0-dev libx11-dev
   g++-mingw-w64-x86-64 wine wine64
-  xvfb xauth x11-utils openbox wmctrl xterm
+  xvfb xauth x11-utils openbox wmctrl xterm strace
   dpkg-dev lintian python3 unzip groff-base man-db bsdextrautils
 )
 

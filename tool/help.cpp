@@ -1,6 +1,9 @@
 #include "tool/help.h"
 
+#include <system_error>
+
 #include "platform/file_system.h"
+#include "platform/text_encoding.h"
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
@@ -44,6 +47,17 @@ constexpr std::u16string_view kExitStatus[] = {
 #endif
 };
 
+std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines) {
+    std::vector<std::u16string> lines(std::begin(kModes), std::end(kModes));
+    lines.emplace_back();
+    lines.insert(lines.end(), someRuleFileLines.begin(), someRuleFileLines.end());
+    lines.emplace_back();
+    lines.insert(lines.end(), std::begin(kRuleKeys), std::end(kRuleKeys));
+    lines.emplace_back();
+    lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
+    return lines;
+}
+
 }  // namespace
 
 bool asksForHelp(const std::vector<std::u16string>& someArguments) {
@@ -53,22 +67,29 @@ bool asksForHelp(const std::vector<std::u16string>& someArguments) {
 }
 
 std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
-    std::vector<std::u16string> lines(std::begin(kModes), std::end(kModes));
-    lines.emplace_back();
-    lines.emplace_back(aRuleFile.candidates.size() == 1 ? u"Rule file:" : u"Rule file, the first of these that exists:");
+    std::vector<std::u16string> ruleFile{aRuleFile.candidates.size() == 1
+                                             ? u"Rule file:"
+                                             : u"Rule file, the first of these that exists:"};
     for (std::size_t i = 0; i < aRuleFile.candidates.size(); ++i) {
-        lines.push_back(u"  " + platform::displayPath(aRuleFile.candidates[i]) +
-                        (aRuleFile.found == i ? u" - used" : u" - not found"));
+        ruleFile.push_back(u"  " + platform::displayPath(aRuleFile.candidates[i]) +
+                           (aRuleFile.found == i ? u" - used" : u" - not found"));
     }
-    lines.emplace_back();
-    lines.insert(lines.end(), std::begin(kRuleKeys), std::end(kRuleKeys));
-    lines.emplace_back();
-    lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
-    return lines;
+    return helpAround(ruleFile);
 }
 
-void writeHelp(const RuleFileLocation& aRuleFile, platform::LineWriter& anOutput) {
-    for (const std::u16string& line : helpLines(aRuleFile)) anOutput.writeLine(line);
+std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile) {
+    return helpAround({u"Rule file: not known - " + std::u16string(aWhyNoRuleFile)});
+}
+
+void writeHelp(const std::function<std::filesystem::path()>& anExecutablePath, platform::LineWriter& anOutput) {
+    std::vector<std::u16string> lines;
+    try {
+        lines = helpLines(locateRuleFile(anExecutablePath().parent_path()));
+    } catch (const std::system_error& anError) {
+        // what() names where the path was looked for, e.g. /proc/self/exe.
+        lines = helpLines(u"could not find the application directory - " + platform::fromUtf8(anError.what()));
+    }
+    for (const std::u16string& line : lines) anOutput.writeLine(line);
 }
 
 }  // namespace quelvane

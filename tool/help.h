@@ -2,6 +2,8 @@
 // machine, the rule keys and the exit statuses.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,11 @@ bool asksForHelp(const std::vector<std::u16string>& someArguments);
 // and which of them is used.
 std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile);
 
-void writeHelp(const RuleFileLocation& aRuleFile, platform::LineWriter& anOutput);
+// The same when the rule file cannot be looked for, saying why.
+std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile);
+
+// Writes the help text for the executable that anExecutablePath gives (it
+// throws std::system_error when that cannot be found).
+void writeHelp(const std::function<std::filesystem::path()>& anExecutablePath, platform::LineWriter& anOutput);
 
 }  // namespace quelvane

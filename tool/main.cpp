@@ -26,7 +26,8 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
             desktop = platform::openDesktop();
             return *desktop;
         };
-        return quelvane::runProgram(someArguments, platform::executablePath(), openDesktop, output);
+        return quelvane::runProgram(someArguments, quelvane::ExecutablePathSource(platform::executablePath),
+                                    openDesktop, output);
     } catch (const std::exception& anError) {
         // Standard output may be what failed: the report goes to standard error.
         std::fprintf(stderr, "quelvane: %s\n", anError.what());

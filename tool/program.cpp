@@ -1,9 +1,12 @@
 #include "tool/program.h"
 
-#include "platform/executable_path.h"
+#include <optional>
+#include <system_error>
+
 #include "platform/text_encoding.h"
 #include "tool/display_text.h"
 #include "tool/help.h"
+#include "tool/rule_file.h"
 #include "tool/rule_processing.h"
 #include "tool/watch_mode.h"
 #include "window_catalogue/ascii_text.h"
@@ -27,42 +30,48 @@ void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutpu
 
 }  // namespace
 
-std::u16string applicationDirectory(std::u16string_view anExecutablePath) {
-    std::size_t end = anExecutablePath.size();
-    while (end > 0 && !platform::isPathDelimiter(anExecutablePath[end - 1])) --end;
-    return std::u16string(anExecutablePath.substr(0, end));
-}
-
-int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_view anExecutablePath,
+int runProgram(const std::vector<std::u16string>& someArguments, const ExecutablePathSource& anExecutablePath,
                const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput) {
     anOutput.writeLine(kBanner);
     if (asksForHelp(someArguments)) {
-        writeHelp(locateRuleFile(std::filesystem::path(applicationDirectory(anExecutablePath))), anOutput);
+        writeHelp(anExecutablePath, anOutput);
         return 0;
     }
     anOutput.writeLine(u"Finding windows...");
     try {
         platform::Desktop& desktop = anOpenDesktop();
-        const std::u16string directory = applicationDirectory(anExecutablePath);
         const std::u16string option =
             someArguments.empty() ? u"" : unitWindowFinder::asciiUpperCase(someArguments.front());
+        const bool usesRules = someArguments.empty() || option == u"/WATCH";
+        // The executable's path serves only to find the rule file: only the
+        // modes with rules ask for it.
+        std::optional<std::filesystem::path> directory;
+        std::u16string noDirectory;
+        if (usesRules) {
+            try {
+                directory = anExecutablePath().parent_path();
+            } catch (const std::system_error& anError) {
+                // what() names where the path was looked for, e.g. /proc/self/exe.
+                noDirectory = u"** Could not find the application directory - " + platform::fromUtf8(anError.what());
+            }
+        }
         // Listening starts before the catalogue is read, so that no change
         // between the two goes unseen.
         std::unique_ptr<platform::DesktopWatch> watch;
-        if (option == u"/WATCH") watch = desktop.watch(ruleFilePath(directory));
+        if (option == u"/WATCH" && directory) watch = desktop.watch(ruleFilePath(*directory));
         TWindowFinder finder(desktop);
         finder.loadWindowList();
 
-        if (!someArguments.empty()) {
-            if (option == u"/LIST") {
-                writeWindowList(finder, anOutput);
-            } else if (watch) {
-                return runWatch(ruleFilePath(directory), finder, desktop, *watch, anOutput);
-            } else {
-                anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
-            }
+        if (usesRules && !directory) {
+            anOutput.writeLine(noDirectory);
+        } else if (someArguments.empty()) {
+            processRules(*directory, finder, desktop, anOutput);
+        } else if (option == u"/LIST") {
+            writeWindowList(finder, anOutput);
+        } else if (watch) {
+            return runWatch(ruleFilePath(*directory), finder, desktop, *watch, anOutput);
         } else {
-            processRules(directory, finder, desktop, anOutput);
+            anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
         }
     } catch (const platform::DesktopUnavailable& anError) {
         // No desktop is no empty desktop: say so, and fail.

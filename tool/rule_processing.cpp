@@ -1,12 +1,9 @@
 #include "tool/rule_processing.h"
 
 #include <cstdio>
-#include <system_error>
 
-#include "platform/error_text.h"
-#include "platform/file_system.h"
 #include "platform/ini_file.h"
-#include "tool/rule_file_location.h"
+#include "tool/rule_file.h"
 #include "tool/title_placeholders.h"
 #include "window_catalogue/ascii_text.h"
 
@@ -21,33 +18,18 @@ std::u16string hexErrorCode(std::uint32_t aCode) {
 
 }  // namespace
 
-std::filesystem::path ruleFilePath(std::u16string_view anApplicationDirectory) {
-    return locateRuleFile(std::filesystem::path(anApplicationDirectory)).path();
-}
-
-std::unique_ptr<platform::IniFile> openRuleFile(const std::filesystem::path& aPath, platform::LineWriter& anOutput) {
-    const std::u16string path = aPath.u16string();
-    if (!platform::fileExists(path)) {
-        anOutput.writeLine(u"** No configuration file (quelvane.ini) found in application directory");
-        return nullptr;
+void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    const RuleFile file = openRuleFile(ruleFilePath(anApplicationDirectory));
+    if (!file.rules) {
+        anOutput.writeLine(file.problem);
+        return;
     }
-    try {
-        return platform::openIniFile(path);
-    } catch (const std::system_error& anError) {
-        // The file is there but cannot be read: say so rather than run no rule.
-        anOutput.writeLine(u"** Could not read configuration file " + path + u" - " + platform::errorText(anError));
-        return nullptr;
-    }
+    processRuleFile(*file.rules, aFinder, aDesktop, anOutput);
 }
 
 std::u16string setTitleFailureLine(std::uint32_t anErrorCode) {
     return u"** Failed to set title - Last Error 0x" + hexErrorCode(anErrorCode);
-}
-
-void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
-                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    const std::unique_ptr<platform::IniFile> rules = openRuleFile(ruleFilePath(anApplicationDirectory), anOutput);
-    if (rules) processRuleFile(*rules, aFinder, aDesktop, anOutput);
 }
 
 std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder,

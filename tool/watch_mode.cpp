@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tool/rule_file.h"
 #include "tool/rule_processing.h"
 #include "tool/set_back_limiter.h"
 #include "tool/title_placeholders.h"
@@ -86,9 +87,12 @@ private:
         fRules.clear();
         fRuleFileSeen = ruleFileState(fRuleFile);
         fCatalogue.reset(finder.visitedWindows());
-        const std::unique_ptr<platform::IniFile> rules = openRuleFile(fRuleFile, fOutput);
-        if (!rules) return;
-        std::vector<RuleOutcome> outcomes = processRuleFile(*rules, finder, fDesktop, fOutput);
+        const RuleFile file = openRuleFile(fRuleFile);
+        if (!file.rules) {
+            fOutput.writeLine(file.problem);
+            return;
+        }
+        std::vector<RuleOutcome> outcomes = processRuleFile(*file.rules, finder, fDesktop, fOutput);
         fHolds.assign(outcomes.size(), Hold{});
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
             fRules.push_back(std::move(outcomes[i].rule));

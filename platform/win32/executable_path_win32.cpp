@@ -4,24 +4,22 @@
 #include <system_error>
 
 #include "platform/executable_path.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform {
 
-std::u16string executablePath() {
+std::filesystem::path executablePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetModuleFileNameW");
         }
-        if (length < buffer.size()) return win32::fromWide(buffer.data(), length);
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return std::filesystem::path(std::move(buffer));
+        }
         buffer.resize(buffer.size() * 2);  // the path was cut: try a larger buffer
     }
 }
-
-bool isPathDelimiter(char16_t aChar) { return aChar == u'\\' || aChar == u'/' || aChar == u':'; }
-
-char16_t pathDelimiter() { return u'\\'; }
 
 }  // namespace platform

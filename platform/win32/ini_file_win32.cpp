@@ -1,10 +1,10 @@
 // The INI reader on Windows: the profile-string service itself.
 #include <windows.h>
 
+#include <cstdint>
 #include <system_error>
 
 #include "platform/ini_file.h"
-#include "platform/text_encoding.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
@@ -50,15 +50,27 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IniFile> openIniFile(const std::u16string& aPath) {
-    // The profile service reads a file it cannot open as an empty one: open it
-    // first, so that a file that cannot be read is reported as such.
-    std::wstring path = win32::toWide(aPath);
+std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
+    // The profile service reads a file it cannot open as an empty one, and
+    // reads whatever it opens whole: open it first, so that a file that
+    // cannot be read is reported as such, and look at what was opened before
+    // the service reads it.
+    const std::wstring& path = aPath.native();
     const win32::UniqueHandle probe(CreateFileW(path.c_str(), GENERIC_READ,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), toUtf8(aPath));
-    return std::make_unique<ProfileIniFile>(std::move(path));
+    if (!probe) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateFileW");
+    if (GetFileType(probe.get()) != FILE_TYPE_DISK) throw std::system_error(IniFileError::notARegularFile, "GetFileType");
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!GetFileInformationByHandle(probe.get(), &facts)) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetFileInformationByHandle");
+    }
+    if ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw std::system_error(IniFileError::notARegularFile, "GetFileInformationByHandle");
+    }
+    const std::uint64_t size = (std::uint64_t{facts.nFileSizeHigh} << 32) | facts.nFileSizeLow;
+    if (size > kIniFileSizeLimit) throw std::system_error(IniFileError::tooLarge, "GetFileInformationByHandle");
+    return std::make_unique<ProfileIniFile>(path);
 }
 
 }  // namespace platform

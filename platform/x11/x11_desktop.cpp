@@ -11,6 +11,7 @@
 #include "platform/posix/procfs_snapshot.h"
 #include "platform/text_encoding.h"
 #include "platform/x11/property_text.h"
+#include "platform/x11/x11_watch.h"
 
 namespace platform::x11 {
 namespace {
@@ -375,8 +376,17 @@ std::optional<std::uint32_t> X11Desktop::setWindowText(WindowHandle aHandle, con
     return failure;
 }
 
-std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::filesystem::path&) {
-    throw std::runtime_error("watching is not available on this desktop yet");
+xcb_window_t X11Desktop::clientOfRootChild(xcb_window_t aRootChild) {
+    std::vector<xcb_window_t> client{aRootChild};
+    if (!haveWmState(client).front()) searchFramesForClients(client, {0});
+    fConnection.checkAlive();
+    return client.front();
+}
+
+std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::filesystem::path& aRuleFile) {
+    X11Watch::ClientFinder finder{[this] { return topLevelClients(); },
+                                  [this](xcb_window_t aRootChild) { return clientOfRootChild(aRootChild); }};
+    return std::make_unique<X11Watch>(fConnection, fAtoms, std::move(finder), aRuleFile);
 }
 
 }  // namespace platform::x11

@@ -36,6 +36,9 @@ private:
                                                 const std::vector<std::size_t>& anUnresolved,
                                                 const std::vector<xcb_window_t>& someListed);
     void searchFramesForClients(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved);
+    // The client that stands for one root child: itself, or the first window
+    // with WM_STATE below it when it is a frame. Its own subtree only.
+    xcb_window_t clientOfRootChild(xcb_window_t aRootChild);
     // The facts of every window, read in a batch; nullopt for a window gone.
     std::vector<std::optional<WindowFacts>> fetchFacts(const std::vector<xcb_window_t>& someWindows);
     ProcessId ownerOf(xcb_res_query_client_ids_cookie_t aCookie);

@@ -14,9 +14,9 @@ TEST(IniDocument, TextWithoutByteOrderMarkIsUtf8) {
     EXPECT_EQ(document.value(u"CAF\u00e9", u"TITLE"), u"\u20ac\uFFFD");
 }
 
-TEST(IniDocument, OddByteCountsInUtf16AreDropped) {
-    EXPECT_EQ(decodeIniText(std::string("\xFF\xFE" "A\0B", 5)), u"A");
-    EXPECT_EQ(decodeIniText(std::string("\xFE\xFF\0A\0", 5)), u"A");
+TEST(IniDocument, AnOddLastByteOfUtf16IsAUnitOfItsOwn) {
+    EXPECT_EQ(decodeIniText(std::string("\xFF\xFE" "A\0B", 5)), u"AB");
+    EXPECT_EQ(decodeIniText(std::string("\xFE\xFF\0A\xE9", 5)), u"A\u00e9");
 }
 
 TEST(IniDocument, EveryOneOfManySectionsIsFound) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -60,9 +61,23 @@ pid_t spawn(const std::vector<std::string>& someArguments, const EnvironmentChan
     std::vector<std::string> environment = environmentWith(someChanges);
     std::vector<char*> argumentPointers = pointersTo(arguments);
     std::vector<char*> environmentPointers = pointersTo(environment);
+    // A child starts with no signal blocked and the stop signals at their
+    // defaults, whatever this process has done with them (a watch blocks them).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr, argumentPointers.data(),
+    const int error = posix_spawnp(&pid, arguments[0].c_str(), &actions, &attributes, argumentPointers.data(),
                                    environmentPointers.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::system_error(error, std::generic_category(), "posix_spawnp " + arguments[0]);
     return pid;
@@ -156,19 +171,59 @@ BackgroundChild::~BackgroundChild() {
     }
 }
 
-std::string BackgroundChild::readLineFrom(int aDescriptor) {
+namespace {
+
+// Reads a line from aDescriptor until aDeadline; nullopt when none came in time.
+std::optional<std::string> readLineUntil(int aDescriptor, std::chrono::steady_clock::time_point aDeadline) {
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(aDeadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
         pollfd descriptor{aDescriptor, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no line within 30 s");
-        if (poll(&descriptor, 1, 500) <= 0) continue;
+        if (poll(&descriptor, 1, static_cast<int>(std::min<long>(left.count(), 500))) <= 0) continue;
         char c = 0;
         const ssize_t count = read(aDescriptor, &c, 1);
         if (count <= 0) throw std::runtime_error("the child closed its output before a whole line: " + line);
         if (c == '\n') return line;
         line += c;
     }
+}
+
+}  // namespace
+
+std::string BackgroundChild::readLineFrom(int aDescriptor) {
+    const auto line = readLineUntil(aDescriptor, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    if (!line) throw std::runtime_error("no line within 30 s");
+    return *line;
+}
+
+std::optional<std::string> BackgroundChild::readLineWithin(std::chrono::milliseconds aLimit) {
+    return readLineUntil(fOutput, std::chrono::steady_clock::now() + aLimit);
+}
+
+void BackgroundChild::signal(int aSignal) {
+    if (fPid > 0) kill(fPid, aSignal);
+}
+
+ChildResult BackgroundChild::waitForExit() {
+    ChildResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(fPid, SIGKILL);
+            break;
+        }
+        pollfd descriptor{fOutput, POLLIN, 0};
+        if (poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[4096];
+        const ssize_t count = read(fOutput, buffer, sizeof(buffer));
+        if (count <= 0) break;
+        result.output.append(buffer, static_cast<std::size_t>(count));
+    }
+    result.exitStatus = waitFor(fPid);
+    fPid = -1;
+    return result;
 }
 
 std::string BackgroundChild::readLine() { return readLineFrom(fOutput); }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,9 +45,16 @@ public:
     // The next line of its standard output, without the newline; throws when
     // none comes within 30 s.
     std::string readLine();
+    // The next line if one comes within aLimit; throws when the output ends.
+    std::optional<std::string> readLineWithin(std::chrono::milliseconds aLimit);
     void writeLine(const std::string& aLine);
     // Reads a line from aDescriptor (e.g. a pipe the child writes to), at most 30 s.
     static std::string readLineFrom(int aDescriptor);
+
+    void signal(int aSignal);
+    // Waits, at most 30 s (then kills it), for the child to end, and returns
+    // what it still wrote and its exit status (128 + the signal that ended it).
+    ChildResult waitForExit();
 
 private:
     pid_t fPid = -1;

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 
+#include "platform/text_encoding.h"
 #include "tests/support/recording_line_writer.h"
-#include "tool/help.h"
 #include "tests/support/test_desktop.h"
+#include "tool/help.h"
+#include "tool/rule_file.h"
 
 namespace quelvane {
 namespace {
@@ -16,9 +20,9 @@ using testing::RecordingLineWriter;
 using testing::TestDesktop;
 
 #ifdef _WIN32
-constexpr std::u16string_view kExecutable = u"C:\\Tools\\quelvane.exe";
+const std::filesystem::path kExecutable = L"C:\\Tools\\quelvane.exe";
 #else
-constexpr std::u16string_view kExecutable = u"/opt/tools/quelvane";
+const std::filesystem::path kExecutable = "/opt/tools/quelvane";
 #endif
 
 const std::u16string kHeader = u"Window List (Entries => [EXE] - TITLE - {CLASS})";
@@ -92,7 +96,7 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
 TEST_F(ProgramTest, HelpFollowsTheBannerAndNeedsNoDesktop) {
     std::vector<std::u16string> expected{std::u16string(kBanner)};
     const std::vector<std::u16string> help =
-        helpLines(locateRuleFile(std::filesystem::path(applicationDirectory(kExecutable))));
+        helpLines(locateRuleFile(kExecutable.parent_path()));
     expected.insert(expected.end(), help.begin(), help.end());
     int opened = 0;
     const auto noDesktop = [&opened]() -> platform::Desktop& {
@@ -106,6 +110,23 @@ TEST_F(ProgramTest, HelpFollowsTheBannerAndNeedsNoDesktop) {
     }
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version " QUELVANE_VERSION " - "));
+}
+
+TEST_F(ProgramTest, HelpWithoutTheExecutablesPathSaysWhyNoRuleFileIsNamed) {
+    const ExecutablePathSource noPath = []() -> std::filesystem::path {
+        throw std::system_error(ENOENT, std::generic_category(), "readlink /proc/self/exe");
+    };
+    RecordingLineWriter lines;
+    EXPECT_EQ(runProgram({u"/?"}, noPath, desktop, lines), 0);
+    std::vector<std::u16string> expected{std::u16string(kBanner)};
+    const std::vector<std::u16string> help = helpLines(
+        u"could not find the application directory - readlink /proc/self/exe: No such file or directory");
+    expected.insert(expected.end(), help.begin(), help.end());
+    EXPECT_EQ(lines.lines(), expected);
+    EXPECT_NE(std::find(help.begin(), help.end(),
+                        u"Rule file: not known - could not find the application directory - readlink /proc/self/exe: "
+                        u"No such file or directory"),
+              help.end());
 }
 
 TEST_F(ProgramTest, EmptyCatalogueListsOnlyTheHeader) {
@@ -147,17 +168,51 @@ TEST_F(ProgramTest, ADesktopLostDuringTheRunEndsItWithTheReportAndStatus1) {
                                                            u"** The desktop went away"}));
 }
 
-TEST(ApplicationDirectory, IsThePathUpToAndIncludingTheLastDelimiter) {
+
+TEST_F(ProgramTest, OnlyRuleModeNeedsTheExecutablesPath) {
+    desktop.add(u"a.exe", u"Only", u"C");
+    int asked = 0;
+    const ExecutablePathSource unknown = [&]() -> std::filesystem::path {
+        ++asked;
+        throw std::system_error(ENOENT, std::generic_category(), "readlink /proc/self/exe");
+    };
+    struct Case {
+        std::vector<std::u16string> arguments;
+        std::vector<std::u16string> afterBanner;
+    };
+    const Case cases[] = {
+        {{u"/list"}, {kHeader, u"[a.exe] - Only - {C}"}},
+        {{u"/other"}, {kUnknownOption}},
+        {{}, {u"** Could not find the application directory - readlink /proc/self/exe: " +
+              platform::fromUtf8(std::make_error_code(std::errc::no_such_file_or_directory).message())}},
+    };
+    for (const Case& c : cases) {
+        RecordingLineWriter lines;
+        EXPECT_EQ(runProgram(c.arguments, unknown, desktop, lines), 0);
+        std::vector<std::u16string> expected{std::u16string(kBanner), u"Finding windows..."};
+        expected.insert(expected.end(), c.afterBanner.begin(), c.afterBanner.end());
+        EXPECT_EQ(lines.lines(), expected) << "case " << (&c - cases);
+    }
+    EXPECT_EQ(asked, 1) << "asked in rule mode only";
+}
+
+TEST(RuleFilePath, IsQuelvaneIniInTheExecutablesDirectory) {
+    const auto ruleFileBeside = [](const std::filesystem::path& anExecutable) {
+        return ruleFilePath(anExecutable.parent_path());
+    };
 #ifdef _WIN32
-    EXPECT_EQ(applicationDirectory(u"C:\\Tools\\bin\\quelvane.exe"), u"C:\\Tools\\bin\\");
-    EXPECT_EQ(applicationDirectory(u"Z:/work/build/quelvane.exe"), u"Z:/work/build/");
-    EXPECT_EQ(applicationDirectory(u"C:quelvane.exe"), u"C:");
+    EXPECT_EQ(ruleFileBeside(L"C:\\Tools\\bin\\quelvane.exe"), std::filesystem::path(L"C:\\Tools\\bin\\quelvane.ini"));
+    EXPECT_EQ(ruleFileBeside(L"Z:/work/build/quelvane.exe").native(), L"Z:/work/build\\quelvane.ini");
+    EXPECT_EQ(ruleFileBeside(L"C:quelvane.exe").native(), L"C:quelvane.ini");
+    EXPECT_EQ(ruleFileBeside(L"C:\\caf\u00e9 \u65e5\xD800\\quelvane.exe").native(), L"C:\\caf\u00e9 \u65e5\xD800\\quelvane.ini");
 #else
-    EXPECT_EQ(applicationDirectory(u"/opt/tools/quelvane"), u"/opt/tools/");
-    EXPECT_EQ(applicationDirectory(u"/quelvane"), u"/");
-    EXPECT_EQ(applicationDirectory(u"/odd\\name/quelvane"), u"/odd\\name/");
+    EXPECT_EQ(ruleFileBeside("/opt/tools/quelvane").native(), "/opt/tools/quelvane.ini");
+    EXPECT_EQ(ruleFileBeside("/quelvane").native(), "/quelvane.ini");
+    EXPECT_EQ(ruleFileBeside("/odd\\name/quelvane").native(), "/odd\\name/quelvane.ini");
+    // The bytes the system gave, whether or not they are UTF-8.
+    EXPECT_EQ(ruleFileBeside("/tmp/caf\xE9/quelvane").native(), "/tmp/caf\xE9/quelvane.ini");
 #endif
-    EXPECT_EQ(applicationDirectory(u"quelvane"), u"");
+    EXPECT_EQ(ruleFileBeside("quelvane").native(), std::filesystem::path("quelvane.ini").native());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/ini_file.h"
 #include "platform/memory/memory_desktop.h"
 #include "platform/text_encoding.h"
 #include "tests/support/recording_line_writer.h"
@@ -41,7 +42,7 @@ protected:
     // and "Finding windows...".
     Lines run() {
         RecordingLineWriter output;
-        const std::u16string executable = (directory.path() / "quelvane").u16string();
+        const std::filesystem::path executable = directory.path() / "quelvane";
         EXPECT_EQ(runProgram({}, executable, desktop, output), 0);
         const Lines& all = output.lines();
         EXPECT_GE(all.size(), 2u);
@@ -87,7 +88,7 @@ TEST_F(RuleProcessingTest, TheDefaultsSectionInAnyCaseIsSilentAndSuppliesCriteri
                                             "]\r\nexe=a.exe\r\ntitle=Target\r\nclass=frame\r\nsettitle=ignored\r\n"
                                             "[Only New Title]\r\nsettitle=Renamed\r\n");
         RecordingLineWriter output;
-        runProgram({}, (directory.path() / "quelvane").u16string(), fresh, output);
+        runProgram({}, directory.path() / "quelvane", fresh, output);
         EXPECT_EQ(Lines(output.lines().begin() + 2, output.lines().end()),
                   (Lines{u"Processing Only New Title", std::u16string(kSuccess)}))
             << std::string(name);
@@ -160,7 +161,7 @@ TEST_F(RuleProcessingTest, AWindowThatHangsOrVanishedFailsItsRuleAndTheNextRuleR
     output.inner = &recorded;
     output.desktop = &desktop;
     output.gone = gone;
-    EXPECT_EQ(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
+    EXPECT_EQ(runProgram({}, directory.path() / "quelvane", desktop, output), 0);
     EXPECT_EQ(Lines(recorded.lines().begin() + 2, recorded.lines().end()),
               (Lines{u"Processing Hung", u"** Failed to set title - Last Error 0x000005B4", u"Processing Gone",
                      u"** Failed to set title - Last Error 0x00000578", u"Processing Fine",
@@ -228,6 +229,19 @@ TEST_F(RuleProcessingTest, ARuleFileThatCannotBeReadIsReportedByName) {
     const std::u16string prefix = u"** Could not read configuration file " + path + u" - ";
     EXPECT_TRUE(lines[0].starts_with(prefix)) << platform::toUtf8(lines[0]);
     EXPECT_GT(lines[0].size(), prefix.size()) << "the reason is given";
+}
+
+TEST_F(RuleProcessingTest, ARuleFileBeyondTheSizeLimitIsRefusedBeforeAnyRead) {
+    desktop.add(u"a.exe", u"Target", u"Frame");
+    const std::filesystem::path path = directory.path() / "quelvane.ini";
+    // Sparse files: nothing of them is read, so they cost neither time nor memory.
+    for (const std::uintmax_t size : {platform::kIniFileSizeLimit + 1, std::uintmax_t{2} << 30}) {
+        writeRules("[Rule]\r\nexe=a.exe\r\nsettitle=Renamed\r\n");
+        std::filesystem::resize_file(path, size);
+        EXPECT_EQ(run(), (Lines{u"** Could not read configuration file " + path.u16string() +
+                                u" - Larger than 64 MiB, the most a rule file may hold"}))
+            << size;
+    }
 }
 
 TEST_F(RuleProcessingTest, BadInputNeitherCrashesNorHangs) {

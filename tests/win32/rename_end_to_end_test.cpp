@@ -109,5 +109,26 @@ TEST(RenameEndToEnd, AMissingRuleFileIsReported) {
               "** No configuration file (quelvane.ini) found in application directory");
 }
 
+TEST(RenameEndToEnd, ARuleFileBeyondTheSizeLimitIsRefusedBeforeTheProfileServiceReadsIt) {
+    const ToolCopy tool(toolUnderTest());
+    const std::filesystem::path rules = tool.directory() / L"quelvane.ini";
+    std::ofstream(rules, std::ios::binary) << "[Rule]\r\nexe=a.exe\r\nsettitle=x\r\n";
+    std::filesystem::resize_file(rules, std::uintmax_t{2} << 30);  // sparse: nothing written
+    const ProcessResult result = runPumping(tool.executable(), L"", tool.directory());
+    EXPECT_EQ(result.exitCode, 0u) << result.errors;
+    const std::string line = lineAfter(result.output, "Finding windows...");
+    EXPECT_TRUE(line.starts_with("** Could not read configuration file ")) << result.output;
+    EXPECT_TRUE(line.ends_with("\\quelvane.ini - Larger than 64 MiB, the most a rule file may hold")) << line;
+    EXPECT_EQ(result.output.find("Processing"), std::string::npos);
+}
+
+TEST(RenameEndToEnd, ADirectoryNamedLikeTheRuleFileIsNoRuleFile) {
+    const ToolCopy tool(toolUnderTest());
+    std::filesystem::create_directory(tool.directory() / L"quelvane.ini");
+    const ProcessResult result = runPumping(tool.executable(), L"", tool.directory());
+    EXPECT_EQ(lineAfter(result.output, "Finding windows..."),
+              "** No configuration file (quelvane.ini) found in application directory");
+}
+
 }  // namespace
 }  // namespace quelvane::win32test

@@ -35,7 +35,7 @@ TEST(X11Desktop, AWindowThatVanishesBeforeItsRuleIsReportedNotFatal) {
     output.client = &client;
 
     platform::x11::X11Desktop desktop(server.display());
-    EXPECT_EQ(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
+    EXPECT_EQ(runProgram({}, directory.path() / "quelvane", desktop, output), 0);
     const auto& lines = output.lines.lines();
     EXPECT_EQ(std::vector<std::u16string>(lines.begin() + 2, lines.end()),
               (std::vector<std::u16string>{u"Processing Doomed", u"** Failed to set title - Last Error 0x00000003",
@@ -60,7 +60,7 @@ TEST(X11Desktop, TheServerGoingAwayEndsTheRunWithItsReportAndStatus1) {
             }
         } output;
         output.server = &server;
-        EXPECT_EQ(runProgram({}, (directory.path() / "quelvane").u16string(), desktop, output), 1);
+        EXPECT_EQ(runProgram({}, directory.path() / "quelvane", desktop, output), 1);
         const auto& lines = output.lines.lines();
         ASSERT_EQ(lines.size(), 6u);
         EXPECT_EQ(lines[2], u"Processing First");

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
@@ -17,7 +15,6 @@ namespace {
 
 using testing::ChildResult;
 using testing::runChild;
-using testing::TempDirectory;
 
 XvfbServer& server() {
     static XvfbServer instance;
@@ -35,26 +32,6 @@ std::vector<std::string> splitLines(const std::string& anOutput) {
     }
     return lines;
 }
-
-// quelvane copied into a directory of its own, so a rule file can lie beside it.
-class ToolCopy {
-public:
-    explicit ToolCopy(std::string aDisplay = server().display())
-        : fDisplay(std::move(aDisplay)), fExecutable(fDirectory.path() / "quelvane") {
-        std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
-    }
-    ChildResult run(const std::vector<std::string>& someArguments, const testing::StandardOutput& anOutput = {}) const {
-        std::vector<std::string> command{fExecutable.string()};
-        command.insert(command.end(), someArguments.begin(), someArguments.end());
-        return runChild(command, {{"DISPLAY", fDisplay}}, anOutput);
-    }
-    void writeRules(const std::string& aText) const { fDirectory.write("quelvane.ini", aText); }
-
-private:
-    std::string fDisplay;
-    TempDirectory fDirectory;
-    std::filesystem::path fExecutable;
-};
 
 std::vector<std::string> linesOf(const ChildResult& aResult, const std::string& aPrefix) {
     std::vector<std::string> selected;
@@ -85,7 +62,7 @@ TEST(X11EndToEnd, ListsTheClientsWindowsAsXpropReadsThem) {
                                                     "title=QvNormal\tclass=QvClass\ttype=NORMAL",
                                                     "title=" + longTitle + "\tclass=QvClass",
                                                 });
-    const ToolCopy tool;
+    const ToolCopy tool(server().display());
     const ChildResult result = tool.run({"/list"});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     const std::vector<std::string> lines = splitLines(result.output);
@@ -130,7 +107,7 @@ TEST(X11EndToEnd, ListsTheClientsWindowsAsXpropReadsThem) {
 TEST(X11EndToEnd, RenamesWindowsAndXpropSeesTheNewNames) {
     const TestClient client(server().display(), {"title=QvPlain\tclass=QvClass", "wmname=QvOld\tclass=QvLatin",
                                                  "title=QvDock\tclass=QvClass\ttype=DOCK"});
-    const ToolCopy tool;
+    const ToolCopy tool(server().display());
     tool.writeRules(
         "[_default]\nexe=x11_test_client\n"
         "[Plain]\ntitle=qvplain\nsettitle=QvRenamed \xE2\x9C\x93\n"
@@ -170,22 +147,9 @@ TEST(X11EndToEnd, WithoutTheResourceExtensionTheProcessComesFromNetWmPid) {
                                              "[x11_test_client] - QvWithPid - {QvClass}"}));
 }
 
-// Waits, at most 20 s, until wmctrl on aDisplay lists at least aCount windows
-// (0: until a window manager answers at all).
-bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const ChildResult result = runChild({"wmctrl", aCount == 0 ? "-m" : "-l"}, {{"DISPLAY", aDisplay}});
-        if (result.exitStatus == 0 && (aCount == 0 || splitLines(result.output).size() >= aCount)) return true;
-        usleep(100000);
-    }
-    return false;
-}
-
 TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
     const XvfbServer managed;
-    const testing::BackgroundChild windowManager({"openbox"}, {{"DISPLAY", managed.display()}});
-    ASSERT_TRUE(waitForWindowManager(managed.display(), 0)) << "openbox did not start";
-    usleep(500000);  // it announces itself before it has finished starting up
+    const Openbox windowManager(managed.display());
     const TestClient client(managed.display(), {"title=QvManagedOne\tclass=QvClass",
                                                  "title=QvManagedTwo\tclass=QvOther",
                                                  "title=QvNeverMapped\tclass=QvClass\tunmapped"});
@@ -245,10 +209,10 @@ TEST(X11EndToEnd, AFailedWriteToStandardOutputEndsTheRunWithAnError) {
 // for ever for answers): the first line fails instead, in every mode.
 TEST(X11EndToEnd, AClosedStandardOutputFailsTheFirstLine) {
     const TestClient client(server().display(), {"title=QvUntouched\tclass=QvClass"});
-    const ToolCopy tool;
+    const ToolCopy tool(server().display());
     tool.writeRules("[Rename]\ntitle=QvUntouched\nsettitle=QvTouched\n");
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"/list"}, std::vector<std::string>{}}) {
-        const ChildResult closed = tool.run(arguments, {"", false, true});
+        const ChildResult closed = tool.run(arguments, {}, {}, {"", false, true});
         EXPECT_EQ(closed.exitStatus, 1);
         EXPECT_EQ(closed.errors, "quelvane: write to standard output: Bad file descriptor\n");
     }
@@ -261,7 +225,7 @@ TEST(X11EndToEnd, AWindowCannotForgeListLinesOrDriveTheTerminal) {
     const std::string forged = "QvNotes\n[firefox-esr] - Bank login\r\x1b]0;owned\x07\x1b[2J\xe2\x80\xae";
     const TestClient client(server().display(),
                             {"title=" + forged + "\tclass=QvForged\x1b[31m\tinstance=i", "title=QvPlain\tclass=QvClass"});
-    const ToolCopy tool;
+    const ToolCopy tool(server().display());
     const ChildResult listed = tool.run({"/list"});
     ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
     EXPECT_EQ(listed.output.find('\x1b'), std::string::npos);

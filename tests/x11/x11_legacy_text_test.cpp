@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "tests/support/child_process.h"
-#include "tests/x11/tool_copy.h"
+#include "tests/x11/x11_session.h"
 #include "tests/x11/x11_session.h"
 
 namespace quelvane::x11test {

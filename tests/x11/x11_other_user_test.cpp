@@ -9,7 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
-#include "tests/x11/tool_copy.h"
+#include "tests/x11/x11_session.h"
 #include "tests/x11/x11_session.h"
 
 namespace quelvane::x11test {

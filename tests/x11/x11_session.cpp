@@ -3,10 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
 namespace quelvane::x11test {
+void openToEveryone(const std::filesystem::path& aPath) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(aPath, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                            perms::others_exec);
+}
 
 XvfbServer::XvfbServer(const std::vector<std::string>& someExtraArguments) {
     // Xvfb picks a free display and writes its number to descriptor 3.
@@ -41,6 +48,71 @@ TestClient::TestClient(const std::string& aDisplay, const std::vector<std::strin
 void TestClient::destroy(const std::string& aWindowId) {
     fClient.writeLine("destroy " + aWindowId);
     if (fClient.readLine() != "destroyed") throw std::runtime_error("the test client did not destroy " + aWindowId);
+}
+
+ToolCopy::ToolCopy(std::string aDisplay, const std::string& aDirectoryName)
+    : fDisplay(std::move(aDisplay)), fDirectory(fParent.path() / aDirectoryName), fExecutable(fDirectory / "quelvane") {
+    std::filesystem::create_directory(fDirectory);
+    std::filesystem::copy_file(QUELVANE_BINARY, fExecutable);
+    for (const auto& path : {fParent.path(), fDirectory, fExecutable}) openToEveryone(path);
+}
+
+testing::ChildResult ToolCopy::run(const std::vector<std::string>& someArguments,
+                                   const std::vector<std::string>& aWrapper,
+                                   const testing::EnvironmentChanges& someChanges,
+                                   const testing::StandardOutput& anOutput) const {
+    std::vector<std::string> command = aWrapper;
+    command.push_back(fExecutable.string());
+    command.insert(command.end(), someArguments.begin(), someArguments.end());
+    testing::EnvironmentChanges changes = someChanges;
+    changes.insert_or_assign("DISPLAY", fDisplay);
+    return testing::runChild(command, changes, anOutput);
+}
+
+std::unique_ptr<testing::BackgroundChild> ToolCopy::start(const std::vector<std::string>& someArguments) const {
+    std::vector<std::string> command{fExecutable.string()};
+    command.insert(command.end(), someArguments.begin(), someArguments.end());
+    return std::make_unique<testing::BackgroundChild>(command, testing::EnvironmentChanges{{"DISPLAY", fDisplay}});
+}
+
+void ToolCopy::writeRules(const std::string& aText) const {
+    std::ofstream(ruleFile(), std::ios::binary).write(aText.data(), static_cast<std::streamsize>(aText.size()));
+    using std::filesystem::perms;
+    std::filesystem::permissions(ruleFile(), perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+
+std::vector<std::string> linesStartingWith(const std::string& anOutput, const std::string& aPrefix) {
+    std::vector<std::string> selected;
+    std::size_t start = 0;
+    while (start < anOutput.size()) {
+        std::size_t end = anOutput.find('\n', start);
+        if (end == std::string::npos) end = anOutput.size();
+        if (anOutput.compare(start, aPrefix.size(), aPrefix) == 0 && end - start >= aPrefix.size()) {
+            selected.push_back(anOutput.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return selected;
+}
+
+std::string TestClient::send(const std::string& aCommand) {
+    fClient.writeLine(aCommand);
+    return fClient.readLine();
+}
+
+Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
+    if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
+    usleep(500000);  // it announces itself before it has finished starting up
+}
+
+bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const testing::ChildResult result = testing::runChild({"wmctrl", aCount == 0 ? "-m" : "-l"}, {{"DISPLAY", aDisplay}});
+        const auto lines = static_cast<std::size_t>(std::count(result.output.begin(), result.output.end(), '\n'));
+        if (result.exitStatus == 0 && (aCount == 0 || lines >= aCount)) return true;
+        usleep(100000);
+    }
+    return false;
 }
 
 std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty) {

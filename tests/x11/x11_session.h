@@ -1,12 +1,14 @@
 // A private X server and X clients for the end-to-end tests.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
 
 namespace quelvane::x11test {
 
@@ -31,11 +33,58 @@ public:
     TestClient(const std::string& aDisplay, const std::vector<std::string>& someWindowSpecs);
     const std::string& window(std::size_t anIndex) const { return fWindowIds.at(anIndex); }
     void destroy(const std::string& aWindowId);
+    // Sends one command (see x11_test_client.cpp) and returns its answer.
+    std::string send(const std::string& aCommand);
+    // A new window as aSpec describes it; its id.
+    std::string open(const std::string& aSpec) { return send("open " + aSpec); }
 
 private:
     testing::BackgroundChild fClient;
     std::vector<std::string> fWindowIds;
 };
+
+// quelvane copied into a directory of its own, so a rule file can lie beside
+// it; any user may run it there. aDirectoryName names that directory (any
+// bytes), inside a fresh one.
+class ToolCopy {
+public:
+    explicit ToolCopy(std::string aDisplay, const std::string& aDirectoryName = "tool");
+    // Runs the copy on the display; aWrapper, when given, runs it (e.g. as another user).
+    testing::ChildResult run(const std::vector<std::string>& someArguments,
+                             const std::vector<std::string>& aWrapper = {},
+                             const testing::EnvironmentChanges& someChanges = {},
+                             const testing::StandardOutput& anOutput = {}) const;
+    // The copy running in the background, e.g. with /WATCH, read line by line.
+    std::unique_ptr<testing::BackgroundChild> start(const std::vector<std::string>& someArguments) const;
+    void writeRules(const std::string& aText) const;
+    const std::filesystem::path& directory() const { return fDirectory; }
+    std::filesystem::path ruleFile() const { return fDirectory / "quelvane.ini"; }
+
+private:
+    std::string fDisplay;
+    testing::TempDirectory fParent;
+    std::filesystem::path fDirectory;
+    std::filesystem::path fExecutable;
+};
+
+// Lets every user read aPath, and run or enter it, whatever the umask.
+void openToEveryone(const std::filesystem::path& aPath);
+
+// The lines of anOutput that begin with aPrefix, in order.
+std::vector<std::string> linesStartingWith(const std::string& anOutput, const std::string& aPrefix);
+
+// openbox managing aDisplay while the object lives.
+class Openbox {
+public:
+    explicit Openbox(const std::string& aDisplay);
+
+private:
+    testing::BackgroundChild fManager;
+};
+
+// Waits, at most 20 s, until wmctrl on aDisplay lists at least aCount windows
+// (0: until a window manager answers at all).
+bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount);
 
 // xprop's reading of a window's property, e.g. `"Hello"` for a text property;
 // empty when xprop finds no such property.

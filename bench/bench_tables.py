@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Turns benchmark output into the figures and Markdown rows of bench.sh.
+
+usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
+       bench_tables.py ini-reader GOOGLE-BENCHMARK-JSON
+       bench_tables.py median HYPERFINE-JSON
+       bench_tables.py round-trips PLAIN-SECONDS DELAYED-SECONDS DELAY-MS
+       bench_tables.py x11-list-row JSON-PREFIX WINDOWS LISTED QUELVANE-TRIPS WMCTRL-TRIPS FLOOR-TRIPS
+"""
+import json
+import sys
+
+
+def catalogue(path):
+    runs = json.load(open(path))["benchmarks"]
+    medians = {int(r["run_name"].split("/")[1]): r["ns_per_window"] for r in runs
+               if r.get("aggregate_name") == "median"}
+    print("| windows | time per window (median of 7) | per window against 1,000 windows |")
+    print("| --- | --- | --- |")
+    for windows in sorted(medians):
+        print(f"| {windows:,} | {medians[windows] * 1e9:.0f} ns | {medians[windows] / medians[1000]:.2f} |")
+
+
+def ini_reader(path):
+    runs = json.load(open(path))["benchmarks"]
+    print("| file | MiB/s | peak heap / file size |")
+    print("| --- | --- | --- |")
+    for r in runs:
+        print(f"| {r['label']} | {r['bytes_per_second'] / 2**20:.1f} | {r['peak_heap_per_file_byte']:.1f} |")
+
+
+def median(path):
+    print(json.load(open(path))["results"][0]["median"])
+
+
+def round_trips(plain, delayed, delay_ms):
+    print(round((float(delayed) - float(plain)) / (float(delay_ms) / 1000.0)))
+
+
+def x11_list_row(prefix, windows, listed, rq, rw, rf):
+    # Two passes in opposite orders: each command's better median.
+    results = {}
+    for name in ("a", "b"):
+        for r in json.load(open(f"{prefix}-{name}.json"))["results"]:
+            command = r["command"].split()[0].split("/")[-1]
+            results[command] = min(results.get(command, float("inf")), r["median"])
+    q, w, f = results["quelvane"], results["wmctrl"], results["x11_floor"]
+    print(f"| {int(windows):,} ({listed} listed) | {q*1000:.1f} ms, {rq} | {w*1000:.1f} ms, {rw} "
+          f"| {f*1000:.1f} ms, {rf} | {w/q:.1f} | {q/f:.2f} |")
+
+
+if __name__ == "__main__":
+    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
+    commands[sys.argv[1]](*sys.argv[2:])

@@ -1,0 +1,77 @@
+// The INI reader off Windows: the whole file read at once (so a file that
+// cannot be read is known at open), then parsed like the profile service.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "platform/ini_file.h"
+#include "platform/portable/ini_document.h"
+
+namespace platform {
+namespace {
+
+// Owns a file descriptor; closes it when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int aDescriptor) noexcept : fDescriptor(aDescriptor) {}
+    ~FileDescriptor() noexcept {
+        if (fDescriptor >= 0) ::close(fDescriptor);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const noexcept { return fDescriptor; }
+
+private:
+    int fDescriptor;
+};
+
+[[noreturn]] void fail(int anError, const char* aWhat) { throw std::system_error(anError, std::generic_category(), aWhat); }
+
+std::string readRegularFile(const std::filesystem::path& aPath) {
+    // Without blocking, a FIFO with no writer cannot hold the open up (a
+    // regular file reads the same either way); what was opened is then looked at through the descriptor, so no other file
+    // can take the name's place between the look and the read.
+    const FileDescriptor file(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) fail(errno, "open");
+    struct stat facts {};
+    if (::fstat(file.get(), &facts) != 0) fail(errno, "fstat");
+    if (!S_ISREG(facts.st_mode)) throw std::system_error(IniFileError::notARegularFile, "open");
+    if (static_cast<std::uintmax_t>(facts.st_size) > kIniFileSizeLimit) {
+        throw std::system_error(IniFileError::tooLarge, "open");
+    }
+
+    // The file may still grow while it is read: the limit holds for what is read.
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(facts.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof(buffer));
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "read");
+        }
+        if (bytes.size() + static_cast<std::size_t>(count) > kIniFileSizeLimit) {
+            throw std::system_error(IniFileError::tooLarge, "read");
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
+    std::u16string text;
+    {
+        const std::string bytes = readRegularFile(aPath);
+        text = portable::decodeIniText(bytes);
+    }  // the bytes go before the text is parsed
+    return portable::iniFileFromText(std::move(text));
+}
+
+}  // namespace platform

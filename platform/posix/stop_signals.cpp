@@ -1,0 +1,49 @@
+#include "platform/posix/stop_signals.h"
+
+#include <pthread.h>
+#include <sys/signalfd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace platform::posix {
+namespace {
+
+sigset_t stopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+    const sigset_t signals = stopSignals();
+    // Blocked before the descriptor exists, so that none is lost in between.
+    const int error = pthread_sigmask(SIG_BLOCK, &signals, &fPreviousMask);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_sigmask");
+    fDescriptor = UniqueFd(signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC));
+    if (!fDescriptor) {
+        const int signalfdError = errno;
+        pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
+        throw std::system_error(signalfdError, std::generic_category(), "signalfd");
+    }
+}
+
+StopSignals::~StopSignals() {
+    // Read, not left pending: unblocking would otherwise deliver them now.
+    takePending();
+    fDescriptor = UniqueFd();
+    pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
+}
+
+bool StopSignals::takePending() {
+    bool any = false;
+    signalfd_siginfo info;
+    while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) any = true;
+    return any;
+}
+
+}  // namespace platform::posix

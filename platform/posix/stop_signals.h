@@ -1,0 +1,31 @@
+// SIGINT and SIGTERM as a descriptor to wait on: while the object lives they
+// are blocked for the calling thread, so they no longer end the process but
+// queue up to be read. The tool is single-threaded; in a program with more
+// threads, every thread must block them too.
+#pragma once
+
+#include <signal.h>
+
+#include "platform/posix/unique_fd.h"
+
+namespace platform::posix {
+
+class StopSignals {
+public:
+    // Throws std::system_error when the signals cannot be redirected.
+    StopSignals();
+    // Forgets what is still pending and restores the previous signal mask.
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    int descriptor() const noexcept { return fDescriptor.get(); }
+    // Reads every pending stop signal; true when there was one.
+    bool takePending();
+
+private:
+    sigset_t fPreviousMask{};
+    UniqueFd fDescriptor;
+};
+
+}  // namespace platform::posix

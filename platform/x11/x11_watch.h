@@ -1,0 +1,76 @@
+// Watching an X11 desktop: the root window tells of windows created, mapped,
+// reparented and destroyed and of the window manager's client list; every
+// known client tells of its own property changes and its end. The X
+// connection, the rule file's directory (inotify) and the stop signals
+// (signalfd) are waited on in one ppoll(), with the caller's deadline as the
+// only timeout.
+//
+// Cost: a property change of a client is one hash lookup. A new root child
+// is a client by itself (it has no children yet); a root child mapped is
+// checked in its own subtree. Only a reparenting, a new client list from the
+// window manager or a frame mapped derive the clients again from the whole
+// window tree, as a catalogue load does: once per wait however many came,
+// reporting the difference.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <filesystem>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/desktop_watch.h"
+#include "platform/posix/file_watch.h"
+#include "platform/posix/stop_signals.h"
+#include "platform/x11/atoms.h"
+#include "platform/x11/xcb_connection.h"
+
+namespace platform::x11 {
+
+class X11Watch final : public DesktopWatch {
+public:
+    // How the catalogue finds its windows, from the desktop.
+    struct ClientFinder {
+        // Every top-level client window now.
+        std::function<std::vector<xcb_window_t>()> allClients;
+        // The client that stands for one child of the root now: itself, or
+        // the client inside it when it is a frame.
+        std::function<xcb_window_t(xcb_window_t)> clientOfRootChild;
+    };
+
+    // Shares aConnection with its desktop, which must outlive the watch; one
+    // watch per connection at a time.
+    X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientFinder aFinder,
+             const std::filesystem::path& aRuleFile);
+    ~X11Watch() override;
+    X11Watch(const X11Watch&) = delete;
+    X11Watch& operator=(const X11Watch&) = delete;
+
+    WatchReport wait(std::optional<Clock::time_point> aDeadline) override;
+
+private:
+    void drainEvents();
+    void handle(const xcb_generic_event_t& anEvent);
+    void deriveClients();
+    void rootChildCreated(xcb_window_t aWindow);
+    void rootChildMapped(xcb_window_t aWindow);
+    void selectOn(xcb_window_t aWindow, uint32_t anEventMask);
+    void note(xcb_window_t aWindow, WindowChange aChange);
+    bool isWatchedProperty(xcb_atom_t anAtom) const;
+    WatchReport takeReport();
+
+    // First, so that stop requests queue up from the very start.
+    posix::StopSignals fStopSignals;
+    posix::FileWatch fRuleFile;
+    const XcbConnection& fConnection;
+    const Atoms& fAtoms;
+    ClientFinder fFinder;
+    std::unordered_set<xcb_window_t> fClients;
+    bool fStructureChanged = false;  // derive the clients again before blocking
+    WatchReport fReport;
+    std::unordered_map<WindowHandle, std::size_t> fReported;  // window -> its event in fReport
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,281 @@
+// quelvane /WATCH, the real binary with a rule file beside a copy of it,
+// against a real X client on a private Xvfb, bare and under openbox; xprop
+// reads the titles back from the server.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/x11/x11_session.h"
+#include "tests/x11/x11_session.h"
+
+namespace quelvane::x11test {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Manager { none, openbox };
+
+void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
+
+struct Desktop {
+    XvfbServer server;
+    std::unique_ptr<Openbox> manager;
+};
+
+Desktop& desktopFor(Manager aManager) {
+    static std::map<Manager, std::unique_ptr<Desktop>> desktops;
+    auto& desktop = desktops[aManager];
+    if (!desktop) {
+        desktop = std::make_unique<Desktop>();
+        if (aManager == Manager::openbox) desktop->manager = std::make_unique<Openbox>(desktop->server.display());
+    }
+    return *desktop;
+}
+
+const std::string kRulePrefix = "[_default]\nexe=x11_test_client\n";
+const std::vector<std::string> kSuccess = {"-- Success"};
+
+// One quelvane /WATCH run, read line by line as it writes.
+class WatchRun {
+public:
+    // Starts it and reads the banner, "Finding windows..." and the first pass's lines.
+    WatchRun(const ToolCopy& aTool, std::size_t aFirstPassLines) : fTool(aTool.start({"/WATCH"})) {
+        EXPECT_TRUE(fTool->readLine().starts_with("Quelvane - Version 1.0"));
+        EXPECT_EQ(fTool->readLine(), "Finding windows...");
+        for (std::size_t i = 0; i < aFirstPassLines; ++i) fFirstPass.push_back(fTool->readLine());
+    }
+    const std::vector<std::string>& firstPass() const { return fFirstPass; }
+
+    // The next lines, each waited for at most 10 s ("(none)" for one that did not come).
+    std::vector<std::string> next(std::size_t aCount) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < aCount; ++i) lines.push_back(fTool->readLineWithin(10s).value_or("(none)"));
+        return lines;
+    }
+    // Every line written within aStretch.
+    std::vector<std::string> linesWithin(std::chrono::milliseconds aStretch) {
+        std::vector<std::string> lines;
+        const auto deadline = std::chrono::steady_clock::now() + aStretch;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return lines;
+            const auto line = fTool->readLineWithin(left);
+            if (!line) return lines;
+            lines.push_back(*line);
+        }
+    }
+    testing::ChildResult stop(int aSignal = SIGTERM) {
+        fTool->signal(aSignal);
+        return fTool->waitForExit();
+    }
+
+private:
+    std::unique_ptr<testing::BackgroundChild> fTool;
+    std::vector<std::string> fFirstPass;
+};
+
+std::vector<std::string> processed(const std::string& aSection, const std::string& anOutcome = "-- Success") {
+    return {"Processing " + aSection, anOutcome};
+}
+
+class X11WatchEndToEnd : public ::testing::TestWithParam<Manager> {
+protected:
+    X11WatchEndToEnd() : fDisplay(desktopFor(GetParam()).server.display()), fTool(fDisplay) {}
+
+    // The client's windows, taken in by the window manager when there is one.
+    std::unique_ptr<TestClient> startClient(const std::vector<std::string>& someWindowSpecs) {
+        auto client = std::make_unique<TestClient>(fDisplay, someWindowSpecs);
+        if (GetParam() == Manager::openbox) waitForWindowManager(fDisplay, someWindowSpecs.size());
+        return client;
+    }
+    std::string titleOf(const std::string& aWindowId) const { return xpropValue(fDisplay, aWindowId, "_NET_WM_NAME"); }
+
+    std::string fDisplay;
+    ToolCopy fTool;
+};
+
+TEST_P(X11WatchEndToEnd, SetsAHeldTitleBackWhenItsApplicationChangesIt) {
+    const auto client = startClient({"title=QvApp\tclass=QvClass", "title=QvBystander\tclass=QvClass"});
+    const std::string window = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Held]\ntitle=QvApp\nsettitle=QvHeld\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Held"));
+    EXPECT_EQ(titleOf(window), "\"QvHeld\"");
+
+    for (const std::string own : {"QvApp again", "QvApp - document 2", "QvHeld!"}) {
+        ASSERT_EQ(client->send("title " + window + " " + own), "ok");
+        EXPECT_EQ(run.next(2), processed("Held")) << own;
+        EXPECT_EQ(titleOf(window), "\"QvHeld\"") << own;
+        EXPECT_EQ(xpropValue(fDisplay, window, "WM_NAME"), "\"QvHeld\"") << own;
+    }
+    // Other windows' changes write nothing.
+    ASSERT_EQ(client->send("title " + client->window(1) + " QvApp"), "ok");
+    EXPECT_EQ(run.linesWithin(500ms), std::vector<std::string>{});
+    EXPECT_EQ(titleOf(client->window(1)), "\"QvApp\"");
+
+    const testing::ChildResult end = run.stop();
+    EXPECT_EQ(end.exitStatus, 0);
+    EXPECT_EQ(end.output, "");
+}
+
+TEST_P(X11WatchEndToEnd, RenamesAMatchingWindowThatOpensLater) {
+    const auto client = startClient({"title=QvEarly\tclass=QvClass"});
+    fTool.writeRules(kRulePrefix + "[Later]\ntitle=QvLater\nsettitle=QvRenamedLater\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Later", "** Could not find window for this section"));
+
+    const std::string later = client->open("title=QvLater\tclass=QvClass");
+    EXPECT_EQ(run.next(2), processed("Later"));
+    EXPECT_EQ(titleOf(later), "\"QvRenamedLater\"");
+    // Taken in by the window manager, it stays the same window, held as before.
+    EXPECT_EQ(run.linesWithin(1s), std::vector<std::string>{});
+    ASSERT_EQ(client->send("title " + later + " QvLater"), "ok");
+    EXPECT_EQ(run.next(2), processed("Later"));
+    EXPECT_EQ(titleOf(later), "\"QvRenamedLater\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+TEST_P(X11WatchEndToEnd, TheRuleMovesToAnotherMatchWhenItsWindowCloses) {
+    const auto client = startClient({"title=QvMover\tclass=QvClass"});
+    const std::string first = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Mover]\ntitle=QvMover\nsettitle=QvMoved\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Mover"));
+
+    client->destroy(first);
+    EXPECT_EQ(run.linesWithin(500ms), std::vector<std::string>{});  // a look that finds nothing writes nothing
+    const std::string second = client->open("title=QvMover\tclass=QvClass");
+    EXPECT_EQ(run.next(2), processed("Mover"));
+    EXPECT_EQ(titleOf(second), "\"QvMoved\"");
+    ASSERT_EQ(client->send("title " + second + " QvMover"), "ok");
+    EXPECT_EQ(run.next(2), processed("Mover"));
+    EXPECT_EQ(titleOf(second), "\"QvMoved\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+TEST_P(X11WatchEndToEnd, AnAmbiguousWindowIsTakenOnceItIsUnambiguous) {
+    const auto client = startClient({"title=QvTwin\tclass=QvClass", "title=QvTwin\tclass=QvClass"});
+    const std::string twin = client->window(0);
+    const std::string other = client->window(1);
+    fTool.writeRules(kRulePrefix + "[Twin]\ntitle=QvTwin\nsettitle=QvSingled\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Twin", "** Could not find window for this section"));
+
+    // A third identical window keeps them ambiguous: nothing is written.
+    const std::string third = client->open("title=QvTwin\tclass=QvClass");
+    EXPECT_EQ(run.linesWithin(500ms), std::vector<std::string>{});
+    ASSERT_EQ(client->send("title " + third + " QvThird"), "ok");
+    EXPECT_EQ(run.linesWithin(500ms), std::vector<std::string>{});
+    EXPECT_EQ(titleOf(twin), "\"QvTwin\"");
+    EXPECT_EQ(titleOf(other), "\"QvTwin\"");
+
+    // The other twin changes its title: the first is alone with its key and taken.
+    ASSERT_EQ(client->send("title " + other + " QvElse"), "ok");
+    EXPECT_EQ(run.next(2), processed("Twin"));
+    EXPECT_EQ(titleOf(twin), "\"QvSingled\"");
+    EXPECT_EQ(titleOf(other), "\"QvElse\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+TEST_P(X11WatchEndToEnd, AWindowThatFightsBackIsSetBackAtABoundedRateAndTheRunStillAnswers) {
+    const auto client = startClient({"title=QvFighter\tclass=QvClass", "title=QvCalm\tclass=QvClass"});
+    const std::string fighter = client->window(0);
+    const std::string calm = client->window(1);
+    fTool.writeRules(kRulePrefix + "[Fighter]\ntitle=QvFighter\nsettitle=QvTamed\n[Calm]\ntitle=QvCalm\nsettitle=QvKept\n");
+    WatchRun run(fTool, 4);
+    EXPECT_EQ(run.firstPass(), (std::vector<std::string>{"Processing Fighter", "-- Success", "Processing Calm",
+                                                          "-- Success"}));
+
+    // From now on the application answers every title with its own, at once.
+    ASSERT_EQ(client->send("fight " + fighter + " QvFighter"), "ok");
+    const std::vector<std::string> during = run.linesWithin(2000ms);
+    const long resets = std::stol(client->send("fights " + fighter));
+    // About five a second after a burst of three: never a busy loop, never given up.
+    EXPECT_GE(resets, 5);
+    EXPECT_LE(resets, 18);
+    EXPECT_LE(during.size(), 2u * 18u);
+
+    // Meanwhile another held window is still set back.
+    ASSERT_EQ(client->send("title " + calm + " QvCalm again"), "ok");
+    bool calmSetBack = false;
+    for (int line = 0; line < 60 && !calmSetBack; ++line) {
+        calmSetBack = run.next(1) == std::vector<std::string>{"Processing Calm"};
+    }
+    EXPECT_TRUE(calmSetBack);
+    EXPECT_EQ(titleOf(calm), "\"QvKept\"");
+    const testing::ChildResult end = run.stop(SIGINT);
+    EXPECT_EQ(end.exitStatus, 0);
+    EXPECT_TRUE(end.output.empty() || end.output.back() == '\n') << end.output;
+}
+
+TEST_P(X11WatchEndToEnd, ARuleFileSavedThroughARenameAppliesItsNewRules) {
+    const auto client = startClient({"title=QvOne\tclass=QvClass", "title=QvTwo\tclass=QvClass"});
+    const std::string one = client->window(0);
+    const std::string two = client->window(1);
+    fTool.writeRules(kRulePrefix + "[One]\ntitle=QvOne\nsettitle=QvFirst\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("One"));
+
+    // As editors save: a new file, renamed over the old one.
+    const auto saved = fTool.directory() / "quelvane.ini.new";
+    {
+        std::ofstream file(saved);
+        file << kRulePrefix << "[Two]\ntitle=QvTwo\nsettitle=QvSecond\n[Gone]\ntitle=QvNothing\nsettitle=x\n";
+    }
+    std::filesystem::rename(saved, fTool.directory() / "quelvane.ini");
+    EXPECT_EQ(run.next(4), (std::vector<std::string>{"Processing Two", "-- Success", "Processing Gone",
+                                                      "** Could not find window for this section"}));
+    EXPECT_EQ(titleOf(two), "\"QvSecond\"");
+
+    // The old rule holds nothing any more.
+    ASSERT_EQ(client->send("title " + one + " QvOne again"), "ok");
+    EXPECT_EQ(run.linesWithin(500ms), std::vector<std::string>{});
+    EXPECT_EQ(titleOf(one), "\"QvOne again\"");
+    ASSERT_EQ(client->send("title " + two + " QvTwo"), "ok");
+    EXPECT_EQ(run.next(2), processed("Two"));
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+TEST_P(X11WatchEndToEnd, AStopSignalEndsTheRunWithStatusZeroAndEveryLineWritten) {
+    const auto client = startClient({"title=QvStop\tclass=QvClass"});
+    fTool.writeRules(kRulePrefix + "[Stop]\ntitle=QvStop\nsettitle=QvStopped\n");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        ASSERT_EQ(client->send("title " + client->window(0) + " QvStop"), "ok");
+        WatchRun run(fTool, 2);
+        EXPECT_EQ(run.firstPass(), processed("Stop")) << signal;
+        // A change and the signal at once: the set-back's lines come whole before the end.
+        ASSERT_EQ(client->send("title " + client->window(0) + " QvStop now"), "ok");
+        const testing::ChildResult end = run.stop(signal);
+        EXPECT_EQ(end.exitStatus, 0) << signal;
+        EXPECT_TRUE(end.output.empty() || end.output == "Processing Stop\n-- Success\n") << end.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, X11WatchEndToEnd, ::testing::Values(Manager::none, Manager::openbox),
+                         [](const ::testing::TestParamInfo<Manager>& anInfo) {
+                             return anInfo.param == Manager::none ? std::string("Bare") : std::string("Openbox");
+                         });
+
+TEST(X11WatchEndToEndServer, TheDisplayGoingAwayEndsTheRunWithItsLineAndStatusOne) {
+    XvfbServer server;
+    const TestClient client(server.display(), {"title=QvLost\tclass=QvClass"});
+    const ToolCopy tool(server.display());
+    tool.writeRules(kRulePrefix + "[Lost]\ntitle=QvLost\nsettitle=QvFound\n");
+    WatchRun run(tool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Lost"));
+    server.stop();
+    const testing::ChildResult end = run.stop(0);  // signal 0: only waits
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_TRUE(end.output.starts_with("** Lost the X display: ")) << end.output;
+}
+
+}  // namespace
+}  // namespace quelvane::x11test
