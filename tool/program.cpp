@@ -5,6 +5,7 @@
 
 #include "platform/text_encoding.h"
 #include "tool/display_text.h"
+#include "tool/help.h"
 #include "tool/rule_file.h"
 #include "tool/rule_processing.h"
 #include "tool/watch_mode.h"
@@ -39,10 +40,12 @@ int runProgram(const std::vector<std::u16string>& someArguments, const Executabl
                const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput) {
     // The JSON document is all a script reads: no banner, no progress.
     const bool json = wantsJson(someArguments);
-    if (!json) {
-        anOutput.writeLine(kBanner);
-        anOutput.writeLine(u"Finding windows...");
+    if (!json) anOutput.writeLine(kBanner);
+    if (asksForHelp(someArguments)) {
+        writeHelp(anExecutablePath, anOutput);
+        return 0;
     }
+    if (!json) anOutput.writeLine(u"Finding windows...");
     try {
         platform::Desktop& desktop = anOpenDesktop();
         const std::u16string option =

@@ -9,11 +9,12 @@
 
 #include "platform/desktop.h"
 #include "platform/line_writer.h"
+#include "tool/version.h"
 
 namespace quelvane {
 
 inline constexpr std::u16string_view kBanner =
-    u"Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
+    u"Quelvane - Version " QUELVANE_VERSION " - retitles desktop windows by the rules in quelvane.ini";
 
 // Gives the running executable's full path, or throws std::system_error. Only
 // rule mode asks: the path serves only to find the rule file.

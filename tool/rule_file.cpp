@@ -4,11 +4,10 @@
 
 #include "platform/error_text.h"
 #include "platform/file_system.h"
+#include "tool/rule_file_location.h"
 
 namespace quelvane {
 namespace {
-
-constexpr std::u16string_view kRuleFileName = u"quelvane.ini";
 
 RuleFile unreadable(const std::filesystem::path& aPath, const std::system_error& anError) {
     return {nullptr, u"** Could not read configuration file " + platform::displayPath(aPath) + u" - " +
@@ -18,7 +17,7 @@ RuleFile unreadable(const std::filesystem::path& aPath, const std::system_error&
 }  // namespace
 
 std::filesystem::path ruleFilePath(const std::filesystem::path& anApplicationDirectory) {
-    return anApplicationDirectory / kRuleFileName;
+    return locateRuleFile(anApplicationDirectory).path();
 }
 
 RuleFile openRuleFile(const std::filesystem::path& aPath) {

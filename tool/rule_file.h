@@ -10,7 +10,8 @@
 
 namespace quelvane {
 
-// quelvane.ini in anApplicationDirectory.
+// The rule file that the executable in anApplicationDirectory reads:
+// quelvane.ini there, else, on Linux, the user's (see locateRuleFile).
 std::filesystem::path ruleFilePath(const std::filesystem::path& anApplicationDirectory);
 
 // The rule file opened, or the "** " line that says why not.

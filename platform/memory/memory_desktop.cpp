@@ -161,8 +161,9 @@ std::optional<std::uint32_t> MemoryDesktop::setWindowText(WindowHandle aHandle, 
     return std::nullopt;
 }
 
-std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::filesystem::path&) {
+std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::filesystem::path& aRuleFile) {
     if (fWatching) throw std::logic_error("the in-memory desktop is already watched");
+    fWatchedRuleFile = aRuleFile;
     fPending = WatchReport{};
     return std::make_unique<Watch>(*this);
 }

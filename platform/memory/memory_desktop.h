@@ -79,6 +79,8 @@ public:
     // deadline is pending, the watch reports a request to stop.
     void at(Clock::duration anOffset, std::function<void()> anAction);
     void touchRuleFile() { fPending.ruleFileTouched = true; }
+    // The rule file the last watch was started for.
+    const std::filesystem::path& watchedRuleFile() const { return fWatchedRuleFile; }
     void requestStop() { fPending.stopRequested = true; }
     Clock::time_point now() const { return fNow; }
     Clock::duration elapsed() const { return fNow - fStart; }
@@ -129,6 +131,7 @@ private:
     Clock::time_point fNow = fStart;
     std::vector<TimedAction> fTimeline;  // in time order; equal times keep the order they were given
     bool fWatching = false;
+    std::filesystem::path fWatchedRuleFile;
     WatchReport fPending;
 };
 

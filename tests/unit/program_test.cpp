@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/text_encoding.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/test_desktop.h"
+#include "tool/help.h"
 #include "tool/rule_file.h"
 
 namespace quelvane {
@@ -96,6 +98,42 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
         EXPECT_EQ(lines.lines(), expected) << "case " << (&c - cases);
         EXPECT_EQ(desktop.enumerations(), enumerationsBefore + 1) << "the catalogue is built in every mode";
     }
+}
+
+TEST_F(ProgramTest, HelpFollowsTheBannerAndNeedsNoDesktop) {
+    std::vector<std::u16string> expected{std::u16string(kBanner)};
+    const std::vector<std::u16string> help =
+        helpLines(locateRuleFile(kExecutable.parent_path()));
+    expected.insert(expected.end(), help.begin(), help.end());
+    int opened = 0;
+    const auto noDesktop = [&opened]() -> platform::Desktop& {
+        ++opened;
+        throw platform::DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+    };
+    for (const std::u16string option : {u"/?", u"-h", u"--help"}) {
+        RecordingLineWriter lines;
+        EXPECT_EQ(runProgram({option, u"/LIST"}, kExecutable, noDesktop, lines), 0);
+        EXPECT_EQ(lines.lines(), expected);
+    }
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version " QUELVANE_VERSION " - "));
+}
+
+TEST_F(ProgramTest, HelpWithoutTheExecutablesPathSaysWhyNoRuleFileIsNamed) {
+    const ExecutablePathSource noPath = []() -> std::filesystem::path {
+        throw std::system_error(ENOENT, std::generic_category(), "readlink /proc/self/exe");
+    };
+    RecordingLineWriter lines;
+    EXPECT_EQ(runProgram({u"/?"}, noPath, desktop, lines), 0);
+    std::vector<std::u16string> expected{std::u16string(kBanner)};
+    const std::vector<std::u16string> help = helpLines(
+        u"could not find the application directory - readlink /proc/self/exe: No such file or directory");
+    expected.insert(expected.end(), help.begin(), help.end());
+    EXPECT_EQ(lines.lines(), expected);
+    EXPECT_NE(std::find(help.begin(), help.end(),
+                        u"Rule file: not known - could not find the application directory - readlink /proc/self/exe: "
+                        u"No such file or directory"),
+              help.end());
 }
 
 TEST_F(ProgramTest, EmptyCatalogueListsOnlyTheHeader) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "tests/support/recording_line_writer.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
 #include "tool/program.h"
@@ -254,6 +255,26 @@ TEST_F(WatchModeTest, ARuleFileThatGoesAwayIsReportedOnceAndAwaited) {
                               u"Processing Editor", std::u16string(kSuccess)}));
     EXPECT_EQ(titleOf(editor), u"Scratch pad");
 }
+
+#ifndef _WIN32
+TEST_F(WatchModeTest, WatchesTheRuleFileOfTheUserConfigurationDirectoryWhenThatIsTheOneUsed) {
+    // Nothing beside the executable: the user's rule file is the one read,
+    // watched and read again.
+    const TempDirectory config;
+    const testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", config.path().string());
+    std::filesystem::create_directories(config.path() / "quelvane");
+    config.write("quelvane/quelvane.ini", "[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n");
+    desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    const auto calc = desktop.add(u"calc.exe", u"Calculator", u"CalcFrame");
+    desktop.at(1s, [&] {
+        config.write("quelvane/quelvane.ini", "[Calc]\nexe=calc.exe\nsettitle=Sums\n");
+        desktop.touchRuleFile();
+    });
+    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Calc", std::u16string(kSuccess)}));
+    EXPECT_EQ(desktop.watchedRuleFile(), config.path() / "quelvane" / "quelvane.ini");
+    EXPECT_EQ(titleOf(calc), u"Sums");
+}
+#endif
 
 TEST_F(WatchModeTest, AnUnrelatedTitleChangeCostsOneReadAndNoEnumeration) {
     for (int i = 0; i < 2000; ++i) desktop.add(u"app.exe", u"Window " + std::u16string(1, char16_t(u'A' + i % 26)) +

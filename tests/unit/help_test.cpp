@@ -1,0 +1,114 @@
+// quelvane /?: which arguments ask for it, and what the text says.
+#include "tool/help.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/file_system.h"
+#include "platform/text_encoding.h"
+
+namespace quelvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+const fs::path kBesideExe = "C:\\Tools\\quelvane.ini";
+const fs::path kUserConfig = "C:\\Users\\u\\quelvane.ini";
+#else
+const fs::path kBesideExe = "/opt/tools/quelvane.ini";
+const fs::path kUserConfig = "/home/u/.config/quelvane/quelvane.ini";
+#endif
+
+bool hasLine(const std::vector<std::u16string>& someLines, std::u16string_view aStart) {
+    return std::any_of(someLines.begin(), someLines.end(),
+                       [&](const std::u16string& aLine) { return aLine.starts_with(aStart); });
+}
+
+std::u16string joined(const std::vector<std::u16string>& someLines) {
+    std::u16string text;
+    for (const std::u16string& line : someLines) text += line + u"\n";
+    return text;
+}
+
+TEST(Help, AskedForByTheFirstArgumentOnly) {
+    const std::vector<std::u16string> asking[] = {
+        {u"/?"}, {u"-h"}, {u"-H"}, {u"--help"}, {u"--HELP"}, {u"--Help"}, {u"/?", u"/LIST"},
+    };
+    for (const auto& arguments : asking) EXPECT_TRUE(asksForHelp(arguments)) << (&arguments - asking);
+    const std::vector<std::u16string> notAsking[] = {
+        {},        {u"/LIST"}, {u"?"},     {u"/h"},          {u"/help"}, {u"-help"},
+        {u"-?"},   {u"/??"},   {u"--help="}, {u" /?"},       {u""},      {u"/LIST", u"/?"},
+    };
+    for (const auto& arguments : notAsking) EXPECT_FALSE(asksForHelp(arguments)) << (&arguments - notAsking);
+}
+
+TEST(Help, NamesEveryModeKeyAndExitStatus) {
+    const std::vector<std::u16string> lines = helpLines({{kBesideExe}, std::nullopt});
+    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /JSON ", u"  /?, -h, --help "}) {
+        EXPECT_TRUE(hasLine(lines, mode)) << platform::toUtf8(mode);
+    }
+    for (const std::u16string_view key : {u"  exe=", u"  title=", u"  class=", u"  match=wildcard ", u"  settitle="}) {
+        EXPECT_TRUE(hasLine(lines, key)) << platform::toUtf8(key);
+    }
+    const std::u16string text = joined(lines);
+    for (const std::u16string_view part : {u"[_default]", u"match=exact", u"%title%", u"%exe%", u"%class%",
+                                           u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached",
+                                           u"non-zero when standard output cannot be written"}) {
+        EXPECT_NE(text.find(part), std::u16string::npos) << platform::toUtf8(part);
+    }
+}
+
+TEST(Help, FitsAnEightyColumnTerminal) {
+    for (const std::u16string& line : helpLines({{kBesideExe}, 0})) {
+        EXPECT_LE(line.size(), 79u) << platform::toUtf8(line);
+        EXPECT_EQ(line.find_first_of(u"\t\r\n"), std::u16string::npos);
+    }
+}
+
+TEST(Help, SaysWhichRuleFileIsUsed) {
+    const std::u16string beside = platform::displayPath(kBesideExe);
+    const std::u16string user = platform::displayPath(kUserConfig);
+    struct Case {
+        RuleFileLocation location;
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {{{kBesideExe}, 0}, {u"Rule file:", u"  " + beside + u" - used"}},
+        {{{kBesideExe}, std::nullopt}, {u"Rule file:", u"  " + beside + u" - not found"}},
+        {{{kBesideExe, kUserConfig}, 0},
+         {u"Rule file, the first of these that exists:", u"  " + beside + u" - used", u"  " + user + u" - not found"}},
+        {{{kBesideExe, kUserConfig}, 1},
+         {u"Rule file, the first of these that exists:", u"  " + beside + u" - not found", u"  " + user + u" - used"}},
+        {{{kBesideExe, kUserConfig}, std::nullopt},
+         {u"Rule file, the first of these that exists:", u"  " + beside + u" - not found",
+          u"  " + user + u" - not found"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::u16string> lines = helpLines(c.location);
+        const auto header = std::find(lines.begin(), lines.end(), c.expected.front());
+        ASSERT_NE(header, lines.end()) << (&c - cases);
+        ASSERT_GE(lines.end() - header, static_cast<std::ptrdiff_t>(c.expected.size()));
+        EXPECT_EQ(std::vector<std::u16string>(header, header + static_cast<std::ptrdiff_t>(c.expected.size())),
+                  c.expected)
+            << (&c - cases);
+        // No file but the candidates is named.
+        const auto named = std::count_if(lines.begin(), lines.end(), [](const std::u16string& aLine) {
+            return aLine.ends_with(u" - used") || aLine.ends_with(u" - not found");
+        });
+        EXPECT_EQ(static_cast<std::size_t>(named), c.location.candidates.size()) << (&c - cases);
+    }
+}
+
+#ifndef _WIN32
+TEST(Help, NamesAPathThatIsNotUtf8WithoutFailing) {
+    // Directory names on Linux are bytes; the file is opened by them, and
+    // what cannot be read as UTF-8 only shows as U+FFFD.
+    const fs::path odd(std::string("/tmp/caf\xE9/quelvane.ini"));
+    EXPECT_TRUE(hasLine(helpLines({{odd}, std::nullopt}), u"  /tmp/caf\uFFFD/quelvane.ini - not found"));
+}
+#endif
+
+}  // namespace
+}  // namespace quelvane

@@ -1,0 +1,95 @@
+#include "tool/help.h"
+
+#include <system_error>
+
+#include "platform/file_system.h"
+#include "platform/text_encoding.h"
+#include "window_catalogue/ascii_text.h"
+
+namespace quelvane {
+namespace {
+
+constexpr std::u16string_view kModes[] = {
+    u"Usage: quelvane [option]",
+    u"  (none)          apply each rule of the rule file to the first window it",
+    u"                  matches, once",
+    u"  /LIST           list the windows as [EXE] - TITLE - {CLASS}: the values",
+    u"                  that rules compare",
+    u"  /WATCH          apply the rules, then keep running and keep the titles: set",
+    u"                  them back when applications change them, rename windows",
+    u"                  that come later, read the rule file again when it is saved;",
+    u"                  Ctrl+C ends it",
+    u"  /JSON           write every window as one JSON document, with why it is or",
+    u"                  is not in the list",
+    u"  /?, -h, --help  this text",
+    u"Options may be written in any letter case.",
+};
+
+constexpr std::u16string_view kRuleKeys[] = {
+    u"Each [section] is a rule; the section [_default] gives every rule defaults",
+    u"for exe, title, class and match. The keys:",
+    u"  exe=NAME        file name of the window's executable, e.g. notepad.exe",
+    u"  title=TEXT      the window's whole title; (untitled) for a window without one",
+    u"  class=NAME      the window's class name",
+    u"  match=wildcard  * in exe, title and class stands for any run of characters,",
+    u"                  ? for one; match=exact (the default) compares whole values",
+    u"  settitle=TEXT   the new title; %title%, %exe% and %class% in it stand for",
+    u"                  the window's own",
+    u"Values compare without regard to the case of the letters a-z. Of the windows",
+    u"a rule matches, the first in /LIST's order is renamed.",
+};
+
+constexpr std::u16string_view kExitStatus[] = {
+    u"Exit status: 0 when the run ends, whatever the rules' outcomes; 1 when the",
+    u"desktop cannot be reached; non-zero when standard output cannot be written.",
+#ifndef _WIN32
+    u"More in the manual page: man quelvane",
+#endif
+};
+
+std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines) {
+    std::vector<std::u16string> lines(std::begin(kModes), std::end(kModes));
+    lines.emplace_back();
+    lines.insert(lines.end(), someRuleFileLines.begin(), someRuleFileLines.end());
+    lines.emplace_back();
+    lines.insert(lines.end(), std::begin(kRuleKeys), std::end(kRuleKeys));
+    lines.emplace_back();
+    lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
+    return lines;
+}
+
+}  // namespace
+
+bool asksForHelp(const std::vector<std::u16string>& someArguments) {
+    if (someArguments.empty()) return false;
+    const std::u16string option = unitWindowFinder::asciiUpperCase(someArguments.front());
+    return option == u"/?" || option == u"-H" || option == u"--HELP";
+}
+
+std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
+    std::vector<std::u16string> ruleFile{aRuleFile.candidates.size() == 1
+                                             ? u"Rule file:"
+                                             : u"Rule file, the first of these that exists:"};
+    for (std::size_t i = 0; i < aRuleFile.candidates.size(); ++i) {
+        ruleFile.push_back(u"  " + platform::displayPath(aRuleFile.candidates[i]) +
+                           (aRuleFile.found == i ? u" - used" : u" - not found"));
+    }
+    return helpAround(ruleFile);
+}
+
+std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile) {
+    return helpAround({u"Rule file: not known - " + std::u16string(aWhyNoRuleFile)});
+}
+
+void writeHelp(const std::function<std::filesystem::path()>& anExecutablePath, platform::LineWriter& anOutput) {
+    std::vector<std::u16string> lines;
+    try {
+        lines = helpLines(locateRuleFile(anExecutablePath().parent_path()));
+    } catch (const std::system_error& anError) {
+        // what() names where the path was looked for, e.g. /proc/self/exe.
+        lines = helpLines(u"could not find the application directory - " + platform::fromUtf8(anError.what()));
+    }
+    for (const std::u16string& line : lines) anOutput.writeLine(line);
+}
+
+}  // namespace quelvane
