@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include <string>
-#include <system_error>
 
 #include "platform/executable_path.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -12,9 +12,7 @@ std::u16string executablePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetModuleFileNameW");
-        }
+        if (length == 0) win32::throwLastError("GetModuleFileNameW");
         if (length < buffer.size()) return win32::fromWide(buffer.data(), length);
         buffer.resize(buffer.size() * 2);  // the path was cut: try a larger buffer
     }

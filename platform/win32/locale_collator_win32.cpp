@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
 
 #include "platform/locale_collator.h"
+#include "platform/win32/last_error.h"
 
 namespace platform {
 
@@ -23,7 +23,7 @@ int LocaleCollator::compare(std::u16string_view aLeft, std::u16string_view aRigh
                                       reinterpret_cast<const wchar_t*>(aRight.data()),
                                       static_cast<int>(std::min(aRight.size(), kMaxLength)));
     if (result == 0) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CompareStringW");
+        win32::throwLastError("CompareStringW");
     }
     return result - CSTR_EQUAL;
 }
@@ -34,7 +34,7 @@ std::string LocaleCollator::sortKeyPrefix(std::u16string_view aText, std::size_t
     const auto* source = reinterpret_cast<const wchar_t*>(aText.data());
     const int needed = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, source, length, nullptr, 0);
     if (needed <= 0) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "LCMapStringW");
+        win32::throwLastError("LCMapStringW");
     }
     std::string key(static_cast<std::size_t>(needed), '\0');
     // With LCMAP_SORTKEY the destination holds bytes, whatever its declared type.
