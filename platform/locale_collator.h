@@ -25,6 +25,12 @@ public:
     // comparisons of many texts plain byte comparisons.
     std::string sortKeyPrefix(std::u16string_view aText, std::size_t aMaxBytes) const;
 
+    // The text's whole sort key: two keys are equal exactly when compare
+    // finds the texts equal, and order the texts as compare does (byte by
+    // byte, unsigned). Kept, it lets a sorted structure order texts without
+    // calling back into the platform.
+    std::string sortKey(std::u16string_view aText) const;
+
     // How long a prefix is worth making: the platform's collation cost per
     // text against the cost of a comparison.
     static const std::size_t kUsefulSortKeyPrefix;

@@ -2,6 +2,7 @@
 
 #include "platform/executable_path.h"
 #include "tool/rule_processing.h"
+#include "tool/watch_mode.h"
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
 
@@ -32,12 +33,19 @@ int runProgram(const std::vector<std::u16string>& someArguments, std::u16string_
     anOutput.writeLine(kBanner);
     anOutput.writeLine(u"Finding windows...");
     const std::u16string directory = applicationDirectory(anExecutablePath);
+    const std::u16string option = someArguments.empty() ? u"" : unitWindowFinder::asciiUpperCase(someArguments.front());
+    // Listening starts before the catalogue is read, so that no change
+    // between the two goes unseen.
+    std::unique_ptr<platform::DesktopWatch> watch;
+    if (option == u"/WATCH") watch = aDesktop.watch(ruleFilePath(directory));
     TWindowFinder finder(aDesktop);
     finder.loadWindowList();
 
     if (!someArguments.empty()) {
-        if (unitWindowFinder::asciiUpperCase(someArguments.front()) == u"/LIST") {
+        if (option == u"/LIST") {
             writeWindowList(finder, anOutput);
+        } else if (watch) {
+            return runWatch(ruleFilePath(directory), finder, aDesktop, *watch, anOutput);
         } else {
             anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
         }

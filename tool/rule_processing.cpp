@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::u16string_view kRuleFileName = u"quelvane.ini";
 
-std::u16string ruleFilePath(std::u16string_view anApplicationDirectory) {
-    std::u16string path(anApplicationDirectory);
-    if (path.empty() || !platform::isPathDelimiter(path.back())) path += platform::pathDelimiter();
-    path += kRuleFileName;
-    return path;
-}
-
 std::u16string hexErrorCode(std::uint32_t aCode) {
     char digits[9];
     std::snprintf(digits, sizeof(digits), "%08X", static_cast<unsigned>(aCode));
@@ -30,22 +23,36 @@ std::u16string hexErrorCode(std::uint32_t aCode) {
 
 }  // namespace
 
-void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
-                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    const std::u16string path = ruleFilePath(anApplicationDirectory);
+std::filesystem::path ruleFilePath(std::u16string_view anApplicationDirectory) {
+    std::u16string path(anApplicationDirectory);
+    if (path.empty() || !platform::isPathDelimiter(path.back())) path += platform::pathDelimiter();
+    path += kRuleFileName;
+    return std::filesystem::path(path);
+}
+
+std::unique_ptr<platform::IniFile> openRuleFile(const std::filesystem::path& aPath, platform::LineWriter& anOutput) {
+    const std::u16string path = aPath.u16string();
     if (!platform::fileExists(path)) {
         anOutput.writeLine(u"** No configuration file (quelvane.ini) found in application directory");
-        return;
+        return nullptr;
     }
-    std::unique_ptr<platform::IniFile> rules;
     try {
-        rules = platform::openIniFile(path);
+        return platform::openIniFile(path);
     } catch (const std::system_error& anError) {
         // The file is there but cannot be read: say so rather than run no rule.
         anOutput.writeLine(u"** Could not read configuration file " + path + u" - " + platform::errorText(anError));
-        return;
+        return nullptr;
     }
-    processRuleFile(*rules, aFinder, aDesktop, anOutput);
+}
+
+std::u16string setTitleFailureLine(std::uint32_t anErrorCode) {
+    return u"** Failed to set title - Last Error 0x" + hexErrorCode(anErrorCode);
+}
+
+void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    const std::unique_ptr<platform::IniFile> rules = openRuleFile(ruleFilePath(anApplicationDirectory), anOutput);
+    if (rules) processRuleFile(*rules, aFinder, aDesktop, anOutput);
 }
 
 std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder,
@@ -63,7 +70,7 @@ std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWin
         expandTitle(aRule.newTitle, window->windowTitle(), window->exeName(), window->windowClass());
     const std::optional<std::uint32_t> failure = aDesktop.setWindowText(window->currentHandle(), newTitle);
     if (failure) {
-        anOutput.writeLine(u"** Failed to set title - Last Error 0x" + hexErrorCode(*failure));
+        anOutput.writeLine(setTitleFailureLine(*failure));
         return std::nullopt;
     }
     anOutput.writeLine(u"-- Success");

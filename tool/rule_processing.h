@@ -1,6 +1,9 @@
 // Rule processing: the rule file beside the executable, applied rule by rule.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,16 @@ struct RuleOutcome {
     Rule rule;
     std::optional<platform::WindowHandle> renamed;  // set only when it wrote "-- Success"
 };
+
+// The rule file of anApplicationDirectory.
+std::filesystem::path ruleFilePath(std::u16string_view anApplicationDirectory);
+
+// Opens the rule file at aPath; when there is none or it cannot be read,
+// writes the line that says so and returns nullptr.
+std::unique_ptr<platform::IniFile> openRuleFile(const std::filesystem::path& aPath, platform::LineWriter& anOutput);
+
+// "** Failed to set title - Last Error 0x" and the code in 8 hexadecimal digits.
+std::u16string setTitleFailureLine(std::uint32_t anErrorCode);
 
 // Looks for the rule file in anApplicationDirectory and applies it.
 void processRules(std::u16string_view anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,

@@ -75,6 +75,22 @@ std::string LocaleCollator::sortKeyPrefix(std::u16string_view aText, std::size_t
     return prefix;
 }
 
+std::string LocaleCollator::sortKey(std::u16string_view aText) const {
+    const auto* source = aText.data();
+    const auto length = static_cast<int32_t>(aText.size());
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t needed = ucol_getSortKey(fImpl->collator, source, length, reinterpret_cast<uint8_t*>(key.data()),
+                                               static_cast<int32_t>(key.size()));
+        if (needed <= 0) throw std::runtime_error("cannot make a sort key");
+        if (static_cast<std::size_t>(needed) <= key.size()) {
+            key.resize(static_cast<std::size_t>(needed) - 1);  // without the terminating zero
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(needed));
+    }
+}
+
 // ICU makes prefixes incrementally: 48 bytes cover the first 24 or so
 // characters, past the executable name into most titles.
 const std::size_t LocaleCollator::kUsefulSortKeyPrefix = 48;

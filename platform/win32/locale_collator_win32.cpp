@@ -47,6 +47,10 @@ std::string LocaleCollator::sortKeyPrefix(std::u16string_view aText, std::size_t
     return key;
 }
 
+std::string LocaleCollator::sortKey(std::u16string_view aText) const {
+    return sortKeyPrefix(aText, std::numeric_limits<std::size_t>::max());
+}
+
 // LCMapStringW makes the whole key whatever is asked, at about the cost of
 // one CompareStringW: keep it all, and comparisons never need CompareStringW.
 const std::size_t LocaleCollator::kUsefulSortKeyPrefix = std::numeric_limits<std::size_t>::max();

@@ -1,0 +1,87 @@
+// The catalogue kept up to date window by window, for a tool that stays
+// running: each change of one window costs a read of that window and a few
+// steps in a sorted structure, never a rebuild. It follows the same rules as
+// a load: child and tool windows are out, and so is every window whose key
+// (exe|title|class under the locale comparison) another window shares; the
+// rest are in ascending key order.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "window_catalogue/window_criteria.h"
+#include "window_catalogue/window_finder.h"
+
+namespace unitWindowFinder {
+
+class TLiveCatalogue {
+public:
+    struct Window {
+        platform::WindowHandle handle = 0;
+        platform::ProcessId processId = 0;
+        std::u16string exeName;
+        std::u16string title;        // as the window has it (may be empty)
+        std::u16string windowTitle;  // as the catalogue shows it: "(untitled)" for an empty title
+        std::u16string windowClass;
+        bool eligible = false;  // neither a child nor a tool window
+        std::string sortKey;    // of exe|windowTitle|class, when eligible
+    };
+
+    // aDesktop must outlive the catalogue.
+    explicit TLiveCatalogue(platform::Desktop& aDesktop);
+
+    // Starts again from what a load visited, without reading the desktop again.
+    void reset(const std::vector<TVisitedWindow>& someWindows);
+
+    // Reads the window again (it is added when new, dropped when gone).
+    // Returns the windows whose place in the catalogue may differ now: this
+    // one when anything about it changed, and every window that became or
+    // stopped being its twin. Empty when nothing changed.
+    std::vector<platform::WindowHandle> refresh(platform::WindowHandle aHandle);
+
+    // Drops the window. Returns it and the windows it was a twin of; empty
+    // when it was not known.
+    std::vector<platform::WindowHandle> remove(platform::WindowHandle aHandle);
+
+    // nullptr when the window is not known (or gone).
+    const Window* find(platform::WindowHandle aHandle) const;
+
+    // Known, eligible and the only window with its key.
+    bool isCatalogued(platform::WindowHandle aHandle) const;
+
+    // The first catalogued window in key order that aMatcher accepts and
+    // isTaken does not claim; nullptr when there is none.
+    template <class IsTaken>
+    const Window* firstMatch(const TCriteriaMatcher& aMatcher, const IsTaken& isTaken) const {
+        for (const auto& [key, handles] : fKeys) {
+            if (handles.size() != 1 || isTaken(handles.front())) continue;
+            const Window& window = fWindows.at(handles.front());
+            if (aMatcher.matches(window.exeName, window.windowTitle, window.windowClass)) return &window;
+        }
+        return nullptr;
+    }
+
+    // Every catalogued window, in key order.
+    std::vector<platform::WindowHandle> catalogued() const;
+
+    std::size_t size() const { return fWindows.size(); }
+
+private:
+    void insertKey(const Window& aWindow, std::vector<platform::WindowHandle>& someAffected);
+    void eraseKey(const Window& aWindow, std::vector<platform::WindowHandle>& someAffected);
+    void place(Window aWindow, std::vector<platform::WindowHandle>& someAffected);
+    std::u16string exeNameOf(platform::ProcessId aProcessId);
+
+    platform::Desktop& fDesktop;
+    std::unordered_map<platform::WindowHandle, Window> fWindows;
+    // Sort key -> the eligible windows that have it. One window: catalogued;
+    // more: all of them ambiguous.
+    std::map<std::string, std::vector<platform::WindowHandle>> fKeys;
+};
+
+}  // namespace unitWindowFinder
