@@ -148,6 +148,7 @@ void RunningProcess::readOutput() {
     }
     const std::lock_guard<std::mutex> lock(fGuard);
     if (!partial.empty()) fLines.push_back(partial);
+    fOutputEndedMidLine = !partial.empty();
     fOutputEnded = true;
     fArrived.notify_all();
 }
@@ -170,6 +171,11 @@ std::optional<std::string> RunningProcess::readLine(std::chrono::milliseconds aT
     std::string line = std::move(fLines.front());
     fLines.pop_front();
     return line;
+}
+
+bool RunningProcess::outputEndedMidLine() {
+    const std::lock_guard<std::mutex> lock(fGuard);
+    return fOutputEndedMidLine;
 }
 
 std::optional<DWORD> RunningProcess::waitForExit(std::chrono::milliseconds aTimeout) {

@@ -84,6 +84,8 @@ public:
     // Its next line (without CR LF); nullopt when none came within aTimeout,
     // or its output ended.
     std::optional<std::string> readLine(std::chrono::milliseconds aTimeout);
+    // Its output has ended, and not with a line feed.
+    bool outputEndedMidLine();
     // Its exit code; nullopt while it still runs after aTimeout. Keeps this
     // thread's windows answering meanwhile.
     std::optional<DWORD> waitForExit(std::chrono::milliseconds aTimeout);
@@ -99,6 +101,7 @@ private:
     std::condition_variable fArrived;
     std::deque<std::string> fLines;
     bool fOutputEnded = false;
+    bool fOutputEndedMidLine = false;
     std::thread fReader;
 };
 
