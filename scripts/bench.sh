@@ -50,6 +50,10 @@ WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" xvfb-run -a wine build/window
   | tr -d '\r' | tee -a "$results"
 say ""
 
+# 2b. quelvane /WATCH under Wine: reaction, new window, idle, memory, burst.
+bench/wine_watch_bench.sh | tee -a "$results"
+say ""
+
 # 3. X11.
 work=$(mktemp -d)
 pids=()

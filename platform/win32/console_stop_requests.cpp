@@ -31,7 +31,7 @@ BOOL WINAPI onConsoleControl(DWORD aControl) {
     StopEvents& events = stopEvents();
     SetEvent(events.requested.get());
     if (aControl == CTRL_C_EVENT || aControl == CTRL_BREAK_EVENT) return TRUE;
-    // Close, log-off, shut-down: returning ends the process, lines unwritten.
+    // A close (or log-off, shut-down): returning ends the process, lines unwritten.
     const DWORD grace = static_cast<DWORD>(ConsoleStopRequests::kCloseGrace.count());
     const ULONGLONG started = GetTickCount64();
     if (WaitForSingleObject(events.released.get(), grace) == WAIT_OBJECT_0) {

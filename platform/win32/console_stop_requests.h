@@ -1,5 +1,6 @@
-// Ctrl+C, Ctrl+Break, closing the console, logging off and shutting down,
-// turned into an event object that a wait can include.
+// Ctrl+C, Ctrl+Break and closing the console, turned into an event object
+// that a wait can include. (Log-off and shut-down reach a console program
+// this way only while it has not loaded user32, which a desktop tool always has.)
 #pragma once
 
 #include <windows.h>
@@ -10,9 +11,9 @@ namespace platform::win32 {
 
 // While an object lives, console control requests set its event instead of
 // ending the process. The system ends the process as soon as the handler
-// returns from a close, log-off or shut-down, so for those the handler holds
-// on until the object is destroyed (the run has written its last lines), for
-// at most kCloseGrace, and a little longer for the process to end by itself.
+// returns from a close, so then the handler holds on until the object is
+// destroyed (the run has written its last lines), for at most kCloseGrace,
+// and for the rest of it lets the process end by itself, with its own status.
 // One object at a time per process.
 class ConsoleStopRequests {
 public:
