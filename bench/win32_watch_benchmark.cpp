@@ -169,34 +169,53 @@ public:
     }
 
     // aBurst unrelated windows change their titles at once, then the held one:
-    // the time until that last change is answered.
-    double burstMilliseconds(std::size_t aBurst, int aRound) {
-        return millisecondsUntilSet(fHeld, [&] {
+    // the time until that last change is answered, and the part of it this
+    // client took to make the changes.
+    struct BurstTimes {
+        double answered = 0;
+        double made = 0;
+    };
+
+    BurstTimes burst(std::size_t aBurst, int aRound) {
+        BurstTimes times;
+        const auto started = Clock::now();
+        times.answered = millisecondsUntilSet(fHeld, [&] {
             for (std::size_t i = 0; i < aBurst; ++i) {
                 const std::wstring title = L"Burst " + std::to_wstring(aRound) + L" window " + std::to_wstring(i);
                 SetWindowTextW(fOthers[i], title.c_str());
             }
             SetWindowTextW(fHeld, (L"Held window after burst " + std::to_wstring(aRound)).c_str());
+            times.made = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         });
+        return times;
     }
 
-    double medianBurst(std::size_t aBurst) {
-        std::vector<double> times;
+    // The median of 5 bursts (by the time to the answer). Around them the
+    // script reads quelvane's CPU time, which the machine's other work does
+    // not change as it does the times.
+    BurstTimes medianBurst(std::size_t aBurst) {
+        const std::string windows = std::to_string(fOthers.size() + 1);
+        pauseForMeasurement("cpu-before-" + windows, 0);
+        std::vector<BurstTimes> times;
         for (int round = 0; round < 5; ++round) {
-            times.push_back(burstMilliseconds(aBurst, fRounds++));
+            times.push_back(burst(aBurst, fRounds++));
             pumpFor(500ms);
         }
-        return percentile(times, 0.5);
+        pauseForMeasurement("cpu-after-" + windows, 0);
+        std::sort(times.begin(), times.end(),
+                  [](const BurstTimes& aLeft, const BurstTimes& aRight) { return aLeft.answered < aRight.answered; });
+        return times[times.size() / 2];
     }
 
-    // Waits until quelvane answers again (it may be busy with earlier events).
+    // Waits until quelvane has caught up with earlier events (thousands of
+    // new windows take a while): until it answers a change at once.
     void settle() {
-        for (int i = 0; i < 5; ++i) {
-            if (millisecondsUntilSet(fHeld, [&] {
-                    SetWindowTextW(fHeld, (L"Held window settling " + std::to_wstring(i)).c_str());
-                }) >= 0) {
-                break;
-            }
+        for (int i = 0; i < 120; ++i) {
+            const double answered = millisecondsUntilSet(fHeld, [&] {
+                SetWindowTextW(fHeld, (L"Held window settling " + std::to_wstring(i)).c_str());
+            });
+            if (answered >= 0 && answered < 100) break;
+            pumpFor(500ms);
         }
         pumpFor(1s);
     }
@@ -204,7 +223,7 @@ public:
     // Lets bench/wine_watch_bench.sh measure from Linux while nothing changes.
     void pauseForMeasurement(const std::string& aWhat, int aSeconds) {
         say("measure " + aWhat + " " + std::to_string(aSeconds) + " " + commandLinePart());
-        pumpFor(std::chrono::seconds(aSeconds + 2));
+        pumpFor(std::chrono::seconds(aSeconds) + 500ms);
     }
 
     std::size_t others() const { return fOthers.size(); }
@@ -245,8 +264,8 @@ int main(int argc, char** argv) {
         const std::vector<double> reactions = bench.reactionTimes(resets);
         say("| reaction: held title back after the application's change (" + std::to_string(reactions.size()) + " of " +
             std::to_string(resets) + ", " + std::to_string(bench.others() + 1) + " windows) | p50 " +
-            fixed(percentile(reactions, 0.5)) + " ms | p99 " + fixed(percentile(reactions, 0.99)) + " ms | max " +
-            fixed(percentile(reactions, 1.0)) + " ms |");
+            fixed(percentile(reactions, 0.5)) + " ms, p90 " + fixed(percentile(reactions, 0.9)) + " ms | p99 " +
+            fixed(percentile(reactions, 0.99)) + " ms | max " + fixed(percentile(reactions, 1.0)) + " ms |");
         const auto renames = bench.newWindowTimes(50);
         for (const auto& [from, times] : {std::pair{"CreateWindowExW called", &renames.fromCreating},
                                           std::pair{"CreateWindowExW returned", &renames.fromCreated}}) {
@@ -256,17 +275,23 @@ int main(int argc, char** argv) {
         }
 
         bench.pauseForMeasurement("idle", 30);
-        const double smallBurst = bench.medianBurst(burst);
+        const auto row = [&](std::size_t aWindows, const auto& aTimes) {
+            say("| burst of " + std::to_string(burst) + " unrelated title changes, then the held one, at " +
+                std::to_string(aWindows) + " windows (median of 5) | held title back after " +
+                fixed(aTimes.answered) + " ms | changes made by the client in " + fixed(aTimes.made) + " ms | " +
+                fixed(1000.0 * static_cast<double>(burst + 1) / aTimes.answered, 0) + " changes a second |");
+        };
+        const auto smallBurst = bench.medianBurst(burst);
+        row(bench.others() + 1, smallBurst);
         bench.pauseForMeasurement("memory-" + std::to_string(bench.others() + 1), 1);
 
         bench.addOthers(larger - bench.others());
         bench.settle();
         bench.pauseForMeasurement("memory-" + std::to_string(bench.others() + 1), 1);
-        const double largeBurst = bench.medianBurst(burst);
-        say("| burst of " + std::to_string(burst) + " unrelated title changes, then the held one: time until it is "
-            "back (median of 5) | " + std::to_string(burst + 1) + " windows: " + fixed(smallBurst) + " ms | " +
-            std::to_string(bench.others() + 1) + " windows: " + fixed(largeBurst) + " ms | ratio " +
-            fixed(largeBurst / smallBurst, 2) + " |");
+        const auto largeBurst = bench.medianBurst(burst);
+        row(bench.others() + 1, largeBurst);
+        say("| burst: time at " + std::to_string(bench.others() + 1) + " windows against " +
+            std::to_string(burst + 1) + " | ratio " + fixed(largeBurst.answered / smallBurst.answered, 2) + " | | |");
         bench.stop();
     } catch (const std::exception& anError) {
         std::fprintf(stderr, "win32_watch_benchmark: %s\n", anError.what());

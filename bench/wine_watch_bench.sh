@@ -35,9 +35,9 @@ process_of() {
 }
 
 # CPU time in ns and context switches, summed over the process's threads.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }' || true; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f\n", sum }' || true; }
 switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { sum += $2 } END { print sum + 0 }' || true
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { sum += $2 } END { printf "%.0f\n", sum }' || true
 }
 
 measure_idle() {  # $1: seconds, $2: process
@@ -86,6 +86,10 @@ while IFS= read -r line; do
   case $line in
     "measure idle "*) read -r _ _ seconds part <<<"$line"; measure_idle "$seconds" "$(process_of "$part")" ;;
     "measure memory-"*) read -r _ what _ part <<<"$line"; measure_memory "${what#memory-}" "$(process_of "$part")" ;;
+    "measure cpu-before-"*) read -r _ what _ part <<<"$line"; burst_cpu_before=$(cpu_ns "$(process_of "$part")") ;;
+    "measure cpu-after-"*)
+      read -r _ what _ part <<<"$line"
+      say "| quelvane's CPU time for the 5 bursts at ${what#cpu-after-} windows (the next row) | $((($(cpu_ns "$(process_of "$part")") - burst_cpu_before) / 1000000)) ms | | |" ;;
     "|"*) say "$line" ;;
     *) echo "$line" >&2 ;;
   esac

@@ -41,8 +41,6 @@ void dispatchWaitingMessages() {
     }
 }
 
-bool isSignalled(HANDLE anObject) { return WaitForSingleObject(anObject, 0) == WAIT_OBJECT_0; }
-
 }  // namespace
 
 Win32Watch::Win32Watch(const std::filesystem::path& aRuleFile) {
@@ -116,8 +114,9 @@ void Win32Watch::queue(HWND aWindow, WindowChange aChange) {
     fPending.push_back(WindowEvent{handle, aChange});
 }
 
-bool Win32Watch::takeDirectoryChange() {
-    if (!isSignalled(fDirectoryChanges.get())) return false;
+// One wait call per turn tells which of stop, directory and input woke the
+// thread: every call is a round trip to the window server (Wine's above all).
+bool Win32Watch::rearmDirectoryChanges() {
     // Re-armed at once: changes made from now on signal it again.
     if (!FindNextChangeNotification(fDirectoryChanges.get())) throwLastError("FindNextChangeNotification");
     return true;
@@ -127,19 +126,24 @@ WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
     const HANDLE wakers[] = {fStopRequests.event(), fDirectoryChanges.get()};
     for (;;) {
         dispatchWaitingMessages();
-        WatchReport report;
-        report.stopRequested = isSignalled(fStopRequests.event());
-        report.ruleFileTouched = takeDirectoryChange();
-        report.windows = std::exchange(fPending, {});
-        fLatestPending.clear();
-        if (report.stopRequested || report.ruleFileTouched || !report.windows.empty()) return report;
-        const DWORD timeout = aDeadline ? millisecondsUntil(*aDeadline) : INFINITE;
-        if (timeout == 0) return report;
+        const bool haveEvents = !fPending.empty();
+        // With events in hand, only a look at the other wakers.
+        const DWORD timeout = haveEvents ? 0 : aDeadline ? millisecondsUntil(*aDeadline) : INFINITE;
         const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(std::size(wakers)), wakers, timeout,
                                                         QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_FAILED) throwLastError("MsgWaitForMultipleObjectsEx");
-        // Whatever woke the thread is read at the top; after a time-out the
-        // deadline is checked again, as the wait may end a little early.
+        WatchReport report;
+        // Both signalled: the stop is told; the directory stays signalled.
+        report.stopRequested = woken == WAIT_OBJECT_0;
+        report.ruleFileTouched = woken == WAIT_OBJECT_0 + 1 && rearmDirectoryChanges();
+        if (report.stopRequested || report.ruleFileTouched || haveEvents) {
+            report.windows = std::exchange(fPending, {});
+            fLatestPending.clear();
+            return report;
+        }
+        // Input is dispatched at the top; after a time-out the deadline is
+        // checked again there, as the wait may end a little early.
+        if (woken == WAIT_TIMEOUT && timeout == 0) return report;
     }
 }
 

@@ -33,7 +33,7 @@ private:
                                     DWORD anEventThread, DWORD anEventTime);
     void note(HWND aWindow, DWORD anEvent);
     void queue(HWND aWindow, WindowChange aChange);
-    bool takeDirectoryChange();
+    bool rearmDirectoryChanges();
 
     HWND fDesktopWindow = nullptr;
     ConsoleStopRequests fStopRequests;

@@ -286,10 +286,17 @@ std::wstring OwnedWindow::title() const {
     return std::wstring(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
+std::wstring uniqueName(const std::wstring& aPrefix) {
+    static std::atomic<int> names{0};
+    LARGE_INTEGER ticks{};
+    QueryPerformanceCounter(&ticks);
+    return aPrefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++names) + L"-" +
+           std::to_wstring(ticks.QuadPart);
+}
+
 ToolCopy::ToolCopy(const std::filesystem::path& aToolPath) {
-    static int copies = 0;
-    fDirectory = std::filesystem::temp_directory_path() /
-                 (L"quelvane-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++copies));
+    // Its path tells its process apart in /proc (sendUnixSignal).
+    fDirectory = std::filesystem::temp_directory_path() / uniqueName(L"quelvane-e2e");
     std::filesystem::remove_all(fDirectory);
     std::filesystem::create_directories(fDirectory);
     fExecutable = fDirectory / L"quelvane.exe";

@@ -37,6 +37,10 @@ private:
 // Registers a window class of this process (once per name).
 void registerWindowClass(const std::wstring& aClassName, WNDPROC aWindowProcedure = DefWindowProcW);
 
+// aPrefix and a suffix no other name made by any test program on this
+// machine has, whatever its Wine prefix (where process ids repeat).
+std::wstring uniqueName(const std::wstring& aPrefix);
+
 // A directory of its own holding a copy of quelvane.exe; removed with the object.
 class ToolCopy {
 public:

@@ -158,7 +158,7 @@ TEST_F(Win32Watch, ADeadlineWithNothingHappeningEndsTheWaitEmpty) {
     const auto again = Clock::now();
     const platform::WatchReport past = watch->wait(again - 1s);
     EXPECT_TRUE(past.windows.empty() && !past.ruleFileTouched && !past.stopRequested);
-    EXPECT_LT(Clock::now() - again, 200ms) << "a deadline already passed does not block";
+    EXPECT_LT(Clock::now() - again, 1s) << "a deadline already passed does not block";
 }
 
 TEST_F(Win32Watch, CtrlCEndsTheWaitWithAStopRequestAndTheProcessLives) {

@@ -1,7 +1,6 @@
 #include "tests/win32/window_helper.h"
 
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -227,9 +226,8 @@ std::wstring ownPath() {
 }
 
 std::wstring newToken() {
-    static std::atomic<int> helpers{0};
     // Bracketed, so that no token is part of another.
-    return L"[QvHelper-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++helpers) + L"]";
+    return L"[" + uniqueName(L"QvHelper") + L"]";
 }
 
 }  // namespace

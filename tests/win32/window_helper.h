@@ -1,8 +1,8 @@
 // A second process for the tests, started from this same test program with
-// kHelperOption: it owns windows, or watches the desktop, on command.
-// Events the tests need must come from another process (Wine does not hand a
-// process the title changes it announces to itself), and a console control
-// request must reach a process that can take it without ending the tests.
+// kHelperOption: it owns windows, or watches the desktop, on command. Its
+// windows' events come from another process, as quelvane hears an
+// application's, and a console control request can reach it without ending
+// the tests.
 //
 // Its windows behave as Windows' own DefWindowProc does and Wine's does not:
 // every title change is announced with EVENT_OBJECT_NAMECHANGE.
