@@ -304,22 +304,4 @@ std::string WindowHelper::waitReport(std::chrono::milliseconds aTimeout) {
     return answer->size() > 3 ? answer->substr(3) : std::string();
 }
 
-std::string toUtf8(const std::wstring& aText) {
-    if (aText.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), bytes.data(), size, nullptr,
-                        nullptr);
-    return bytes;
-}
-
-std::wstring fromUtf8(const std::string& aText) {
-    if (aText.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), text.data(), size);
-    return text;
-}
-
 }  // namespace quelvane::win32test

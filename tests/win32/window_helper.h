@@ -65,7 +65,4 @@ private:
     RunningProcess fProcess;
 };
 
-std::string toUtf8(const std::wstring& aText);
-std::wstring fromUtf8(const std::string& aText);
-
 }  // namespace quelvane::win32test
