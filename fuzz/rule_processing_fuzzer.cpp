@@ -1,6 +1,7 @@
 // Any bytes as the rule file of a run on a small desktop: every rule section
 // gets its progress line and exactly one outcome, and a window is only ever
-// given a title some rule asked for.
+// given a title some rule asked for (with its placeholders filled from a
+// catalogued window).
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/test_desktop.h"
 #include "tool/rule_processing.h"
+#include "tool/title_placeholders.h"
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
 
@@ -35,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t 
     std::size_t expectedLines = 0;
     for (const std::u16string& section : rules->sectionNames()) {
         if (unitWindowFinder::asciiUpperCase(section) == u"_DEFAULT") continue;
-        newTitles.insert(rules->readString(section, u"settitle", u""));
+        const std::u16string newTitle = rules->readString(section, u"settitle", u"");
+        for (std::int32_t i = 0; i < finder.count(); ++i) {
+            const auto& record = finder.getItem(i);
+            newTitles.insert(
+                quelvane::expandTitle(newTitle, record.windowTitle(), record.exeName(), record.windowClass()));
+        }
         require(output.lines().at(expectedLines) == u"Processing " + section);
         const std::u16string& outcome = output.lines().at(expectedLines + 1);
         require(outcome == u"-- Success" || outcome.starts_with(u"** "));

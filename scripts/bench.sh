@@ -14,13 +14,14 @@
 #   watch-idle      quelvane /WATCH on 1,000 windows doing nothing for 30 s: CPU, wake-ups, calls
 #   watch-scale     quelvane /WATCH: a burst of 1,000 title changes on 100, 1,000 and 5,000 windows
 #   watch-memory    quelvane /WATCH: resident memory on 100 and 5,000 windows
+#   watch-wine      quelvane.exe /WATCH under Wine: reaction, new window, idle, memory, bursts
 # Every figure is measured in the same run as what it is compared with.
 #
 # usage: scripts/bench.sh [NAME...]    (no name: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-memory)
+all=(catalogue ini-reader win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-memory watch-wine)
 selected=("$@")
 ((${#selected[@]})) || selected=("${all[@]}")
 for name in "${selected[@]}"; do
@@ -276,4 +277,9 @@ if wants watch-memory; then
   say "| windows | VmRSS | VmHWM |"
   say "| --- | --- | --- |"
   watch_bench memory
+fi
+
+if wants watch-wine; then
+  begin watch-wine
+  timeout 900 bench/wine_watch_bench.sh | tee -a "build/bench/results/$section.md"
 fi

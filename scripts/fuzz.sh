@@ -10,7 +10,8 @@ seconds=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 
-for name in ini_reader rule_processing catalogue; do
+names=(ini_reader rule_processing catalogue wildcard_match)
+for name in "${names[@]}"; do
   work="build/fuzz/work/$name"
   mkdir -p "$work"
   echo "== fuzzing $name for ${seconds}s"
@@ -26,4 +27,4 @@ for name in ini_reader rule_processing catalogue; do
     build/fuzz/fuzz/${name}_fuzzer -merge=1 "fuzz/corpus/$name" "$work" >/dev/null 2>&1
   fi
 done
-echo "fuzzing: 3 passed, 0 failed"
+echo "fuzzing: ${#names[@]} passed, 0 failed"

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config googletest clang libclang-rt-14-dev
-  libicu-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev
+  libicu-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev python3
   libxcb1-dev libxcb-res0-dev libx11-dev
   g++-mingw-w64-x86-64 wine wine64
   xvfb xauth x11-utils openbox wmctrl xterm strace

@@ -28,6 +28,10 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
         };
         return quelvane::runProgram(someArguments, quelvane::ExecutablePathSource(platform::executablePath),
                                     openDesktop, output);
+    } catch (const platform::DesktopUnavailable& anError) {
+        // Only with /JSON: standard output stays one JSON document or nothing.
+        std::fprintf(stderr, "** %s\n", anError.what());
+        return 1;
     } catch (const std::exception& anError) {
         // Standard output may be what failed: the report goes to standard error.
         std::fprintf(stderr, "quelvane: %s\n", anError.what());

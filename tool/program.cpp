@@ -9,6 +9,7 @@
 #include "tool/rule_file.h"
 #include "tool/rule_processing.h"
 #include "tool/watch_mode.h"
+#include "tool/window_list_json.h"
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
 
@@ -28,16 +29,23 @@ void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutpu
     }
 }
 
+// "/JSON" in any case: the document alone on standard output.
+bool wantsJson(const std::vector<std::u16string>& someArguments) {
+    return !someArguments.empty() && unitWindowFinder::asciiUpperCase(someArguments.front()) == u"/JSON";
+}
+
 }  // namespace
 
 int runProgram(const std::vector<std::u16string>& someArguments, const ExecutablePathSource& anExecutablePath,
                const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput) {
-    anOutput.writeLine(kBanner);
+    // The JSON document is all a script reads: no banner, no progress.
+    const bool json = wantsJson(someArguments);
+    if (!json) anOutput.writeLine(kBanner);
     if (asksForHelp(someArguments)) {
         writeHelp(anExecutablePath, anOutput);
         return 0;
     }
-    anOutput.writeLine(u"Finding windows...");
+    if (!json) anOutput.writeLine(u"Finding windows...");
     try {
         platform::Desktop& desktop = anOpenDesktop();
         const std::u16string option =
@@ -66,6 +74,8 @@ int runProgram(const std::vector<std::u16string>& someArguments, const Executabl
             anOutput.writeLine(noDirectory);
         } else if (someArguments.empty()) {
             processRules(*directory, finder, desktop, anOutput);
+        } else if (json) {
+            anOutput.writeUtf8(windowListJson(finder));
         } else if (option == u"/LIST") {
             writeWindowList(finder, anOutput);
         } else if (watch) {
@@ -74,6 +84,9 @@ int runProgram(const std::vector<std::u16string>& someArguments, const Executabl
             anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
         }
     } catch (const platform::DesktopUnavailable& anError) {
+        // Standard output stays one JSON document or nothing: the caller
+        // reports this on standard error.
+        if (json) throw;
         // No desktop is no empty desktop: say so, and fail.
         anOutput.writeLine(u"** " + platform::fromUtf8(anError.what()));
         return 1;

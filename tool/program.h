@@ -28,7 +28,10 @@ using DesktopOpener = std::function<platform::Desktop&()>;
 // name, writing its lines to anOutput, on the desktop that anOpenDesktop
 // opens after the banner. Returns the exit status: 1 when the desktop cannot
 // be reached or is lost, said on a "** " line. A failed write throws
-// std::system_error out of it at once.
+// std::system_error out of it at once. With "/JSON" (any case) anOutput gets
+// the JSON document alone, written with writeUtf8, and a desktop that cannot
+// be reached or is lost throws platform::DesktopUnavailable out of it, for
+// the caller to report elsewhere.
 int runProgram(const std::vector<std::u16string>& someArguments, const ExecutablePathSource& anExecutablePath,
                const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput);
 

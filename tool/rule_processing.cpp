@@ -16,6 +16,13 @@ std::u16string hexErrorCode(std::uint32_t aCode) {
     return std::u16string(digits, digits + 8);
 }
 
+// A closed window's handle may already name another application's window:
+// the catalogued one is gone unless class and owning process are still its own.
+bool isStillTheCataloguedWindow(platform::Desktop& aDesktop, const unitWindowFinder::TWindowRec& aWindow) {
+    const std::optional<platform::WindowFacts> facts = aDesktop.windowFacts(aWindow.currentHandle());
+    return facts && facts->windowClass == aWindow.windowClass() && facts->processId == aWindow.processId();
+}
+
 }  // namespace
 
 void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
@@ -45,7 +52,9 @@ std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWin
     }
     const std::u16string newTitle =
         expandTitle(aRule.newTitle, window->windowTitle(), window->exeName(), window->windowClass());
-    const std::optional<std::uint32_t> failure = aDesktop.setWindowText(window->currentHandle(), newTitle);
+    const std::optional<std::uint32_t> failure = isStillTheCataloguedWindow(aDesktop, *window)
+                                                     ? aDesktop.setWindowText(window->currentHandle(), newTitle)
+                                                     : aDesktop.windowGoneError();
     if (failure) {
         anOutput.writeLine(setTitleFailureLine(*failure));
         return std::nullopt;

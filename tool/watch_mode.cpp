@@ -212,26 +212,48 @@ private:
 
     // A rule without a window looks again, in the whole catalogue, when a
     // window it could take has changed, or when its own window closed.
-    void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, const std::vector<std::size_t>& someLost) {
+    void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
         std::vector<WindowHandle> candidates;
         for (const WindowHandle handle : someCandidates) {
             if (fHolder.count(handle) == 0 && fCatalogue.isCatalogued(handle)) candidates.push_back(handle);
         }
         if (candidates.empty() && someLost.empty()) return;
+        releaseSilentlyClosedWindows(candidates, someLost);
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
             if (!workable(rule)) continue;
-            const unitWindowFinder::TCriteriaMatcher matcher(fRules[rule].criteria);
             const bool lostItsWindow = std::find(someLost.begin(), someLost.end(), rule) != someLost.end();
-            // Looked up each time: a rename by an earlier rule changes the catalogue.
-            const bool couldMatch = std::any_of(candidates.begin(), candidates.end(), [&](WindowHandle aHandle) {
-                const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
-                return window != nullptr && fHolder.count(aHandle) == 0 &&
-                       matcher.matches(window->exeName, window->windowTitle, window->windowClass);
-            });
-            if (!lostItsWindow && !couldMatch) continue;
+            if (!lostItsWindow && !couldTake(rule, candidates)) continue;
+            const unitWindowFinder::TCriteriaMatcher matcher(fRules[rule].criteria);
             const TLiveCatalogue::Window* found =
                 fCatalogue.firstMatch(matcher, [this](WindowHandle aHandle) { return fHolder.count(aHandle) != 0; });
             if (found != nullptr) take(rule, *found);
+        }
+    }
+
+    // Looked up each time: a rename by an earlier rule changes the catalogue.
+    bool couldTake(std::size_t aRule, const std::vector<WindowHandle>& someCandidates) const {
+        const unitWindowFinder::TCriteriaMatcher matcher(fRules[aRule].criteria);
+        return std::any_of(someCandidates.begin(), someCandidates.end(), [&](WindowHandle aHandle) {
+            const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
+            return window != nullptr && fHolder.count(aHandle) == 0 &&
+                   matcher.matches(window->exeName, window->windowTitle, window->windowClass);
+        });
+    }
+
+    // Wine announces no closed window: before a rule passes over a window it
+    // could take because it holds one, its own is read again. One read per
+    // such rule, only when a window it could take has changed.
+    void releaseSilentlyClosedWindows(std::vector<WindowHandle>& someCandidates, std::vector<std::size_t>& someLost) {
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            const std::optional<WindowHandle> held = fHolds[rule].window;
+            if (!held || fRules[rule].problem != Rule::Problem::none || !couldTake(rule, someCandidates)) continue;
+            const std::vector<WindowHandle> affected = fCatalogue.refresh(*held);
+            if (fCatalogue.find(*held) != nullptr) continue;
+            release(rule);
+            someLost.push_back(rule);
+            for (const WindowHandle handle : affected) {
+                if (fHolder.count(handle) == 0 && fCatalogue.isCatalogued(handle)) someCandidates.push_back(handle);
+            }
         }
     }
 

@@ -51,6 +51,8 @@ void MemoryDesktop::destroyWindow(WindowHandle aHandle) {
     raise(aHandle, WindowChange::closed);
 }
 
+void MemoryDesktop::closeUnannounced(WindowHandle aHandle) { windowRef(aHandle).vanished = true; }
+
 void MemoryDesktop::setTitleByApp(WindowHandle aHandle, std::u16string aTitle) {
     windowRef(aHandle).spec.title = std::move(aTitle);
     raise(aHandle, WindowChange::changed);

@@ -58,6 +58,8 @@ public:
 
     // What the window's own application does.
     void destroyWindow(WindowHandle aHandle);
+    // Destroyed as under Wine: no event says so.
+    void closeUnannounced(WindowHandle aHandle);
     void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
     void setClassByApp(WindowHandle aHandle, std::u16string aClass);
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);

@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include <string>
-#include <system_error>
 
 #include "platform/executable_path.h"
+#include "platform/win32/last_error.h"
 
 namespace platform {
 
@@ -11,9 +11,7 @@ std::filesystem::path executablePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetModuleFileNameW");
-        }
+        if (length == 0) win32::throwLastError("GetModuleFileNameW");
         if (length < buffer.size()) {
             buffer.resize(length);
             return std::filesystem::path(std::move(buffer));

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
 
 #include "platform/locale_collator.h"
+#include "platform/win32/last_error.h"
 
 namespace platform {
 namespace {
@@ -29,7 +29,7 @@ int LocaleCollator::compare(std::u16string_view aLeft, std::u16string_view aRigh
                                       win32Length(aLeft), reinterpret_cast<const wchar_t*>(aRight.data()),
                                       win32Length(aRight));
     if (result == 0) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CompareStringW");
+        win32::throwLastError("CompareStringW");
     }
     return result - CSTR_EQUAL;
 }
@@ -41,7 +41,7 @@ std::string LocaleCollator::sortKey(std::u16string_view aText) const {
     const int length = aText.empty() ? -1 : win32Length(aText);
     const int needed = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | kFlags, source, length, nullptr, 0);
     if (needed <= 0) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "LCMapStringW");
+        win32::throwLastError("LCMapStringW");
     }
     std::string key(static_cast<std::size_t>(needed), '\0');
     // With LCMAP_SORTKEY the destination holds bytes, whatever its declared type.

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/line_writer.h"
+#include "platform/text_encoding.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -46,7 +47,7 @@ void writeToConsole(HANDLE aConsole, std::u16string_view aLine) {
     }
 }
 
-void writeToFile(HANDLE aFile, const std::string& someBytes) {
+void writeToFile(HANDLE aFile, std::string_view someBytes) {
     std::size_t written = 0;
     while (written < someBytes.size()) {
         DWORD chunk = 0;
@@ -71,6 +72,20 @@ void StdoutLineWriter::writeLine(std::u16string_view aLine) {
         writeToConsole(output, line);
     } else {
         writeToFile(output, encode(line, CP_ACP));
+    }
+}
+
+void StdoutLineWriter::writeUtf8(std::string_view aBytes) {
+    if (fMissing) throwWriteError(ERROR_INVALID_HANDLE);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    // A console shows characters, not bytes: there the text goes as UTF-16,
+    // as every line does. A file or pipe gets the bytes unchanged, with no
+    // code page and no line-end translation in between.
+    if (GetConsoleMode(output, &mode)) {
+        writeToConsole(output, fromUtf8(aBytes));
+    } else {
+        writeToFile(output, aBytes);
     }
 }
 

@@ -1,4 +1,5 @@
-// Move-only owner of a kernel HANDLE, closed when the owner goes.
+// Move-only owners of Win32 handles, each released the way its kind needs
+// when the owner goes.
 #pragma once
 
 #include <windows.h>
@@ -7,32 +8,53 @@
 
 namespace platform::win32 {
 
-class UniqueHandle {
+// Owns one Handle; Release()(handle) gives it back. Null and
+// INVALID_HANDLE_VALUE both mean "no handle": Win32 failures return either.
+template <typename Handle, typename Release>
+class UniqueResource {
 public:
-    UniqueHandle() noexcept = default;
-    explicit UniqueHandle(HANDLE aHandle) noexcept : fHandle(aHandle) {}
-    ~UniqueHandle() noexcept { reset(); }
-    UniqueHandle(UniqueHandle&& anOther) noexcept : fHandle(std::exchange(anOther.fHandle, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& anOther) noexcept {
+    UniqueResource() noexcept = default;
+    explicit UniqueResource(Handle aHandle) noexcept : fHandle(aHandle) {}
+    ~UniqueResource() noexcept { reset(); }
+    UniqueResource(UniqueResource&& anOther) noexcept : fHandle(std::exchange(anOther.fHandle, nullptr)) {}
+    UniqueResource& operator=(UniqueResource&& anOther) noexcept {
         if (this != &anOther) {
             reset();
             fHandle = std::exchange(anOther.fHandle, nullptr);
         }
         return *this;
     }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueResource(const UniqueResource&) = delete;
+    UniqueResource& operator=(const UniqueResource&) = delete;
 
-    HANDLE get() const noexcept { return fHandle; }
-    explicit operator bool() const noexcept { return fHandle != nullptr && fHandle != INVALID_HANDLE_VALUE; }
+    Handle get() const noexcept { return fHandle; }
+    explicit operator bool() const noexcept {
+        return fHandle != nullptr && fHandle != reinterpret_cast<Handle>(INVALID_HANDLE_VALUE);
+    }
 
     void reset() noexcept {
-        if (*this) CloseHandle(fHandle);
+        if (*this) Release()(fHandle);
         fHandle = nullptr;
     }
 
 private:
-    HANDLE fHandle = nullptr;
+    Handle fHandle = nullptr;
 };
+
+struct CloseKernelHandle {
+    void operator()(HANDLE aHandle) const noexcept { CloseHandle(aHandle); }
+};
+struct CloseChangeNotification {
+    void operator()(HANDLE aHandle) const noexcept { FindCloseChangeNotification(aHandle); }
+};
+struct UnhookWinEventHook {
+    void operator()(HWINEVENTHOOK aHook) const noexcept { UnhookWinEvent(aHook); }
+};
+
+// Files, events, processes, threads, snapshots, pipes.
+using UniqueHandle = UniqueResource<HANDLE, CloseKernelHandle>;
+// FindFirstChangeNotificationW's handle, which CloseHandle must not close.
+using UniqueChangeNotification = UniqueResource<HANDLE, CloseChangeNotification>;
+using UniqueWinEventHook = UniqueResource<HWINEVENTHOOK, UnhookWinEventHook>;
 
 }  // namespace platform::win32

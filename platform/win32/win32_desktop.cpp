@@ -5,13 +5,13 @@
 
 #include <cwchar>
 #include <exception>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/desktop_watch.h"
 #include "platform/process_table.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_watch.h"
 
 namespace platform::win32 {
 namespace {
@@ -98,8 +98,8 @@ std::optional<std::uint32_t> Win32Desktop::setWindowText(WindowHandle aHandle, c
 
 std::uint32_t Win32Desktop::windowGoneError() const { return ERROR_INVALID_WINDOW_HANDLE; }
 
-std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::filesystem::path&) {
-    throw std::runtime_error("watching is not available on this desktop yet");
+std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::filesystem::path& aRuleFile) {
+    return std::make_unique<Win32Watch>(aRuleFile);
 }
 
 }  // namespace platform::win32

@@ -1,4 +1,5 @@
-// A line writer for tests: keeps every line, and can be told to fail a write.
+// A line writer for tests: keeps every line (and raw bytes apart), and can be
+// told to fail a write.
 #pragma once
 
 #include <cerrno>
@@ -23,10 +24,20 @@ public:
         fLines.emplace_back(aLine);
     }
 
+    // Raw output is kept as bytes, apart from the lines.
+    void writeUtf8(std::string_view aBytes) override {
+        if (fFailFrom && fLines.size() >= *fFailFrom) {
+            throw std::system_error(ENOSPC, std::generic_category(), "write to standard output");
+        }
+        fBytes.append(aBytes);
+    }
+
     const std::vector<std::u16string>& lines() const { return fLines; }
+    const std::string& bytes() const { return fBytes; }
 
 private:
     std::vector<std::u16string> fLines;
+    std::string fBytes;
     std::optional<std::size_t> fFailFrom;
 };
 

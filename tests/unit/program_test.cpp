@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <ostream>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/text_encoding.h"
 #include "tests/support/recording_line_writer.h"
@@ -81,6 +86,8 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
         {{u"/l\u0131st"}, {kUnknownOption}},  // dotless i is not an ASCII letter
         {{u""}, {kUnknownOption}},
         {{u"/x", u"/list"}, {kUnknownOption}},
+        {{u"/jsonx"}, {kUnknownOption}},
+        {{u"json"}, {kUnknownOption}},
     };
     for (const Case& c : cases) {
         RecordingLineWriter lines;
@@ -147,6 +154,104 @@ TEST_F(ProgramTest, AFailedWriteEndsTheRunAtOnce) {
     }
 }
 
+// The JSON document parsed back: one entry per visited window.
+struct JsonEntry {
+    std::string handle;
+    std::optional<std::uint32_t> pid;
+    std::string exe, title, windowClass;
+    bool catalogued = false;
+    std::optional<std::string> reason;
+    bool operator==(const JsonEntry&) const = default;
+    friend void PrintTo(const JsonEntry& anEntry, std::ostream* aStream) {
+        *aStream << "{" << anEntry.handle << ", " << (anEntry.pid ? std::to_string(*anEntry.pid) : "null") << ", "
+                 << anEntry.exe << ", " << anEntry.title << ", " << anEntry.windowClass << ", " << anEntry.catalogued
+                 << ", " << anEntry.reason.value_or("null") << "}";
+    }
+};
+
+std::string hexHandle(platform::WindowHandle aHandle) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(aHandle));
+    return text;
+}
+
+std::vector<JsonEntry> parseWindowList(const std::string& aDocument) {
+    const nlohmann::json document = nlohmann::json::parse(aDocument);
+    EXPECT_TRUE(document.is_object());
+    EXPECT_EQ(document.size(), 1u) << "only \"windows\"";
+    std::vector<JsonEntry> entries;
+    for (const nlohmann::json& window : document.at("windows")) {
+        EXPECT_EQ(window.size(), 7u) << window.dump();
+        JsonEntry entry;
+        entry.handle = window.at("handle").get<std::string>();
+        if (!window.at("pid").is_null()) entry.pid = window.at("pid").get<std::uint32_t>();
+        entry.exe = window.at("exe").get<std::string>();
+        entry.title = window.at("title").get<std::string>();
+        entry.windowClass = window.at("class").get<std::string>();
+        entry.catalogued = window.at("catalogued").get<bool>();
+        if (!window.at("reason").is_null()) entry.reason = window.at("reason").get<std::string>();
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
+    const auto notepad = desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    const auto child = desktop.add(u"a.exe", u"Child", u"C", platform::memory::kChildWindow);
+    const auto twinA = desktop.add(u"t.exe", u"Twin", u"Frame");
+    const auto calc = desktop.add(u"calc.exe", u"", u"CalcFrame");
+    const auto tool = desktop.add(u"a.exe", u"Palette", u"Tool", platform::memory::kToolWindow);
+    const auto gone = desktop.add(u"g.exe", u"Gone", u"Frame");
+    desktop.vanishAfterReads(gone, 0);
+    const auto twinB = desktop.add(u"t.exe", u"TWIN", u"frame");
+    const auto noProcess = desktop.addWindow({u"Line\nbreak \x1b[2J \"quoted\" \\ \xD800 \U0001F600", u"Odd", 0, {}});
+    const std::uint32_t notepadPid = desktop.processOf(u"notepad.exe");
+    const std::uint32_t twinPid = desktop.processOf(u"t.exe");
+    const std::uint32_t aPid = desktop.processOf(u"a.exe");
+
+    {
+        RecordingLineWriter out;
+        EXPECT_EQ(runProgram({u"/JSON", u"extra"}, kExecutable, desktop, out), 0);
+        EXPECT_EQ(out.lines(), std::vector<std::u16string>{}) << "no banner, no progress";
+        ASSERT_TRUE(out.bytes().ends_with("}\n"));
+        EXPECT_EQ(out.bytes().find('\r'), std::string::npos);
+        EXPECT_EQ(parseWindowList(out.bytes()),
+                  (std::vector<JsonEntry>{
+                      // Catalogued, by key: "|Line...", calc, notepad.
+                      {hexHandle(noProcess), std::nullopt, "", "Line\nbreak \x1b[2J \"quoted\" \\ \xEF\xBF\xBD \xF0\x9F\x98\x80",
+                       "Odd", true, std::nullopt},
+                      {hexHandle(calc), desktop.processOf(u"calc.exe"), "calc.exe", "(untitled)", "CalcFrame", true,
+                       std::nullopt},
+                      {hexHandle(notepad), notepadPid, "notepad.exe", "Untitled - Notepad", "Notepad", true,
+                       std::nullopt},
+                      // The rest, in enumeration order.
+                      {hexHandle(child), aPid, "a.exe", "Child", "C", false, "child"},
+                      {hexHandle(twinA), twinPid, "t.exe", "Twin", "Frame", false, "ambiguous"},
+                      {hexHandle(tool), aPid, "a.exe", "Palette", "Tool", false, "tool"},
+                      {hexHandle(gone), std::nullopt, "", "", "", false, "gone"},
+                      {hexHandle(twinB), twinPid, "t.exe", "TWIN", "frame", false, "ambiguous"},
+                  }));
+    }
+    for (const std::u16string option : {u"/json", u"/Json"}) {
+        RecordingLineWriter out;
+        EXPECT_EQ(runProgram({option}, kExecutable, desktop, out), 0);
+        EXPECT_EQ(out.lines(), std::vector<std::u16string>{});
+        EXPECT_EQ(parseWindowList(out.bytes()).size(), 7u) << "the gone window is gone for good";
+    }
+}
+
+TEST_F(ProgramTest, JsonOfAnEmptyDesktopIsAnEmptyList) {
+    EXPECT_EQ(run({u"/json"}), 0);
+    EXPECT_EQ(output.lines(), std::vector<std::u16string>{});
+    EXPECT_EQ(nlohmann::json::parse(output.bytes()), nlohmann::json::parse(R"({"windows": []})"));
+}
+
+TEST_F(ProgramTest, AFailedJsonWriteEndsTheRun) {
+    desktop.add(u"a.exe", u"One", u"C");
+    output.failFromLine(0);
+    EXPECT_THROW(run({u"/JSON"}), std::system_error);
+}
+
 TEST_F(ProgramTest, WithoutADesktopTheBannerComesFirstThenTheReportAndStatus1) {
     for (const std::vector<std::u16string>& arguments :
          {std::vector<std::u16string>{u"/list"}, std::vector<std::u16string>{}, std::vector<std::u16string>{u"-x"}}) {
@@ -168,6 +273,19 @@ TEST_F(ProgramTest, ADesktopLostDuringTheRunEndsItWithTheReportAndStatus1) {
                                                            u"** The desktop went away"}));
 }
 
+TEST_F(ProgramTest, WithJsonAnUnreachableDesktopLeavesStandardOutputEmpty) {
+    // The caller reports it on standard error; standard output stays one
+    // JSON document or nothing.
+    const auto noDesktop = []() -> platform::Desktop& {
+        throw platform::DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+    };
+    EXPECT_THROW(runProgram({u"/JSON"}, kExecutable, noDesktop, output), platform::DesktopUnavailable);
+    desktop.onEnumerate([](platform::WindowHandle) { throw platform::DesktopUnavailable("The desktop went away"); });
+    desktop.add(u"a.exe", u"One", u"C");
+    EXPECT_THROW(run({u"/json"}), platform::DesktopUnavailable);
+    EXPECT_EQ(output.lines(), std::vector<std::u16string>{});
+    EXPECT_EQ(output.bytes(), "");
+}
 
 TEST_F(ProgramTest, OnlyRuleModeNeedsTheExecutablesPath) {
     desktop.add(u"a.exe", u"Only", u"C");

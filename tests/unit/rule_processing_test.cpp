@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "platform/ini_file.h"
@@ -13,6 +14,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
 #include "tool/program.h"
+#include "tool/rule_processing.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -167,6 +169,115 @@ TEST_F(RuleProcessingTest, AWindowThatHangsOrVanishedFailsItsRuleAndTheNextRuleR
                      u"** Failed to set title - Last Error 0x00000578", u"Processing Fine",
                      std::u16string(kSuccess)}));
     EXPECT_EQ(titleOf(fine), u"Renamed");
+}
+
+TEST_F(RuleProcessingTest, WildcardRulesAndPlaceholdersUseTheCataloguedTexts) {
+    const auto mail = desktop.add(u"mail.exe", u"Inbox (3) - Mail", u"MailFrame");
+    const auto word = desktop.add(u"word.exe", u"report-v12.docx - Word", u"OpusApp");
+    const auto literal = desktop.add(u"lit.exe", u"a*b", u"Frame");
+    const auto other = desktop.add(u"lit.exe", u"aXb", u"Frame");
+    writeRules(
+        "[_default]\r\nmatch=wildcard\r\n"
+        "[Mail]\r\ntitle=* - mail\r\nsettitle=[PROD] %title%\r\n"
+        "[Word]\r\ntitle=report-v??.docx - Word\r\nsettitle=%EXE% / %class% / %Title% / 100%\r\n"
+        "[Exact]\r\nmatch=exact\r\ntitle=a*b\r\nsettitle=literal %title%\r\n"
+        "[Glob]\r\nmatch=glob\r\ntitle=*\r\nsettitle=never\r\n"
+        "[Too short]\r\ntitle=report-v?.docx - Word\r\nsettitle=never\r\n");
+    EXPECT_EQ(run(), (Lines{u"Processing Mail", std::u16string(kSuccess), u"Processing Word",
+                            std::u16string(kSuccess), u"Processing Exact", std::u16string(kSuccess),
+                            u"Processing Glob", u"** Unknown match mode 'glob' for section",
+                            u"Processing Too short", std::u16string(kNotFound)}));
+    EXPECT_EQ(titleOf(mail), u"[PROD] Inbox (3) - Mail");
+    EXPECT_EQ(titleOf(word), u"word.exe / OpusApp / report-v12.docx - Word / 100%");
+    EXPECT_EQ(titleOf(literal), u"literal a*b");
+    EXPECT_EQ(titleOf(other), u"aXb");
+}
+
+TEST_F(RuleProcessingTest, APlaceholderTakesTheTitleTheCatalogueHoldsNotTheRenamedOne) {
+    const auto window = desktop.add(u"term.exe", u"", u"Term");
+    writeRules(
+        "[First]\r\nexe=term.exe\r\nsettitle=[PROD] %title%\r\n"
+        "[Second]\r\nexe=term.exe\r\nsettitle=[PROD] %title%\r\n");
+    EXPECT_EQ(run(), (Lines{u"Processing First", std::u16string(kSuccess), u"Processing Second",
+                            std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(window), u"[PROD] (untitled)") << "the second rule does not build on the first";
+}
+
+TEST_F(RuleProcessingTest, TheOutcomesNameEachRuleAndTheWindowItRenamed) {
+    const auto target = desktop.add(u"a.exe", u"Target", u"Frame");
+    const auto locked = desktop.add(u"b.exe", u"Locked", u"Frame");
+    desktop.refuseTitleChanges(locked, 5);
+    directory.write("rules.ini",
+                    "[_default]\r\nclass=Frame\r\n"
+                    "[Hit]\r\ntitle=Target\r\nsettitle=New\r\n"
+                    "[Refused]\r\ntitle=Locked\r\nsettitle=New\r\n"
+                    "[Missing]\r\ntitle=Absent\r\nsettitle=New\r\n"
+                    "[Bad mode]\r\nmatch=?\r\n");
+    const auto rules = platform::openIniFile((directory.path() / "rules.ini").u16string());
+    unitWindowFinder::TWindowFinder finder(desktop);
+    finder.loadWindowList();
+    RecordingLineWriter output;
+    const std::vector<RuleOutcome> outcomes = processRuleFile(*rules, finder, desktop, output);
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0].rule.section, u"Hit");
+    EXPECT_EQ(outcomes[0].rule.criteria.windowClass, u"Frame");
+    EXPECT_EQ(outcomes[0].renamed, std::optional<platform::WindowHandle>(target));
+    EXPECT_EQ(outcomes[1].rule.section, u"Refused");
+    EXPECT_EQ(outcomes[1].renamed, std::nullopt);
+    EXPECT_EQ(outcomes[2].rule.section, u"Missing");
+    EXPECT_EQ(outcomes[2].renamed, std::nullopt);
+    EXPECT_EQ(outcomes[3].rule.problem, Rule::Problem::unknownMatchMode);
+    EXPECT_EQ(output.lines().size(), 8u);
+    EXPECT_EQ(output.lines().back(), u"** Unknown match mode '?' for section");
+}
+
+// A desktop on which a window's handle comes to name another process's window
+// once the catalogue is built, as when a closed window's handle is reused.
+class ReusingDesktop final : public TestDesktop {
+public:
+    void handOver(platform::WindowHandle aHandle, platform::ProcessId aNewOwner) { fHandedOver[aHandle] = aNewOwner; }
+    std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override {
+        std::optional<platform::WindowFacts> facts = TestDesktop::windowFacts(aHandle);
+        const auto found = fHandedOver.find(aHandle);
+        if (facts && found != fHandedOver.end()) facts->processId = found->second;
+        return facts;
+    }
+
+private:
+    std::map<platform::WindowHandle, platform::ProcessId> fHandedOver;
+};
+
+TEST(RuleIdentityCheck, AWindowWhoseClassOrProcessChangedSinceTheCatalogueIsGone) {
+    ReusingDesktop desktop;
+    const auto sameWindow = desktop.add(u"a.exe", u"Retitled by its app", u"Frame");
+    const auto otherClass = desktop.add(u"a.exe", u"Other class", u"Frame");
+    const auto otherProcess = desktop.add(u"a.exe", u"Other process", u"Frame");
+    const platform::ProcessId stranger = desktop.processOf(u"stranger.exe");
+    unitWindowFinder::TWindowFinder finder(desktop);
+    finder.loadWindowList();
+    // After the catalogue, before the rules: the handles change hands.
+    desktop.setTitleByApp(sameWindow, u"Its own new title");
+    desktop.setClassByApp(otherClass, u"Stranger");
+    desktop.handOver(otherProcess, stranger);
+
+    const TempDirectory directory;
+    directory.write("rules.ini",
+                    "[Same]\r\ntitle=Retitled by its app\r\nsettitle=Renamed\r\n"
+                    "[Class]\r\ntitle=Other class\r\nsettitle=never\r\n"
+                    "[Process]\r\ntitle=Other process\r\nsettitle=never\r\n");
+    const auto rules = platform::openIniFile((directory.path() / "rules.ini").u16string());
+    RecordingLineWriter output;
+    const std::vector<RuleOutcome> outcomes = processRuleFile(*rules, finder, desktop, output);
+    EXPECT_EQ(output.lines(), (Lines{u"Processing Same", std::u16string(kSuccess), u"Processing Class",
+                                     u"** Failed to set title - Last Error 0x00000578", u"Processing Process",
+                                     u"** Failed to set title - Last Error 0x00000578"}));
+    EXPECT_EQ(desktop.window(sameWindow).spec.title, u"Renamed") << "a new title alone changes no identity";
+    EXPECT_EQ(desktop.window(otherClass).spec.title, u"Other class");
+    EXPECT_EQ(desktop.window(otherProcess).spec.title, u"Other process");
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].renamed, std::optional<platform::WindowHandle>(sameWindow));
+    EXPECT_EQ(outcomes[1].renamed, std::nullopt);
+    EXPECT_EQ(outcomes[2].renamed, std::nullopt);
 }
 
 TEST_F(RuleProcessingTest, SectionNamesAreShownAsWritten) {

@@ -129,6 +129,16 @@ TEST_F(WatchModeTest, RuleMovesToAnotherMatchWhenItsWindowCloses) {
     EXPECT_EQ(titleOf(second), u"Mine");
 }
 
+TEST_F(WatchModeTest, RuleMovesToAnotherMatchWhenItsWindowClosedUnannounced) {
+    const auto first = desktop.add(u"app.exe", u"Doc 1", u"Frame");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n");
+    platform::WindowHandle second = 0;
+    desktop.at(1s, [&] { desktop.closeUnannounced(first); });
+    desktop.at(2s, [&] { second = desktop.add(u"app.exe", u"Doc 2", u"Frame"); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"Processing Doc", std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(second), u"Mine");
+}
+
 TEST_F(WatchModeTest, AHeldWindowStaysHeldWhenAnIdenticalWindowAppears) {
     const auto held = desktop.add(u"app.exe", u"Report", u"Frame");
     writeRules("[Report]\ntitle=Report\nsettitle=Mine\n[Other]\ntitle=Mine\nsettitle=Theirs\n");

@@ -59,6 +59,70 @@ TEST_F(WindowFinderTest, GetWindowReturnsTheRecordAtTheFoundPositionOrNone) {
     EXPECT_EQ(finder.getWindow(u"missing.exe", u"", u""), nullptr);
 }
 
+TEST_F(WindowFinderTest, CriteriaSearchInEitherMode) {
+    struct Case {
+        TWindowCriteria criteria;
+        std::int32_t expected;
+    };
+    const TMatchMode exact = TMatchMode::exact;
+    const TMatchMode wildcard = TMatchMode::wildcard;
+    const Case cases[] = {
+        {{u"", u"*", u"", wildcard}, 0},  // every title: the first window wins
+        {{u"", u"*", u"", exact}, -1},    // no title is "*"
+        {{u"", u"* - notepad", u"", wildcard}, 2},
+        {{u"", u"Untitled - Notepa?", u"", wildcard}, 2},
+        {{u"", u"Untitled - Notepa?", u"", exact}, -1},
+        {{u"*.EXE", u"", u"x*", wildcard}, 3},
+        {{u"?.exe", u"", u"shared", wildcard}, 0},
+        {{u"??.exe", u"", u"", wildcard}, -1},
+        {{u"b.exe", u"?t?", u"", wildcard}, 1},      // É is one character
+        {{u"", u"(untitled)", u"", wildcard}, 3},
+        {{u"", u"", u"", wildcard}, 0},               // no criteria: every window
+        {{u"notepad*", u"*", u"*pad", wildcard}, 2},  // all three must match
+        {{u"notepad*", u"*", u"*pat", wildcard}, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(finder.getWindowIndex(c.criteria), c.expected) << "case " << (&c - cases);
+        const TWindowRec* found = finder.getWindow(c.criteria);
+        EXPECT_EQ(found, c.expected < 0 ? nullptr : &finder.getItem(c.expected)) << "case " << (&c - cases);
+    }
+}
+
+TEST(WindowFinderCriteria, StarAndQuestionMarkArePlainInExactModeAndLeftOutWindowsAreNeverCandidates) {
+    TestDesktop desktop;
+    desktop.add(u"a.exe", u"Twin - Mail", u"Frame");
+    desktop.add(u"a.exe", u"Twin - Mail", u"Frame");
+    desktop.add(u"a.exe", u"Child - Mail", u"Frame", platform::memory::kChildWindow);
+    desktop.add(u"a.exe", u"Tool - Mail", u"Frame", platform::memory::kToolWindow);
+    desktop.add(u"b.exe", u"a*b", u"Frame");
+    desktop.add(u"c.exe", u"a?b", u"Frame");
+    desktop.add(u"d.exe", u"Inbox (3) - Mail", u"Frame");
+    TWindowFinder finder(desktop);
+    finder.loadWindowList();
+    ASSERT_EQ(finder.count(), 3);  // a*b, a?b, Inbox (3) - Mail
+
+    const auto exeOf = [&](const TWindowCriteria& aCriteria) {
+        const TWindowRec* found = finder.getWindow(aCriteria);
+        return found == nullptr ? std::u16string(u"none") : found->exeName();
+    };
+    EXPECT_EQ(exeOf({u"", u"a?b", u"", TMatchMode::exact}), u"c.exe");
+    EXPECT_EQ(exeOf({u"", u"A*B", u"", TMatchMode::exact}), u"b.exe");
+    EXPECT_EQ(exeOf({u"", u"a?b", u"", TMatchMode::wildcard}), u"b.exe");  // both match; b.exe comes first
+    EXPECT_EQ(exeOf({u"", u"* - Mail", u"", TMatchMode::wildcard}), u"d.exe");
+    EXPECT_EQ(exeOf({u"a.exe", u"*", u"", TMatchMode::wildcard}), u"none");
+    EXPECT_EQ(finder.getWindowIndex(u"", u"a*b", u""), 0) << "the three-string search stays exact";
+    EXPECT_EQ(finder.getWindowIndex(u"", u"a*", u""), -1);
+}
+
+TEST(WindowCriteria, EmptyMeansNoCriterionInEitherMode) {
+    EXPECT_TRUE((TWindowCriteria{u"", u"", u"", TMatchMode::wildcard}.empty()));
+    EXPECT_TRUE(TWindowCriteria{}.empty());
+    EXPECT_FALSE((TWindowCriteria{u"", u"", u"c", TMatchMode::exact}.empty()));
+    EXPECT_TRUE((TWindowCriteria{u"", u"", u"", TMatchMode::wildcard}.matches(u"x", u"y", u"z")));
+    EXPECT_TRUE((TWindowCriteria{u"", u"T*", u"", TMatchMode::wildcard}.matches(u"", u"title", u"")));
+    EXPECT_FALSE((TWindowCriteria{u"", u"T*", u"", TMatchMode::exact}.matches(u"", u"title", u"")));
+}
+
 TEST_F(WindowFinderTest, TitleFragmentSearchFindsTheFirstTitleContainingIt) {
     struct Case {
         std::u16string_view fragment;

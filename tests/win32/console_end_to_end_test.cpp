@@ -63,5 +63,23 @@ TEST(ConsoleEndToEnd, EveryCharacterOfATitleReachesTheConsoleAndAFileGetsTheAnsi
     EXPECT_NE(toAnsi(line).find('?'), std::string::npos);
 }
 
+TEST(ConsoleEndToEnd, JsonOnAConsoleShowsEveryCharacter) {
+    const UniqueHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+    DWORD mode = 0;
+    ASSERT_TRUE(console && GetConsoleMode(console.get(), &mode)) << "this test must run on a console";
+
+    const std::wstring token = L"QvJson" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring title = token + L" \u0416\u0443\u0440\u043d\u0430\u043b \u4e16\u754c caf\u00e9";
+    const OwnedWindow window(L"QvE2E.Console", title, WS_OVERLAPPEDWINDOW);
+
+    const ToolCopy tool(toolUnderTest());
+    ASSERT_EQ(runOnThisConsole(tool.executable(), L"/JSON", tool.directory()), 0u);
+    // The UTF-8 document reaches the console as its characters, not as bytes
+    // read in the console's code page.
+    const std::wstring shown = screenText(console.get());
+    EXPECT_NE(shown.find(L"\"title\": \"" + title + L"\""), std::wstring::npos) << hex(shown);
+}
+
 }  // namespace
 }  // namespace quelvane::win32test

@@ -5,8 +5,17 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/unique_handle.h"
 
 namespace quelvane::win32test {
 
@@ -27,6 +36,10 @@ private:
 
 // Registers a window class of this process (once per name).
 void registerWindowClass(const std::wstring& aClassName, WNDPROC aWindowProcedure = DefWindowProcW);
+
+// aPrefix and a suffix no other name made by any test program on this
+// machine has, whatever its Wine prefix (where process ids repeat).
+std::wstring uniqueName(const std::wstring& aPrefix);
 
 // A directory of its own holding a copy of quelvane.exe; removed with the object.
 class ToolCopy {
@@ -63,6 +76,58 @@ ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, con
 DWORD runOnThisConsole(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
                        const std::filesystem::path& aWorkingDirectory);
 
+// Runs the host's python3 (under Wine) on aScript, a host path, with the
+// host path of anInputFile as its argument: its report's status and text.
+ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile);
+
+// A process that runs while the object lives, its standard input and output
+// connected to this program: lines go in, and come out as it writes them.
+// Its standard error is this program's. At the end its input is closed and,
+// if it has not ended within a few seconds, it is terminated.
+class RunningProcess {
+public:
+    RunningProcess(const std::filesystem::path& anExecutable, const std::vector<std::wstring>& someArguments,
+                   const std::filesystem::path& aWorkingDirectory = {});
+    ~RunningProcess();
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+
+    void writeLine(const std::string& aLine);
+    void closeInput();
+    // Its next line (without CR LF); nullopt when none came within aTimeout,
+    // or its output ended.
+    std::optional<std::string> readLine(std::chrono::milliseconds aTimeout);
+    // Its output has ended, and not with a line feed.
+    bool outputEndedMidLine();
+    // Its exit code; nullopt while it still runs after aTimeout. Keeps this
+    // thread's windows answering meanwhile.
+    std::optional<DWORD> waitForExit(std::chrono::milliseconds aTimeout);
+    HANDLE process() const { return fProcess.get(); }
+
+private:
+    void readOutput();
+
+    platform::win32::UniqueHandle fProcess;
+    platform::win32::UniqueHandle fInput;
+    platform::win32::UniqueHandle fOutput;
+    std::mutex fGuard;
+    std::condition_variable fArrived;
+    std::deque<std::string> fLines;
+    bool fOutputEnded = false;
+    bool fOutputEndedMidLine = false;
+    std::thread fReader;
+};
+
+// anArgument quoted for a Windows command line, so that it comes back whole.
+std::wstring quoteArgument(const std::wstring& anArgument);
+
+// Under Wine: sends aSignal (such as "INT") to every process of the machine
+// whose command line holds aCommandLinePart, and returns how many. Wine turns
+// a SIGINT into the console's CTRL_C_EVENT. A Wine program cannot learn the
+// Linux process id of another, so processes are found by their command
+// lines, which Wine shows in /proc: aCommandLinePart must name one alone.
+int sendUnixSignal(const std::wstring& aCommandLinePart, const std::string& aSignal);
+
 // Path of quelvane.exe under test, from the command line (a Linux path such as
 // /work/build/quelvane.exe is mapped to Wine's Z: drive).
 std::filesystem::path toolUnderTest();
@@ -73,5 +138,8 @@ std::wstring ownExeName();
 
 // Text as the ANSI code page encodes it, as quelvane writes to a file.
 std::string toAnsi(const std::wstring& aText);
+
+std::string toUtf8(const std::wstring& aText);
+std::wstring fromUtf8(const std::string& aText);
 
 }  // namespace quelvane::win32test

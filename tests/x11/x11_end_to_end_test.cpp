@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <memory>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
@@ -259,6 +260,137 @@ TEST(X11EndToEnd, WindowsComingAndGoingDuringTheRunAreNoFault) {
         }
         EXPECT_NE(std::find(lines.begin(), lines.end(), kClientLine + "QvSteady - {QvClass}"), lines.end());
     }
+}
+
+TEST(X11EndToEnd, WildcardRulesAndPlaceholdersRenameRealWindows) {
+    const TestClient client(server().display(), {"title=QvInbox (3) - Mail\tclass=QvMail",
+                                                 "title=QvReport-v12.docx - Word\tclass=QvWord",
+                                                 "title=QvReport-v1.docx - Word\tclass=QvWord"});
+    const ToolCopy tool(server().display());
+    tool.writeRules(
+        "[_default]\nexe=x11_test_client\nmatch=wildcard\n"
+        "[Mail]\ntitle=qvinbox* - mail\nsettitle=[PROD] %title%\n"
+        "[Word]\ntitle=QvReport-v??.docx - Word\nsettitle=%EXE% | %class% | %Title% | 100%\n"
+        "[Exact]\nmatch=exact\ntitle=QvInbox*\nsettitle=never\n"
+        "[Bad]\nmatch=regex\ntitle=x\nsettitle=never\n");
+    const ChildResult result = tool.run({});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    const std::vector<std::string> lines = splitLines(result.output);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"Processing Mail", "-- Success", "Processing Word", "-- Success",
+                                        "Processing Exact", "** Could not find window for this section",
+                                        "Processing Bad", "** Unknown match mode 'regex' for section"}));
+    const std::string& display = server().display();
+    EXPECT_EQ(xpropValue(display, client.window(0), "_NET_WM_NAME"), "\"[PROD] QvInbox (3) - Mail\"");
+    EXPECT_EQ(xpropValue(display, client.window(1), "_NET_WM_NAME"),
+              "\"x11_test_client | QvWord | QvReport-v12.docx - Word | 100%\"");
+    EXPECT_EQ(xpropValue(display, client.window(2), "_NET_WM_NAME"), "\"QvReport-v1.docx - Word\"");
+}
+
+// Python's json reads the output: the shape is checked there, and each of the
+// lines it prints (handle, pid, exe, title, class, catalogued, reason) is
+// compared here with what the test knows of its own windows.
+std::vector<std::string> windowListAsPythonReadsIt(const ToolCopy& aTool, const ChildResult& aResult) {
+    const std::filesystem::path file = aTool.directory() / "window-list.json";
+    std::ofstream(file, std::ios::binary) << aResult.output;
+    const ChildResult checked = runChild({"python3", CHECK_WINDOW_LIST_JSON, file.string()});
+    EXPECT_EQ(checked.exitStatus, 0) << checked.errors << aResult.output;
+    return splitLines(checked.output);
+}
+
+TEST(X11EndToEnd, JsonListsEveryWindowAndWhyItIsLeftOut) {
+    // Without X-Resource a window that gives no _NET_WM_PID has no known process.
+    const XvfbServer plainServer({"-extension", "X-Resource"});
+    const std::string& display = plainServer.display();
+    const TestClient client(display, {
+                                         "title=QvPlain\tclass=QvClass",
+                                         "title=QvUtility\tclass=QvClass\ttype=UTILITY",
+                                         "title=QvTwin\tclass=QvClass",
+                                         "title=QvTwin\tclass=QvClass",
+                                         "title=QvNoPid\tclass=QvClass\tnopid",
+                                         "title=Qv \xD0\x9F\xD1\x80\xD0\xB8 \xE4\xB8\x96\tclass=QvClass",
+                                         "title=Qv\"Quote\"\\Back\x1b[2J\tclass=QvClass",
+                                     });
+    const ToolCopy tool(display);
+    const ChildResult result = tool.run({"/json"});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_TRUE(result.output.starts_with("{")) << "no banner, no progress: " << result.output;
+    EXPECT_NE(result.output.find("\\u001b"), std::string::npos) << "control characters are escaped";
+    const std::vector<std::string> lines = windowListAsPythonReadsIt(tool, result);
+
+    const std::string pid = xpropValue(display, client.window(0), "_NET_WM_PID");
+    ASSERT_FALSE(pid.empty());
+    const auto expected = [&](std::size_t aWindow, const std::string& aPid, const std::string& anExe,
+                              const std::string& aTitle, const std::string& aFlags) {
+        return client.window(aWindow) + "\t" + aPid + "\t" + anExe + "\t" + aTitle + "\tQvClass\t" + aFlags;
+    };
+    std::vector<std::string> own;  // the lines of this test's windows, in document order
+    for (const std::string& line : lines) {
+        for (std::size_t window = 0; window < 7; ++window) {
+            if (line.starts_with(client.window(window) + "\t")) own.push_back(line);
+        }
+    }
+    const std::string exe = "x11_test_client";
+    // Catalogued first: the one without a process ("|QvNoPid...") leads by key.
+    ASSERT_EQ(own.size(), 7u) << result.output;
+    EXPECT_EQ(own[0], expected(4, "null", "", "QvNoPid", "true\tnull"));
+    const std::vector<std::string> catalogued(own.begin() + 1, own.begin() + 4);
+    for (const std::string& line : {expected(0, pid, exe, "QvPlain", "true\tnull"),
+                                    expected(5, pid, exe, "Qv \xD0\x9F\xD1\x80\xD0\xB8 \xE4\xB8\x96", "true\tnull"),
+                                    expected(6, pid, exe, "Qv\"Quote\"\\Back\x1b[2J", "true\tnull")}) {
+        EXPECT_NE(std::find(catalogued.begin(), catalogued.end(), line), catalogued.end()) << line;
+    }
+    // Then the rest, in the order the windows were met.
+    EXPECT_EQ(std::vector<std::string>(own.begin() + 4, own.end()),
+              (std::vector<std::string>{expected(1, pid, exe, "QvUtility", "false\ttool"),
+                                        expected(2, pid, exe, "QvTwin", "false\tambiguous"),
+                                        expected(3, pid, exe, "QvTwin", "false\tambiguous")}));
+}
+
+TEST(X11EndToEnd, JsonWithoutADisplaySaysWhyOnStandardError) {
+    const ChildResult unset = runChild({QUELVANE_BINARY, "/JSON"}, {{"DISPLAY", std::nullopt}});
+    EXPECT_EQ(unset.exitStatus, 1);
+    EXPECT_EQ(unset.output, "");
+    EXPECT_EQ(unset.errors, "** Cannot open an X display: DISPLAY is not set\n");
+}
+
+// A window id freed by a closing client and taken by a new one between the
+// catalogue and the rename: the new window has the old one's title and class
+// but another process, and must be left alone.
+TEST(X11EndToEnd, AWindowIdReusedByAnotherClientIsNotRenamed) {
+    const XvfbServer privateServer;
+    const std::string& display = privateServer.display();
+    auto original = std::make_unique<TestClient>(display, std::vector<std::string>{"title=QvOriginal\tclass=QvClass"});
+    const std::string id = original->window(0);
+
+    const ToolCopy tool(display);
+    // Enough output to fill the pipe while the test reads nothing, so that the
+    // run waits between its catalogue and the last rule.
+    std::string rules;
+    for (int i = 0; i < 3000; ++i) rules += "[Filler " + std::to_string(i) + "]\nexe=absent.exe\nsettitle=x\n";
+    rules += "[Target]\ntitle=QvOriginal\nclass=QvClass\nsettitle=QvRenamed\n";
+    tool.writeRules(rules);
+    const std::unique_ptr<testing::BackgroundChild> run = tool.start({});
+    while (run->readLine() != "Processing Filler 0") {
+    }
+
+    // The same id for a window of a new client: the server hands a freed
+    // client slot, and with it the same ids, to the next client.
+    original.reset();
+    std::unique_ptr<TestClient> successor;
+    for (int attempt = 0; attempt < 20 && (successor == nullptr || successor->window(0) != id); ++attempt) {
+        successor.reset();
+        usleep(100000);
+        successor = std::make_unique<TestClient>(display, std::vector<std::string>{"title=QvOriginal\tclass=QvClass"});
+    }
+    ASSERT_EQ(successor->window(0), id) << "the new client did not get the old window id";
+
+    std::string line;
+    while ((line = run->readLine()) != "Processing Target") {
+    }
+    EXPECT_EQ(run->readLine(), "** Failed to set title - Last Error 0x00000003");
+    EXPECT_EQ(xpropValue(display, id, "_NET_WM_NAME"), "\"QvOriginal\"");
 }
 
 }  // namespace

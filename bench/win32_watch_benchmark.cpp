@@ -1,0 +1,301 @@
+// quelvane.exe /WATCH under Wine, timed by a client that owns the windows:
+// how soon a held title is back after the application changed it, how soon a
+// new matching window is renamed, and how the time to handle a burst of
+// unrelated title changes grows with the desktop. The client also pauses,
+// with nothing changing, while bench/wine_watch_bench.sh reads quelvane's
+// CPU time, wake-ups and memory from Linux: it writes "measure ..." lines for
+// that script and the figures as Markdown table rows.
+//
+// Usage: win32_watch_benchmark PATH-TO-quelvane.exe [RESETS [WINDOWS [MORE-WINDOWS]]]
+// (200 resets; 1,000 windows, the first burst; then 5,000, the second).
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/win32/test_windows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quelvane::win32test::RunningProcess;
+using quelvane::win32test::ToolCopy;
+using Clock = std::chrono::steady_clock;
+
+constexpr const wchar_t* kHeldTitle = L"Held by quelvane";
+constexpr const wchar_t* kNewTitle = L"New window renamed";
+
+// When each window last got a title from another process (quelvane).
+std::map<HWND, Clock::time_point> gSetFromOutside;
+
+// Announces every title change, as Windows' DefWindowProc does and Wine's
+// does not, and notes those set from outside.
+LRESULT CALLBACK benchWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
+    if (aMessage != WM_SETTEXT) return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+    const bool fromOutside = InSendMessage() != FALSE;
+    const LRESULT result = DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+    if (fromOutside) gSetFromOutside[aWindow] = Clock::now();
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, aWindow, OBJID_WINDOW, CHILDID_SELF);
+    return result;
+}
+
+HWND openWindow(const wchar_t* aClass, const std::wstring& aTitle) {
+    const HWND window = CreateWindowExW(0, aClass, aTitle.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                        nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == nullptr) throw std::runtime_error("CreateWindowExW failed");
+    return window;
+}
+
+// Answers messages (quelvane's WM_SETTEXT among them) until aDone or aDeadline.
+template <class Done>
+bool pumpUntil(const Done& aDone, Clock::time_point aDeadline) {
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        if (aDone()) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(aDeadline - Clock::now()).count();
+        if (left <= 0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+    }
+}
+
+void pumpFor(Clock::duration aPause) {
+    pumpUntil([] { return false; }, Clock::now() + aPause);
+}
+
+// Time from aChange (run at once) until quelvane sets aWindow's title.
+double millisecondsUntilSet(HWND aWindow, const std::function<void()>& aChange) {
+    gSetFromOutside.erase(aWindow);
+    const auto started = Clock::now();
+    aChange();
+    if (!pumpUntil([aWindow] { return gSetFromOutside.count(aWindow) != 0; }, started + 10s)) return -1;
+    return std::chrono::duration<double, std::milli>(gSetFromOutside[aWindow] - started).count();
+}
+
+double percentile(std::vector<double> someValues, double aFraction) {
+    std::sort(someValues.begin(), someValues.end());
+    const auto index = static_cast<std::size_t>(aFraction * static_cast<double>(someValues.size() - 1) + 0.5);
+    return someValues[index];
+}
+
+void say(const std::string& aLine) {
+    std::printf("%s\n", aLine.c_str());
+    std::fflush(stdout);
+}
+
+std::string fixed(double aValue, int aDecimals = 1) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.*f", aDecimals, aValue);
+    return text;
+}
+
+class Bench {
+public:
+    explicit Bench(const std::filesystem::path& aTool) : fTool(aTool) {
+        for (const wchar_t* name : {L"QvBench.Held", L"QvBench.New", L"QvBench.Other"}) {
+            quelvane::win32test::registerWindowClass(name, benchWindowProcedure);
+        }
+    }
+
+    void addOthers(std::size_t aCount) {
+        for (std::size_t i = 0; i < aCount; ++i) {
+            fOthers.push_back(openWindow(L"QvBench.Other",
+                                         L"Other window " + std::to_wstring(fOthers.size()) + L" - a realistic title"));
+        }
+    }
+
+    void start() {
+        fHeld = openWindow(L"QvBench.Held", L"Held window");
+        std::ofstream(fTool.directory() / "quelvane.ini", std::ios::binary)
+            << "[_default]\r\nexe=" << quelvane::win32test::toAnsi(quelvane::win32test::ownExeName()) << "\r\n"
+            << "[Held]\r\nclass=QvBench.Held\r\nsettitle=" << quelvane::win32test::toAnsi(kHeldTitle) << "\r\n"
+            << "[New]\r\nclass=QvBench.New\r\nsettitle=" << quelvane::win32test::toAnsi(kNewTitle) << "\r\n";
+        fQuelvane = std::make_unique<RunningProcess>(fTool.executable(), std::vector<std::wstring>{L"/WATCH"},
+                                                     fTool.directory());
+        // Its first pass renames the held window; then it is watching.
+        if (!pumpUntil([this] { return gSetFromOutside.count(fHeld) != 0; }, Clock::now() + 120s)) {
+            throw std::runtime_error("quelvane did not rename the held window");
+        }
+        pumpFor(1s);
+    }
+
+    // The application resets its title; quelvane sets it back.
+    std::vector<double> reactionTimes(int aResets) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> gap(200, 300);
+        std::vector<double> times;
+        for (int i = 0; i < aResets; ++i) {
+            const std::wstring appTitle = L"Held window " + std::to_wstring(i);
+            const double time = millisecondsUntilSet(fHeld, [&] { SetWindowTextW(fHeld, appTitle.c_str()); });
+            if (time >= 0) times.push_back(time);
+            pumpFor(std::chrono::milliseconds(gap(random)));
+        }
+        return times;
+    }
+
+    // A matching window opens; the rule holding none (its last window closed
+    // unannounced, as under Wine) renames it. Timed from the call that
+    // creates the window, and from its return (Wine's CreateWindowExW alone
+    // takes milliseconds).
+    struct NewWindowTimes {
+        std::vector<double> fromCreating;
+        std::vector<double> fromCreated;
+    };
+    NewWindowTimes newWindowTimes(int aWindows) {
+        NewWindowTimes times;
+        for (int i = 0; i < aWindows; ++i) {
+            gSetFromOutside.clear();
+            const auto creating = Clock::now();
+            const HWND window = openWindow(L"QvBench.New", L"Fresh window " + std::to_wstring(i));
+            const auto created = Clock::now();
+            if (pumpUntil([&] { return gSetFromOutside.count(window) != 0; }, creating + 10s)) {
+                const Clock::time_point renamed = gSetFromOutside[window];
+                times.fromCreating.push_back(std::chrono::duration<double, std::milli>(renamed - creating).count());
+                times.fromCreated.push_back(std::chrono::duration<double, std::milli>(renamed - created).count());
+            }
+            pumpFor(100ms);
+            DestroyWindow(window);
+            pumpFor(100ms);
+        }
+        return times;
+    }
+
+    // aBurst unrelated windows change their titles at once, then the held one:
+    // the time until that last change is answered, and the part of it this
+    // client took to make the changes.
+    struct BurstTimes {
+        double answered = 0;
+        double made = 0;
+    };
+
+    BurstTimes burst(std::size_t aBurst, int aRound) {
+        BurstTimes times;
+        const auto started = Clock::now();
+        times.answered = millisecondsUntilSet(fHeld, [&] {
+            for (std::size_t i = 0; i < aBurst; ++i) {
+                const std::wstring title = L"Burst " + std::to_wstring(aRound) + L" window " + std::to_wstring(i);
+                SetWindowTextW(fOthers[i], title.c_str());
+            }
+            SetWindowTextW(fHeld, (L"Held window after burst " + std::to_wstring(aRound)).c_str());
+            times.made = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        });
+        return times;
+    }
+
+    // The median of 5 bursts (by the time to the answer). Around them the
+    // script reads quelvane's CPU time, which the machine's other work does
+    // not change as it does the times.
+    BurstTimes medianBurst(std::size_t aBurst) {
+        const std::string windows = std::to_string(fOthers.size() + 1);
+        pauseForMeasurement("cpu-before-" + windows, 0);
+        std::vector<BurstTimes> times;
+        for (int round = 0; round < 5; ++round) {
+            times.push_back(burst(aBurst, fRounds++));
+            pumpFor(500ms);
+        }
+        pauseForMeasurement("cpu-after-" + windows, 0);
+        std::sort(times.begin(), times.end(),
+                  [](const BurstTimes& aLeft, const BurstTimes& aRight) { return aLeft.answered < aRight.answered; });
+        return times[times.size() / 2];
+    }
+
+    // Waits until quelvane has caught up with earlier events (thousands of
+    // new windows take a while): until it answers a change at once.
+    void settle() {
+        for (int i = 0; i < 120; ++i) {
+            const double answered = millisecondsUntilSet(fHeld, [&] {
+                SetWindowTextW(fHeld, (L"Held window settling " + std::to_wstring(i)).c_str());
+            });
+            if (answered >= 0 && answered < 100) break;
+            pumpFor(500ms);
+        }
+        pumpFor(1s);
+    }
+
+    // Lets bench/wine_watch_bench.sh measure from Linux while nothing changes.
+    void pauseForMeasurement(const std::string& aWhat, int aSeconds) {
+        say("measure " + aWhat + " " + std::to_string(aSeconds) + " " + commandLinePart());
+        pumpFor(std::chrono::seconds(aSeconds) + 500ms);
+    }
+
+    std::size_t others() const { return fOthers.size(); }
+
+    void stop() {
+        fQuelvane->closeInput();
+        fQuelvane.reset();  // terminated: this is no test of the way out
+    }
+
+private:
+    std::string commandLinePart() const {
+        return quelvane::win32test::toAnsi(L"\\" + fTool.directory().filename().wstring() + L"\\quelvane.exe");
+    }
+
+    ToolCopy fTool;
+    std::unique_ptr<RunningProcess> fQuelvane;
+    HWND fHeld = nullptr;
+    std::vector<HWND> fOthers;
+    int fRounds = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PATH-TO-quelvane.exe [RESETS [WINDOWS [MORE-WINDOWS]]]\n", argv[0]);
+        return 2;
+    }
+    quelvane::win32test::setToolUnderTest(argv[1]);
+    const int resets = argc > 2 ? std::atoi(argv[2]) : 200;
+    const auto burst = static_cast<std::size_t>(argc > 3 ? std::atoi(argv[3]) : 1000);
+    const auto larger = static_cast<std::size_t>(argc > 4 ? std::atoi(argv[4]) : 5000);
+    try {
+        Bench bench(quelvane::win32test::toolUnderTest());
+        bench.addOthers(burst);  // the burst windows are the first of the others
+        bench.start();
+
+        const std::vector<double> reactions = bench.reactionTimes(resets);
+        say("| reaction: held title back after the application's change (" + std::to_string(reactions.size()) + " of " +
+            std::to_string(resets) + ", " + std::to_string(bench.others() + 1) + " windows) | p50 " +
+            fixed(percentile(reactions, 0.5)) + " ms, p90 " + fixed(percentile(reactions, 0.9)) + " ms | p99 " +
+            fixed(percentile(reactions, 0.99)) + " ms | max " + fixed(percentile(reactions, 1.0)) + " ms |");
+        const auto renames = bench.newWindowTimes(50);
+        for (const auto& [from, times] : {std::pair{"CreateWindowExW called", &renames.fromCreating},
+                                          std::pair{"CreateWindowExW returned", &renames.fromCreated}}) {
+            say(std::string("| new window: from ") + from + " to renamed (" + std::to_string(times->size()) +
+                " of 50) | p50 " + fixed(percentile(*times, 0.5)) + " ms | p99 " + fixed(percentile(*times, 0.99)) +
+                " ms | max " + fixed(percentile(*times, 1.0)) + " ms |");
+        }
+
+        bench.pauseForMeasurement("idle", 30);
+        const auto row = [&](std::size_t aWindows, const auto& aTimes) {
+            say("| burst of " + std::to_string(burst) + " unrelated title changes, then the held one, at " +
+                std::to_string(aWindows) + " windows (median of 5) | held title back after " +
+                fixed(aTimes.answered) + " ms | changes made by the client in " + fixed(aTimes.made) + " ms | " +
+                fixed(1000.0 * static_cast<double>(burst + 1) / aTimes.answered, 0) + " changes a second |");
+        };
+        const auto smallBurst = bench.medianBurst(burst);
+        row(bench.others() + 1, smallBurst);
+        bench.pauseForMeasurement("memory-" + std::to_string(bench.others() + 1), 1);
+
+        bench.addOthers(larger - bench.others());
+        bench.settle();
+        bench.pauseForMeasurement("memory-" + std::to_string(bench.others() + 1), 1);
+        const auto largeBurst = bench.medianBurst(burst);
+        row(bench.others() + 1, largeBurst);
+        say("| burst: time at " + std::to_string(bench.others() + 1) + " windows against " +
+            std::to_string(burst + 1) + " | ratio " + fixed(largeBurst.answered / smallBurst.answered, 2) + " | | |");
+        bench.stop();
+    } catch (const std::exception& anError) {
+        std::fprintf(stderr, "win32_watch_benchmark: %s\n", anError.what());
+        return 1;
+    }
+    return 0;
+}

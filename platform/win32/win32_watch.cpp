@@ -1,0 +1,150 @@
+#include "platform/win32/win32_watch.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/win32/last_error.h"
+
+namespace platform::win32 {
+namespace {
+
+// The hook procedure has no context argument; hooks of this thread report here.
+thread_local Win32Watch* tWatchOfThisThread = nullptr;
+
+// Event ranges hooked; everything between the bounds is delivered to this
+// thread, so each range is kept to the events wanted.
+struct EventRange {
+    DWORD first;
+    DWORD last;
+};
+constexpr EventRange kHookedEvents[] = {
+    {EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW},  // create, destroy, show
+    {EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE},
+    {EVENT_OBJECT_PARENTCHANGE, EVENT_OBJECT_PARENTCHANGE},
+};
+
+constexpr DWORD kDirectoryChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                                    FILE_NOTIFY_CHANGE_SIZE;
+
+DWORD millisecondsUntil(DesktopWatch::Clock::time_point aDeadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(aDeadline - DesktopWatch::Clock::now()).count();
+    return static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
+}
+
+// Hook callbacks run while messages are taken.
+void dispatchWaitingMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace
+
+Win32Watch::Win32Watch(const std::filesystem::path& aRuleFile) {
+    if (tWatchOfThisThread != nullptr) throw std::logic_error("this thread already watches the desktop");
+    // Wine delivers nothing to a hooking thread that has not yet touched the
+    // desktop; the message queue must exist before events can be queued to it.
+    fDesktopWindow = GetDesktopWindow();
+    MSG ignored;
+    PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
+
+    std::filesystem::path directory = aRuleFile.parent_path();
+    if (directory.empty()) directory = L".";
+    fDirectoryChanges = UniqueChangeNotification(FindFirstChangeNotificationW(directory.c_str(), FALSE,
+                                                                              kDirectoryChanges));
+    if (!fDirectoryChanges) throwLastError("FindFirstChangeNotificationW on the rule file's directory");
+
+    for (const EventRange& range : kHookedEvents) {
+        fHooks.emplace_back(SetWinEventHook(range.first, range.last, nullptr, onWinEvent, 0, 0,
+                                            WINEVENT_OUTOFCONTEXT));
+        if (!fHooks.back()) throwLastError("SetWinEventHook");
+    }
+    tWatchOfThisThread = this;
+}
+
+Win32Watch::~Win32Watch() { tWatchOfThisThread = nullptr; }
+
+void CALLBACK Win32Watch::onWinEvent(HWINEVENTHOOK, DWORD anEvent, HWND aWindow, LONG anObject, LONG aChild, DWORD,
+                                     DWORD) {
+    // Events already queued may still arrive after the hooks are gone.
+    if (tWatchOfThisThread == nullptr) return;
+    if (aWindow == nullptr || anObject != OBJID_WINDOW || aChild != CHILDID_SELF) return;
+    tWatchOfThisThread->note(aWindow, anEvent);
+}
+
+// One parent lookup per event, whatever the number of windows.
+void Win32Watch::note(HWND aWindow, DWORD anEvent) {
+    const bool topLevel = GetAncestor(aWindow, GA_PARENT) == fDesktopWindow;
+    switch (anEvent) {
+    case EVENT_OBJECT_CREATE:
+    case EVENT_OBJECT_SHOW:
+        if (topLevel) queue(aWindow, WindowChange::appeared);
+        break;
+    case EVENT_OBJECT_NAMECHANGE:
+        if (topLevel) queue(aWindow, WindowChange::changed);
+        break;
+    case EVENT_OBJECT_PARENTCHANGE:
+        // Now a child: as good as closed for the catalogue.
+        if (topLevel) {
+            queue(aWindow, WindowChange::appeared);
+        } else if (IsWindow(aWindow)) {
+            queue(aWindow, WindowChange::closed);
+        }
+        break;
+    case EVENT_OBJECT_DESTROY:
+        // Usually gone by the time the event is heard, its parent unknown:
+        // report it, the receiver ignores windows it does not know.
+        if (topLevel || !IsWindow(aWindow)) queue(aWindow, WindowChange::closed);
+        break;
+    default:
+        break;
+    }
+}
+
+void Win32Watch::queue(HWND aWindow, WindowChange aChange) {
+    const auto handle = reinterpret_cast<WindowHandle>(aWindow);
+    const auto [latest, first] = fLatestPending.try_emplace(handle, fPending.size());
+    if (!first) {
+        if (fPending[latest->second].change == aChange) return;
+        latest->second = fPending.size();
+    }
+    fPending.push_back(WindowEvent{handle, aChange});
+}
+
+// One wait call per turn tells which of stop, directory and input woke the
+// thread: every call is a round trip to the window server (Wine's above all).
+bool Win32Watch::rearmDirectoryChanges() {
+    // Re-armed at once: changes made from now on signal it again.
+    if (!FindNextChangeNotification(fDirectoryChanges.get())) throwLastError("FindNextChangeNotification");
+    return true;
+}
+
+WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
+    const HANDLE wakers[] = {fStopRequests.event(), fDirectoryChanges.get()};
+    for (;;) {
+        dispatchWaitingMessages();
+        const bool haveEvents = !fPending.empty();
+        // With events in hand, only a look at the other wakers.
+        const DWORD timeout = haveEvents ? 0 : aDeadline ? millisecondsUntil(*aDeadline) : INFINITE;
+        const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(std::size(wakers)), wakers, timeout,
+                                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_FAILED) throwLastError("MsgWaitForMultipleObjectsEx");
+        WatchReport report;
+        // Both signalled: the stop is told; the directory stays signalled.
+        report.stopRequested = woken == WAIT_OBJECT_0;
+        report.ruleFileTouched = woken == WAIT_OBJECT_0 + 1 && rearmDirectoryChanges();
+        if (report.stopRequested || report.ruleFileTouched || haveEvents) {
+            report.windows = std::exchange(fPending, {});
+            fLatestPending.clear();
+            return report;
+        }
+        // Input is dispatched at the top; after a time-out the deadline is
+        // checked again there, as the wait may end a little early.
+        if (woken == WAIT_TIMEOUT && timeout == 0) return report;
+    }
+}
+
+}  // namespace platform::win32

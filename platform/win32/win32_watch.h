@@ -1,0 +1,47 @@
+// Listening to the Win32 desktop: WinEvent hooks for top-level windows that
+// appear, change their title or parent, or close; a change notification on the
+// rule file's directory; console control requests. All of them wake one
+// MsgWaitForMultipleObjectsEx, so the thread sleeps until something happens.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/desktop_watch.h"
+#include "platform/win32/console_stop_requests.h"
+#include "platform/win32/unique_handle.h"
+
+namespace platform::win32 {
+
+// Out-of-context hooks deliver their events to the thread that set them, while
+// it takes its messages: create the watch on the thread that waits on it, one
+// watch per thread. Events of every process are heard, this one's included.
+class Win32Watch final : public DesktopWatch {
+public:
+    explicit Win32Watch(const std::filesystem::path& aRuleFile);
+    ~Win32Watch() override;
+    Win32Watch(const Win32Watch&) = delete;
+    Win32Watch& operator=(const Win32Watch&) = delete;
+
+    WatchReport wait(std::optional<Clock::time_point> aDeadline) override;
+
+private:
+    static void CALLBACK onWinEvent(HWINEVENTHOOK aHook, DWORD anEvent, HWND aWindow, LONG anObject, LONG aChild,
+                                    DWORD anEventThread, DWORD anEventTime);
+    void note(HWND aWindow, DWORD anEvent);
+    void queue(HWND aWindow, WindowChange aChange);
+    bool rearmDirectoryChanges();
+
+    HWND fDesktopWindow = nullptr;
+    ConsoleStopRequests fStopRequests;
+    UniqueChangeNotification fDirectoryChanges;
+    std::vector<UniqueWinEventHook> fHooks;
+    std::vector<WindowEvent> fPending;
+    // Where each window's latest pending event is, so that repeats fold into it.
+    std::unordered_map<WindowHandle, std::size_t> fLatestPending;
+};
+
+}  // namespace platform::win32

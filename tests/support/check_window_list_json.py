@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Reads quelvane's /JSON output with Python's own json module, an independent
+parser, checks the document's shape, and gives one tab-separated line per
+window (handle, pid, exe, title, class, catalogued, reason) for the test to
+compare with its own windows.
+
+Usage: check_window_list_json.py FILE [REPORT]
+Without REPORT the lines go to standard output, and a document that is not
+what /JSON promises gives exit status 1 and the reason on standard error.
+With REPORT, a file is written whole when done (for callers that can neither
+capture the output nor wait for the process, as a Windows program under Wine
+starting a host program): "0" or "1" on the first line, then the lines or the
+reason."""
+import json
+import os
+import re
+import sys
+
+NAMES = ["handle", "pid", "exe", "title", "class", "catalogued", "reason"]
+REASONS = {None, "child", "tool", "ambiguous", "gone"}
+
+
+class Malformed(Exception):
+    pass
+
+
+def check(raw):
+    try:
+        text = raw.decode("utf-8")  # strict: any invalid byte fails
+    except UnicodeDecodeError as error:
+        raise Malformed(f"not UTF-8: {error}")
+    try:
+        document = json.loads(text)  # the whole output, nothing before or after
+    except json.JSONDecodeError as error:
+        raise Malformed(f"not one JSON document: {error}")
+    if not isinstance(document, dict) or list(document) != ["windows"]:
+        raise Malformed("the document is not one object holding only \"windows\"")
+    windows = document["windows"]
+    if not isinstance(windows, list):
+        raise Malformed("\"windows\" is not a list")
+    seen_left_out = False
+    lines = []
+    for window in windows:
+        if not isinstance(window, dict) or list(window) != NAMES:
+            raise Malformed(f"an entry without exactly the names {NAMES}: {window!r}")
+        if not isinstance(window["handle"], str) or not re.fullmatch(r"0x[0-9a-fA-F]+", window["handle"]):
+            raise Malformed(f"bad handle: {window!r}")
+        pid = window["pid"]
+        if pid is not None and (not isinstance(pid, int) or isinstance(pid, bool) or pid <= 0):
+            raise Malformed(f"bad pid: {window!r}")
+        for name in ("exe", "title", "class"):
+            if not isinstance(window[name], str):
+                raise Malformed(f"{name} is no string: {window!r}")
+        if not isinstance(window["catalogued"], bool) or window["reason"] not in REASONS:
+            raise Malformed(f"bad catalogued or reason: {window!r}")
+        if window["catalogued"] != (window["reason"] is None):
+            raise Malformed(f"catalogued and reason disagree: {window!r}")
+        if window["catalogued"] and seen_left_out:
+            raise Malformed(f"a catalogued window after a left-out one: {window!r}")
+        seen_left_out = seen_left_out or not window["catalogued"]
+        lines.append("\t".join([
+            window["handle"],
+            "null" if pid is None else str(pid),
+            window["exe"],
+            window["title"],
+            window["class"],
+            "true" if window["catalogued"] else "false",
+            "null" if window["reason"] is None else window["reason"],
+        ]))
+    return "".join(line + "\n" for line in lines)
+
+
+def main():
+    with open(sys.argv[1], "rb") as stream:
+        raw = stream.read()
+    try:
+        status, text = 0, check(raw)
+    except Malformed as problem:
+        status, text = 1, str(problem) + "\n"
+    if len(sys.argv) > 2:
+        report = sys.argv[2]
+        with open(report + ".part", "wb") as stream:
+            stream.write(f"{status}\n{text}".encode("utf-8"))
+        os.replace(report + ".part", report)
+    elif status == 0:
+        sys.stdout.buffer.write(text.encode("utf-8"))
+    else:
+        sys.stderr.write(text)
+        sys.exit(1)
+
+
+main()

@@ -1,0 +1,46 @@
+// %title%, %exe% and %class% in a new title: any letter case, every other "%"
+// kept, a replacement never expanded again.
+#include "tool/title_placeholders.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text_encoding.h"
+
+namespace quelvane {
+namespace {
+
+TEST(TitlePlaceholders, ExpandsTheThreeWordsAndNothingElse) {
+    struct Case {
+        std::u16string_view pattern, expected;
+    };
+    // The window: title "Inbox (3) - Mail", exe "mail.exe", class "MailFrame".
+    const Case cases[] = {
+        {u"[PROD] %title%", u"[PROD] Inbox (3) - Mail"},
+        {u"%TITLE% (%Exe%, %cLaSs%)", u"Inbox (3) - Mail (mail.exe, MailFrame)"},
+        {u"%title%%title%", u"Inbox (3) - MailInbox (3) - Mail"},
+        {u"100% done", u"100% done"},
+        {u"%", u"%"},
+        {u"%%", u"%%"},
+        {u"%%title%", u"%Inbox (3) - Mail"},
+        {u"%title", u"%title"},
+        {u"%titles%", u"%titles%"},
+        {u"%s and %1 and %path%", u"%s and %1 and %path%"},
+        {u"%exe%%", u"mail.exe%"},
+        {u"%t\u0131tle%", u"%t\u0131tle%"},  // dotless i is no ASCII letter
+        {u"no placeholder", u"no placeholder"},
+        {u"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(expandTitle(c.pattern, u"Inbox (3) - Mail", u"mail.exe", u"MailFrame"), c.expected)
+            << platform::toUtf8(c.pattern);
+    }
+}
+
+TEST(TitlePlaceholders, AReplacementIsNeverExpandedAgain) {
+    EXPECT_EQ(expandTitle(u"<%title%>", u"%exe% and %class%", u"e.exe", u"C"), u"<%exe% and %class%>");
+    EXPECT_EQ(expandTitle(u"%exe%title%", u"T", u"%", u"C"), u"%title%");
+    EXPECT_EQ(expandTitle(u"%class%", u"T", u"E", u""), u"");
+}
+
+}  // namespace
+}  // namespace quelvane

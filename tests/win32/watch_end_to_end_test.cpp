@@ -1,0 +1,208 @@
+// quelvane.exe /WATCH against real windows of the helper process, under Wine:
+// titles read back with GetWindowTextW, lines read as they are written, the
+// run ended by a SIGINT (Wine's CTRL_C_EVENT).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "tests/win32/test_windows.h"
+#include "tests/win32/window_helper.h"
+
+namespace quelvane::win32test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSuccess = "-- Success";
+constexpr const char* kNotFound = "** Could not find window for this section";
+
+class WatchEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sHelper = std::make_unique<WindowHelper>(); }
+    static void TearDownTestSuite() { sHelper.reset(); }
+
+    void TearDown() override {
+        if (fQuelvane) stopWithExitCodeZero();
+    }
+
+    WindowHelper& helper() { return *sHelper; }
+
+    // Window classes carry this run's token: another test run's windows on
+    // the same desktop must not match.
+    std::string windowClass(const std::string& aName) const { return "QvW" + t + "." + aName; }
+
+    // The rule file, lines ended by CR LF; _default picks this run's helper.
+    void writeRules(const std::string& aName, const std::string& someSections) const {
+        std::ofstream(tool.directory() / aName, std::ios::binary)
+            << "[_default]\r\nexe=" << toAnsi(ownExeName()) << "\r\n" << someSections;
+    }
+
+    void startWatching() {
+        fQuelvane = std::make_unique<RunningProcess>(tool.executable(), std::vector<std::wstring>{L"/WATCH"},
+                                                     tool.directory());
+        EXPECT_EQ(nextLine(), "Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini");
+        EXPECT_EQ(nextLine(), "Finding windows...");
+    }
+
+    std::string nextLine(std::chrono::milliseconds aTimeout = 15s) {
+        return fQuelvane->readLine(aTimeout).value_or("<no line>");
+    }
+
+    // The section's lines: "Processing NAME", then anOutcome.
+    void expectSection(const std::string& aSection, const std::string& anOutcome) {
+        EXPECT_EQ(nextLine(), "Processing " + aSection);
+        EXPECT_EQ(nextLine(), anOutcome) << "for " << aSection;
+    }
+
+    void expectNoLineWithin(std::chrono::milliseconds aTimeout) {
+        const std::optional<std::string> line = fQuelvane->readLine(aTimeout);
+        EXPECT_FALSE(line.has_value()) << *line;
+    }
+
+    // Ctrl+C as Wine gives it: a SIGINT to quelvane's process.
+    void stopWithExitCodeZero() {
+        const std::wstring commandLinePart = L"\\" + tool.directory().filename().wstring() + L"\\quelvane.exe";
+        ASSERT_EQ(sendUnixSignal(commandLinePart, "INT"), 1);
+        EXPECT_EQ(fQuelvane->waitForExit(15s), std::optional<DWORD>(0));
+        // No section is left half written: every "Processing" has its outcome.
+        std::string last = "-- Success";
+        while (const std::optional<std::string> line = fQuelvane->readLine(5s)) last = *line;
+        EXPECT_FALSE(last.starts_with("Processing ")) << last;
+        EXPECT_FALSE(fQuelvane->outputEndedMidLine());
+        fQuelvane.reset();
+    }
+
+    static std::wstring title(HWND aWindow) {
+        wchar_t buffer[512];
+        const int length = GetWindowTextW(aWindow, buffer, 512);
+        return std::wstring(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    }
+
+    static inline std::unique_ptr<WindowHelper> sHelper;
+    const std::string t = std::to_string(GetCurrentProcessId());
+    const std::wstring w = std::to_wstring(GetCurrentProcessId());
+    const ToolCopy tool{toolUnderTest()};
+    std::unique_ptr<RunningProcess> fQuelvane;
+};
+
+TEST_F(WatchEndToEnd, HoldsTitlesTakesWindowsThatComeLaterAndFollowsARuleToAnotherWindow) {
+    const HWND held = helper().open("held", windowClass("Held"), L"QvW" + w + L" held by the app");
+    const HWND firstMover = helper().open("mover1", windowClass("Mover"), L"QvW" + w + L" mover");
+    const HWND twinA = helper().open("twinA", windowClass("Twin"), L"QvW" + w + L" twin");
+    const HWND twinB = helper().open("twinB", windowClass("Twin"), L"QvW" + w + L" twin");
+    writeRules("quelvane.ini", "[Held]\r\nclass=" + windowClass("Held") + "\r\nsettitle=QvW" + t + " held\r\n" +
+                                   "[Later]\r\nclass=" + windowClass("Later") + "\r\nsettitle=QvW" + t + " later\r\n" +
+                                   "[Mover]\r\nclass=" + windowClass("Mover") + "\r\nsettitle=QvW" + t + " moved\r\n" +
+                                   "[Twin]\r\nclass=" + windowClass("Twin") + "\r\ntitle=QvW" + t + " twin\r\nsettitle=QvW" + t +
+                                   " one twin\r\n");
+    startWatching();
+    expectSection("Held", kSuccess);
+    expectSection("Later", kNotFound);
+    expectSection("Mover", kSuccess);
+    expectSection("Twin", kNotFound);  // two windows share a key: neither is catalogued
+    EXPECT_EQ(title(held), L"QvW" + w + L" held");
+
+    // The application sets its own title: set back at once.
+    helper().setTitle("held", L"QvW" + w + L" held by the app again");
+    expectSection("Held", kSuccess);
+    EXPECT_EQ(title(held), L"QvW" + w + L" held");
+
+    // A matching window opens later.
+    const HWND later = helper().open("later", windowClass("Later"), L"QvW" + w + L" late");
+    expectSection("Later", kSuccess);
+    EXPECT_EQ(title(later), L"QvW" + w + L" later");
+
+    // The held window closes (Wine says nothing of it) and another match opens.
+    helper().close("mover1");
+    const HWND secondMover = helper().open("mover2", windowClass("Mover"), L"QvW" + w + L" mover");
+    expectSection("Mover", kSuccess);
+    EXPECT_EQ(title(secondMover), L"QvW" + w + L" moved");
+    EXPECT_FALSE(IsWindow(firstMover));
+
+    // The twin that made the other ambiguous takes another title: the other
+    // is alone with its key, and the rule takes it.
+    helper().setTitle("twinB", L"QvW" + w + L" no longer a twin");
+    expectSection("Twin", kSuccess);
+    EXPECT_EQ(title(twinA), L"QvW" + w + L" one twin");
+    EXPECT_EQ(title(twinB), L"QvW" + w + L" no longer a twin");
+
+    // Ambiguous again: a window with the held twin's new key comes. A held
+    // window stays held; nothing is written.
+    helper().open("twinC", windowClass("Twin"), L"QvW" + w + L" one twin");
+    expectNoLineWithin(1s);
+    helper().setTitle("twinA", L"QvW" + w + L" twin");
+    expectSection("Twin", kSuccess);
+    EXPECT_EQ(title(twinA), L"QvW" + w + L" one twin");
+}
+
+TEST_F(WatchEndToEnd, AWindowThatFightsBackIsSetBackAtABoundedRateWhileTheRunStaysResponsive) {
+    const HWND fighter = helper().open("fighter", windowClass("Fighter"), L"QvW" + w + L" fighter");
+    const HWND calm = helper().open("calm", windowClass("Calm"), L"QvW" + w + L" calm");
+    writeRules("quelvane.ini", "[Fighter]\r\nclass=" + windowClass("Fighter") + "\r\nsettitle=QvW" + t + " tamed\r\n" +
+                                   "[Calm]\r\nclass=" + windowClass("Calm") + "\r\nsettitle=QvW" + t + " calmed\r\n");
+    startWatching();
+    expectSection("Fighter", kSuccess);
+    expectSection("Calm", kSuccess);
+    const int setsBefore = helper().titlesSetFromOutside("fighter");
+
+    // From now on the application answers every new title with its own.
+    helper().fightWith("fighter", L"QvW" + w + L" mine");
+    helper().setTitle("fighter", L"QvW" + w + L" mine");
+    const auto started = std::chrono::steady_clock::now();
+    int setBacks = 0;
+    while (std::chrono::steady_clock::now() - started < 2s) {
+        const std::optional<std::string> line = fQuelvane->readLine(100ms);
+        if (line == "Processing Fighter") ++setBacks;
+    }
+    // A burst of 3, then 5 a second; a little slack for the clock.
+    EXPECT_GE(setBacks, 5) << "it keeps setting the title back";
+    EXPECT_LE(setBacks, 3 + 2 * 5 + 2) << "never in a busy loop";
+
+    // Still answering everything else at once.
+    helper().setTitle("calm", L"QvW" + w + L" calm again");
+    const auto asked = std::chrono::steady_clock::now();
+    bool calmSetBack = false;
+    while (!calmSetBack && std::chrono::steady_clock::now() - asked < 5s) {
+        calmSetBack = fQuelvane->readLine(100ms) == "Processing Calm";
+    }
+    EXPECT_TRUE(calmSetBack);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+
+    helper().fightWith("fighter", L"");
+    const int sets = helper().titlesSetFromOutside("fighter") - setsBefore;
+    EXPECT_LE(sets, 3 + 3 * 5 + 2) << "titles quelvane actually set";
+    EXPECT_EQ(title(calm), L"QvW" + w + L" calmed");
+    // The fight is over: the last set-back stays.
+    helper().setTitle("fighter", L"QvW" + w + L" mine once more");
+    bool tamed = false;
+    for (int i = 0; i < 50 && !tamed; ++i) {
+        fQuelvane->readLine(100ms);
+        tamed = title(fighter) == L"QvW" + w + L" tamed";
+    }
+    EXPECT_TRUE(tamed);
+}
+
+TEST_F(WatchEndToEnd, ARuleFileSavedThroughARenameAppliesItsNewRules) {
+    const HWND first = helper().open("first", windowClass("First"), L"QvW" + w + L" first");
+    const HWND second = helper().open("second", windowClass("Second"), L"QvW" + w + L" second");
+    writeRules("quelvane.ini", "[Old]\r\nclass=" + windowClass("First") + "\r\nsettitle=QvW" + t + " old rule\r\n");
+    startWatching();
+    expectSection("Old", kSuccess);
+    EXPECT_EQ(title(first), L"QvW" + w + L" old rule");
+
+    // As editors save: a new file renamed over the old one.
+    writeRules("quelvane.ini.new", "[New]\r\nclass=" + windowClass("Second") + "\r\nsettitle=QvW" + t + " new rule\r\n");
+    ASSERT_TRUE(MoveFileExW((tool.directory() / L"quelvane.ini.new").c_str(), (tool.directory() / L"quelvane.ini").c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+    expectSection("New", kSuccess);  // no second banner
+    EXPECT_EQ(title(second), L"QvW" + w + L" new rule");
+
+    // The old rule's hold went with the old file.
+    helper().setTitle("first", L"QvW" + w + L" first again");
+    expectNoLineWithin(1s);
+    EXPECT_EQ(title(first), L"QvW" + w + L" first again");
+}
+
+}  // namespace
+}  // namespace quelvane::win32test
