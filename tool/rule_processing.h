@@ -1,9 +1,9 @@
 // Rule processing: the rule file beside the executable, applied rule by rule.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -18,10 +18,9 @@ namespace quelvane {
 struct RuleOutcome {
     Rule rule;
     std::optional<platform::WindowHandle> renamed;  // set only when it wrote "-- Success"
+    std::u16string appTitle;                        // the renamed window's title as the catalogue showed it
+    std::u16string written;                         // the title it was given
 };
-
-// "** Failed to set title - Last Error 0x" and the code in 8 hexadecimal digits.
-std::u16string setTitleFailureLine(std::uint32_t anErrorCode);
 
 // Looks for the rule file in anApplicationDirectory and applies it.
 void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
@@ -33,9 +32,9 @@ std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput);
 
-// Applies aRule to the first window of aFinder that it matches and writes the
-// one outcome line. Returns the window it renamed, if it did.
-std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder,
-                                                platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+// Applies aRule to the first window of aFinder that it matches and writes its
+// lines: "Processing " and its name, then the outcome.
+RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                      platform::LineWriter& anOutput);
 
 }  // namespace quelvane

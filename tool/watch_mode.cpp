@@ -1,17 +1,16 @@
 #include "tool/watch_mode.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "tool/rename_and_report.h"
 #include "tool/rule_file.h"
+#include "tool/rule_file_monitor.h"
 #include "tool/rule_processing.h"
-#include "tool/set_back_limiter.h"
 #include "tool/title_placeholders.h"
+#include "tool/window_holds.h"
 #include "window_catalogue/live_catalogue.h"
 #include "window_catalogue/window_finder.h"
 
@@ -22,42 +21,8 @@ using Clock = platform::DesktopWatch::Clock;
 using platform::WindowHandle;
 using unitWindowFinder::TLiveCatalogue;
 
-// Editors write a rule file in several steps; it is read once they settle.
-constexpr Clock::duration kRuleFileSettle = std::chrono::milliseconds(150);
-// A rule file larger than this is not a rule file; it is not compared.
-constexpr std::uintmax_t kLargestComparedRuleFile = 64u << 20;
-
-// What the rule file is now, to tell a save from an unrelated change in its
-// directory (Windows reports those too).
-struct RuleFileState {
-    bool exists = false;
-    std::filesystem::file_time_type written{};
-    std::string content;
-    bool operator==(const RuleFileState&) const = default;
-};
-
-RuleFileState ruleFileState(const std::filesystem::path& aRuleFile) {
-    RuleFileState state;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(aRuleFile, error);
-    if (error || !std::filesystem::is_regular_file(status)) return state;
-    state.exists = true;
-    state.written = std::filesystem::last_write_time(aRuleFile, error);
-    const std::uintmax_t size = std::filesystem::file_size(aRuleFile, error);
-    if (error || size > kLargestComparedRuleFile) return state;
-    std::ifstream file(aRuleFile, std::ios::binary);
-    state.content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return state;
-}
-
-struct Hold {
-    std::optional<WindowHandle> window;
-    std::u16string appTitle;  // the title the window's application gave it, as the catalogue shows it
-    std::u16string written;   // the title this rule gives it
-    SetBackLimiter limiter;
-    std::optional<Clock::time_point> setBackAt;  // a set-back held back by the limiter
-};
-
+// The loop: the desktop's events kept in the live catalogue, the holds set
+// back, the rules that hold nothing looking again, the rule file read again.
 class WatchSession {
 public:
     WatchSession(const std::filesystem::path& aRuleFile, platform::Desktop& aDesktop, platform::DesktopWatch& aWatch,
@@ -69,141 +34,84 @@ public:
         for (;;) {
             const platform::WatchReport report = fWatch.wait(nextDeadline());
             if (report.stopRequested) return 0;
-            if (report.ruleFileTouched) fReloadAt = fWatch.now() + kRuleFileSettle;
-            handleWindowEvents(report.windows);
-            setBackDueWindows();
-            if (fReloadAt && *fReloadAt <= fWatch.now()) {
-                fReloadAt.reset();
-                reloadIfChanged();
-            }
+            if (report.ruleFileTouched) fRuleFile.touched(fWatch.now());
+            handleWindowEvents(report.windows());
+            for (const std::size_t rule : fHolds.takeDue(fWatch.now())) setBack(rule);
+            if (fRuleFile.dueAndChanged(fWatch.now())) reload();
         }
     }
 
 private:
     // The same pass as a plain run on aFinder's catalogue: every section's lines.
-    void firstPass(const unitWindowFinder::TWindowFinder& finder) {
-        fHolds.clear();
-        fHolder.clear();
+    void firstPass(const unitWindowFinder::TWindowFinder& aFinder) {
+        fHolds.reset(0);
         fRules.clear();
-        fRuleFileSeen = ruleFileState(fRuleFile);
-        fCatalogue.reset(finder.visitedWindows());
-        const RuleFile file = openRuleFile(fRuleFile);
+        fRuleFile.markRead();
+        fCatalogue.reset(aFinder.visitedWindows());
+        const RuleFile file = openRuleFile(fRuleFile.path());
         if (!file.rules) {
             fOutput.writeLine(file.problem);
             return;
         }
-        std::vector<RuleOutcome> outcomes = processRuleFile(*file.rules, finder, fDesktop, fOutput);
-        fHolds.assign(outcomes.size(), Hold{});
-        for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            fRules.push_back(std::move(outcomes[i].rule));
-            if (!outcomes[i].renamed) continue;
-            const WindowHandle window = *outcomes[i].renamed;
+        std::vector<RuleOutcome> outcomes = processRuleFile(*file.rules, aFinder, fDesktop, fOutput);
+        fHolds.reset(outcomes.size());
+        for (std::size_t rule = 0; rule < outcomes.size(); ++rule) {
+            RuleOutcome& outcome = outcomes[rule];
+            fRules.push_back(std::move(outcome.rule));
             // A window renamed by several rules belongs to the last of them.
-            const auto previous = fHolder.find(window);
-            if (previous != fHolder.end()) fHolds[previous->second] = Hold{};
-            const unitWindowFinder::TWindowRec* record = nullptr;
-            for (std::int32_t k = 0; k < finder.count() && record == nullptr; ++k) {
-                if (finder.getItem(k).currentHandle() == window) record = &finder.getItem(k);
-            }
-            Hold& hold = fHolds[i];
-            hold.window = window;
-            hold.appTitle = record != nullptr ? record->windowTitle() : std::u16string();
-            hold.written = expandTitle(fRules[i].newTitle, hold.appTitle, record ? record->exeName() : u"",
-                                       record ? record->windowClass() : u"");
-            fHolder[window] = i;
+            if (outcome.renamed) fHolds.hold(rule, *outcome.renamed, std::move(outcome.appTitle), std::move(outcome.written));
         }
         // The renames are not in the catalogue yet, and not every desktop
         // announces a title it was given.
-        for (const auto& [window, rule] : fHolder) fCatalogue.refresh(window);
+        for (const auto& [window, rule] : fHolds.heldWindows()) fCatalogue.refresh(window);
     }
 
     std::optional<Clock::time_point> nextDeadline() const {
-        std::optional<Clock::time_point> deadline = fReloadAt;
-        for (const Hold& hold : fHolds) {
-            if (hold.setBackAt && (!deadline || *hold.setBackAt < *deadline)) deadline = hold.setBackAt;
-        }
-        return deadline;
+        const std::optional<Clock::time_point> setBack = fHolds.nextSetBack();
+        const std::optional<Clock::time_point> look = fRuleFile.deadline();
+        if (!setBack || !look) return setBack ? setBack : look;
+        return std::min(*setBack, *look);
     }
 
     void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents) {
         std::vector<WindowHandle> candidates;  // windows an unheld rule may now take
         std::vector<std::size_t> lostWindow;   // rules whose window closed
-        std::unordered_set<WindowHandle> seen;
         for (const platform::WindowEvent& event : someEvents) {
-            if (!seen.insert(event.handle).second) continue;  // read each window once per batch
             const std::vector<WindowHandle> affected = event.change == platform::WindowChange::closed
                                                            ? fCatalogue.remove(event.handle)
                                                            : fCatalogue.refresh(event.handle);
             candidates.insert(candidates.end(), affected.begin(), affected.end());
-            const auto holder = fHolder.find(event.handle);
-            if (holder == fHolder.end()) continue;
-            const std::size_t rule = holder->second;
-            if (fCatalogue.find(event.handle) == nullptr) {
-                release(rule);
-                lostWindow.push_back(rule);
-            } else {
-                heldWindowChanged(rule);
+            const std::optional<std::size_t> rule = fHolds.holderOf(event.handle);
+            if (!rule) continue;
+            const TLiveCatalogue::Window* window = fCatalogue.find(event.handle);
+            if (window == nullptr) {
+                fHolds.release(*rule);
+                lostWindow.push_back(*rule);
+                continue;
             }
+            const std::optional<Clock::time_point> setBackAt =
+                fHolds.titleRead(*rule, *window, fRules[*rule].newTitle, fWatch.now());
+            if (setBackAt && *setBackAt <= fWatch.now()) setBack(*rule);
         }
         retryUnheldRules(candidates, lostWindow);
     }
 
-    // The application may have set a title of its own: work out the title
-    // it meant, so that what this rule wrote never feeds into the next title.
-    void heldWindowChanged(std::size_t aRule) {
-        Hold& hold = fHolds[aRule];
-        const TLiveCatalogue::Window& window = *fCatalogue.find(*hold.window);
-        if (window.title == hold.written) return;  // this rule's own title, or nothing new
-        std::u16string appTitle = window.windowTitle;
-        const std::size_t ours = hold.written.empty() ? std::u16string::npos : window.title.find(hold.written);
-        if (ours != std::u16string::npos) {
-            // It kept what it was given and added to it.
-            appTitle = window.title.substr(0, ours) + hold.appTitle + window.title.substr(ours + hold.written.size());
-        }
-        hold.appTitle = appTitle;
-        hold.written = expandTitle(fRules[aRule].newTitle, hold.appTitle, window.exeName, window.windowClass);
-        if (window.title == hold.written) return;
-        const Clock::time_point now = fWatch.now();
-        const Clock::time_point allowed = hold.limiter.nextAllowed(now);
-        if (allowed <= now) {
-            setBack(aRule);
-        } else {
-            hold.setBackAt = allowed;
-        }
-    }
-
-    void setBackDueWindows() {
-        const Clock::time_point now = fWatch.now();
-        for (std::size_t rule = 0; rule < fHolds.size(); ++rule) {
-            if (fHolds[rule].setBackAt && *fHolds[rule].setBackAt <= now) setBack(rule);
-        }
-    }
-
     void setBack(std::size_t aRule) {
-        Hold& hold = fHolds[aRule];
-        hold.setBackAt.reset();
-        const TLiveCatalogue::Window* window = fCatalogue.find(*hold.window);
-        if (window == nullptr || window->title == hold.written) return;
-        hold.limiter.take(fWatch.now());
-        fOutput.writeLine(u"Processing " + fRules[aRule].section);
+        const WindowHolds::Hold& hold = fHolds[aRule];
         const WindowHandle handle = *hold.window;
-        const std::optional<std::uint32_t> failure = fDesktop.setWindowText(handle, hold.written);
-        if (failure) {
-            fOutput.writeLine(setTitleFailureLine(*failure));
-            release(aRule);
-            // A window that is gone frees the rule for another; one that
-            // refused is tried again only when the desktop changes.
-            if (*failure == fDesktop.windowGoneError()) fCatalogue.remove(handle);
+        const TLiveCatalogue::Window* window = fCatalogue.find(handle);
+        if (window == nullptr || window->title == hold.written) return;
+        fHolds.wrote(aRule, fWatch.now());
+        const platform::SetTitleResult result =
+            renameAndReport(fRules[aRule].section, handle, hold.written, nullptr, fDesktop, fOutput);
+        if (result.succeeded()) {
+            fCatalogue.refresh(handle);
             return;
         }
-        fOutput.writeLine(u"-- Success");
-        fCatalogue.refresh(handle);
-    }
-
-    void release(std::size_t aRule) {
-        Hold& hold = fHolds[aRule];
-        if (hold.window) fHolder.erase(*hold.window);
-        hold = Hold{};
+        fHolds.release(aRule);
+        // A window that is gone frees the rule for another; one that refused
+        // is tried again only when the desktop changes.
+        if (result.windowGone()) fCatalogue.remove(handle);
     }
 
     bool workable(std::size_t aRule) const {
@@ -215,7 +123,7 @@ private:
     void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
         std::vector<WindowHandle> candidates;
         for (const WindowHandle handle : someCandidates) {
-            if (fHolder.count(handle) == 0 && fCatalogue.isCatalogued(handle)) candidates.push_back(handle);
+            if (!fHolds.isHeld(handle) && fCatalogue.isCatalogued(handle)) candidates.push_back(handle);
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
@@ -225,7 +133,7 @@ private:
             if (!lostItsWindow && !couldTake(rule, candidates)) continue;
             const unitWindowFinder::TCriteriaMatcher matcher(fRules[rule].criteria);
             const TLiveCatalogue::Window* found =
-                fCatalogue.firstMatch(matcher, [this](WindowHandle aHandle) { return fHolder.count(aHandle) != 0; });
+                fCatalogue.firstMatch(matcher, [this](WindowHandle aHandle) { return fHolds.isHeld(aHandle); });
             if (found != nullptr) take(rule, *found);
         }
     }
@@ -235,7 +143,7 @@ private:
         const unitWindowFinder::TCriteriaMatcher matcher(fRules[aRule].criteria);
         return std::any_of(someCandidates.begin(), someCandidates.end(), [&](WindowHandle aHandle) {
             const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
-            return window != nullptr && fHolder.count(aHandle) == 0 &&
+            return window != nullptr && !fHolds.isHeld(aHandle) &&
                    matcher.matches(window->exeName, window->windowTitle, window->windowClass);
         });
     }
@@ -249,55 +157,43 @@ private:
             if (!held || fRules[rule].problem != Rule::Problem::none || !couldTake(rule, someCandidates)) continue;
             const std::vector<WindowHandle> affected = fCatalogue.refresh(*held);
             if (fCatalogue.find(*held) != nullptr) continue;
-            release(rule);
+            fHolds.release(rule);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
-                if (fHolder.count(handle) == 0 && fCatalogue.isCatalogued(handle)) someCandidates.push_back(handle);
+                if (!fHolds.isHeld(handle) && fCatalogue.isCatalogued(handle)) someCandidates.push_back(handle);
             }
         }
     }
 
     void take(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
-        const std::u16string appTitle = aWindow.windowTitle;
-        const std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
-        fOutput.writeLine(u"Processing " + fRules[aRule].section);
-        const std::optional<std::uint32_t> failure = fDesktop.setWindowText(handle, newTitle);
-        if (failure) {
-            fOutput.writeLine(setTitleFailureLine(*failure));
-            if (*failure == fDesktop.windowGoneError()) fCatalogue.remove(handle);
+        std::u16string appTitle = aWindow.windowTitle;
+        std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
+        const platform::SetTitleResult result =
+            renameAndReport(fRules[aRule].section, handle, newTitle, nullptr, fDesktop, fOutput);
+        if (!result.succeeded()) {
+            if (result.windowGone()) fCatalogue.remove(handle);
             return;
         }
-        fOutput.writeLine(u"-- Success");
-        Hold& hold = fHolds[aRule];
-        hold.window = handle;
-        hold.appTitle = appTitle;
-        hold.written = newTitle;
-        hold.limiter.take(fWatch.now());
-        fHolder[handle] = aRule;
+        fHolds.hold(aRule, handle, std::move(appTitle), std::move(newTitle));
+        fHolds.wrote(aRule, fWatch.now());
         fCatalogue.refresh(handle);
     }
 
-    void reloadIfChanged() {
-        const RuleFileState now = ruleFileState(fRuleFile);
-        if (now == fRuleFileSeen) return;
-        if (!now.exists && !fRuleFileSeen.exists) return;
+    void reload() {
         // The windows may have changed in any way since: a fresh catalogue.
         unitWindowFinder::TWindowFinder finder(fDesktop);
         finder.loadWindowList();
         firstPass(finder);
     }
 
-    const std::filesystem::path fRuleFile;
+    RuleFileMonitor fRuleFile;
     platform::Desktop& fDesktop;
     platform::DesktopWatch& fWatch;
     platform::LineWriter& fOutput;
     TLiveCatalogue fCatalogue;
     std::vector<Rule> fRules;
-    std::vector<Hold> fHolds;                            // one per rule
-    std::unordered_map<WindowHandle, std::size_t> fHolder;  // window -> the rule holding it
-    RuleFileState fRuleFileSeen;
-    std::optional<Clock::time_point> fReloadAt;
+    WindowHolds fHolds;  // one per rule
 };
 
 }  // namespace

@@ -351,7 +351,7 @@ std::optional<WindowFacts> X11Desktop::windowFacts(WindowHandle aHandle) {
 
 std::unique_ptr<ProcessSnapshot> X11Desktop::snapshotProcesses() { return std::make_unique<posix::ProcfsSnapshot>(); }
 
-std::optional<std::uint32_t> X11Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
     xcb_connection_t* connection = fConnection.get();
     const auto window = static_cast<xcb_window_t>(aHandle);
     const std::string utf8 = toUtf8(aText);
@@ -366,14 +366,15 @@ std::optional<std::uint32_t> X11Desktop::setWindowText(WindowHandle aHandle, con
     const xcb_void_cookie_t setWmName =
         xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, wmNameType, 8,
                                     static_cast<uint32_t>(wmName.bytes.size()), wmName.bytes.data());
-    std::optional<std::uint32_t> failure;
+    std::optional<std::uint8_t> failure;
     for (const xcb_void_cookie_t cookie : {setNetWmName, setWmName}) {
         const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
         if (error && !failure) failure = error->error_code;
     }
     // A broken connection reports no error for the request: never take that for success.
     fConnection.checkAlive();
-    return failure;
+    if (!failure) return SetTitleResult::ok();
+    return *failure == XCB_WINDOW ? windowGone() : SetTitleResult::refused(*failure);
 }
 
 xcb_window_t X11Desktop::clientOfRootChild(xcb_window_t aRootChild) {

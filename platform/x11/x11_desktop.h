@@ -23,8 +23,8 @@ public:
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
-    std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
-    std::uint32_t windowGoneError() const override { return XCB_WINDOW; }  // BadWindow
+    SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    SetTitleResult windowGone() const override { return SetTitleResult::gone(XCB_WINDOW); }  // BadWindow
     std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
 
 private:

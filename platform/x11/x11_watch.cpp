@@ -16,12 +16,6 @@ constexpr int kMaxEventsPerWait = 8192;
 
 using EventReply = XcbReply<xcb_generic_event_t>;
 
-// The later hint wins, except that "changed" adds nothing to a window that
-// appeared or closed in the same report.
-WindowChange merged(WindowChange anEarlier, WindowChange aLater) {
-    return aLater == WindowChange::changed ? anEarlier : aLater;
-}
-
 timespec until(DesktopWatch::Clock::time_point aDeadline, DesktopWatch::Clock::time_point aNow) {
     const auto left = std::max(aDeadline - aNow, DesktopWatch::Clock::duration::zero());
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
@@ -76,7 +70,7 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         fConnection.checkAlive();
         xcb_flush(connection);
 
-        const bool haveEvents = !fReport.windows.empty();
+        const bool haveEvents = !fReport.windows().empty();
         timespec timeout{};
         const timespec* timeoutPointer = &timeout;
         if (!haveEvents && !fStructureChanged) {
@@ -186,19 +180,8 @@ void X11Watch::deriveClients() {
     fClients = std::move(clients);
 }
 
-void X11Watch::note(xcb_window_t aWindow, WindowChange aChange) {
-    const auto [entry, added] = fReported.try_emplace(aWindow, fReport.windows.size());
-    if (added) {
-        fReport.windows.push_back(WindowEvent{aWindow, aChange});
-    } else {
-        WindowChange& change = fReport.windows[entry->second].change;
-        change = merged(change, aChange);
-    }
-}
+void X11Watch::note(xcb_window_t aWindow, WindowChange aChange) { fReport.add(WindowEvent{aWindow, aChange}); }
 
-WatchReport X11Watch::takeReport() {
-    fReported.clear();
-    return std::exchange(fReport, WatchReport{});
-}
+WatchReport X11Watch::takeReport() { return std::exchange(fReport, WatchReport{}); }
 
 }  // namespace platform::x11

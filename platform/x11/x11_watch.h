@@ -70,7 +70,6 @@ private:
     std::unordered_set<xcb_window_t> fClients;
     bool fStructureChanged = false;  // derive the clients again before blocking
     WatchReport fReport;
-    std::unordered_map<WindowHandle, std::size_t> fReported;  // window -> its event in fReport
 };
 
 }  // namespace platform::x11

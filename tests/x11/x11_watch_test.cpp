@@ -59,7 +59,7 @@ struct Seen {
     bool stopRequested = false;
 
     void add(const WatchReport& aReport) {
-        windows.insert(windows.end(), aReport.windows.begin(), aReport.windows.end());
+        windows.insert(windows.end(), aReport.windows().begin(), aReport.windows().end());
         ruleFileTouched = ruleFileTouched || aReport.ruleFileTouched;
         stopRequested = stopRequested || aReport.stopRequested;
     }
@@ -126,7 +126,7 @@ TEST_P(X11Watch, ReportsEveryChangeOfAClientsFactsAsChanged) {
         EXPECT_FALSE(seen.mentions(bystander)) << change;
     }
     // The tool's own title changes come back too; it compares titles.
-    EXPECT_EQ(fDesktop->setWindowText(handleOf(window), u"QvFromTheTool"), std::nullopt);
+    EXPECT_TRUE(fDesktop->setWindowText(handleOf(window), u"QvFromTheTool").succeeded());
     EXPECT_TRUE(expect(window, WindowChange::changed).has(window, WindowChange::changed));
 }
 
@@ -181,9 +181,9 @@ TEST_P(X11Watch, EventsXcbReadAheadDuringARequestAreNotLeftBehind) {
     ASSERT_TRUE(fDesktop->windowFacts(handleOf(fClient->window(1))));
     const auto deadline = fWatch->now() + 3s;
     const WatchReport report = fWatch->wait(deadline);
-    EXPECT_NE(std::find(report.windows.begin(), report.windows.end(),
+    EXPECT_NE(std::find(report.windows().begin(), report.windows().end(),
                         WindowEvent{handleOf(window), WindowChange::changed}),
-              report.windows.end());
+              report.windows().end());
 }
 
 TEST_P(X11Watch, TheRuleFileSavedThroughARenameIsTouchedOtherFilesAreNot) {
@@ -227,13 +227,13 @@ TEST_P(X11Watch, WithNothingHappeningTheDeadlineEndsTheWaitEmpty) {
     const auto begin = fWatch->now();
     const WatchReport report = fWatch->wait(begin + 400ms);
     const auto waited = fWatch->now() - begin;
-    EXPECT_TRUE(report.windows.empty());
+    EXPECT_TRUE(report.windows().empty());
     EXPECT_FALSE(report.ruleFileTouched);
     EXPECT_FALSE(report.stopRequested);
     EXPECT_GE(waited, 400ms);
     EXPECT_LT(waited, 1400ms);
     // A deadline already passed looks once and returns at once.
-    EXPECT_TRUE(fWatch->wait(fWatch->now() - 1s).windows.empty());
+    EXPECT_TRUE(fWatch->wait(fWatch->now() - 1s).windows().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, X11Watch, ::testing::Values(Manager::none, Manager::openbox),
