@@ -31,26 +31,6 @@ using platform::WindowChange;
 using platform::WindowEvent;
 using platform::WindowHandle;
 
-enum class Manager { none, openbox };
-
-void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
-
-// A private X server, with openbox on it or not, shared by the tests of one kind.
-struct Desktop {
-    XvfbServer server;
-    std::unique_ptr<Openbox> manager;
-};
-
-Desktop& desktopFor(Manager aManager) {
-    static std::map<Manager, std::unique_ptr<Desktop>> desktops;
-    auto& desktop = desktops[aManager];
-    if (!desktop) {
-        desktop = std::make_unique<Desktop>();
-        if (aManager == Manager::openbox) desktop->manager = std::make_unique<Openbox>(desktop->server.display());
-    }
-    return *desktop;
-}
-
 WindowHandle handleOf(const std::string& aWindowId) { return std::stoul(aWindowId, nullptr, 16); }
 
 // Every report of a watch over a stretch of time, taken together.
@@ -238,9 +218,7 @@ TEST_P(X11Watch, WithNothingHappeningTheDeadlineEndsTheWaitEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, X11Watch, ::testing::Values(Manager::none, Manager::openbox),
-                         [](const ::testing::TestParamInfo<Manager>& anInfo) {
-                             return anInfo.param == Manager::none ? std::string("Bare") : std::string("Openbox");
-                         });
+                         [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 
 TEST(X11WatchServer, TheServerGoingAwayEndsTheWaitWithDesktopUnavailable) {
     XvfbServer server;
