@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
 #include "window_catalogue/ascii_text.h"
@@ -87,7 +88,7 @@ void writeHelp(const std::function<std::filesystem::path()>& anExecutablePath, p
         lines = helpLines(locateRuleFile(anExecutablePath().parent_path()));
     } catch (const std::system_error& anError) {
         // what() names where the path was looked for, e.g. /proc/self/exe.
-        lines = helpLines(u"could not find the application directory - " + platform::fromUtf8(anError.what()));
+        lines = helpLines(u"could not find the application directory - " + platform::exceptionText(anError));
     }
     for (const std::u16string& line : lines) anOutput.writeLine(line);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/error_text.h"
 #include "platform/text_encoding.h"
 #include "tool/display_text.h"
 #include "tool/help.h"
@@ -60,7 +61,7 @@ int runProgram(const std::vector<std::u16string>& someArguments, const Executabl
                 directory = anExecutablePath().parent_path();
             } catch (const std::system_error& anError) {
                 // what() names where the path was looked for, e.g. /proc/self/exe.
-                noDirectory = u"** Could not find the application directory - " + platform::fromUtf8(anError.what());
+                noDirectory = u"** Could not find the application directory - " + platform::exceptionText(anError);
             }
         }
         // Listening starts before the catalogue is read, so that no change

@@ -3,8 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
+
+#include "platform/posix/errno_error.h"
 
 namespace platform::x11 {
 namespace {
@@ -25,13 +25,13 @@ timespec until(DesktopWatch::Clock::time_point aDeadline, DesktopWatch::Clock::t
 
 }  // namespace
 
-X11Watch::X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientFinder aFinder,
+X11Watch::X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientTree& aClientTree,
                    const std::filesystem::path& aRuleFile)
-    : fRuleFile(aRuleFile), fConnection(aConnection), fAtoms(someAtoms), fFinder(std::move(aFinder)) {
+    : fRuleFile(aRuleFile), fConnection(aConnection), fAtoms(someAtoms), fClientTree(aClientTree) {
     // The root first: a window made while the clients are being listed is
     // then announced afterwards and not missed.
     selectOn(fConnection.root(), kRootEvents);
-    const std::vector<xcb_window_t> clients = fFinder.allClients();
+    const std::vector<xcb_window_t> clients = fClientTree.topLevelClients();
     fClients.reserve(clients.size());
     for (const xcb_window_t client : clients) {
         if (fClients.insert(client).second) selectOn(client, kClientEvents);
@@ -81,9 +81,8 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
             }
         }
         for (pollfd& descriptor : descriptors) descriptor.revents = 0;
-        if (ppoll(descriptors, 3, timeoutPointer, nullptr) < 0 && errno != EINTR) {
-            throw std::system_error(errno, std::generic_category(), "ppoll");
-        }
+        // Interrupted, it has merely woken early: the loop looks again.
+        if (ppoll(descriptors, 3, timeoutPointer, nullptr) < 0 && errno != EINTR) posix::throwErrno("ppoll");
         if (descriptors[1].revents != 0 && fStopSignals.takePending()) fReport.stopRequested = true;
         if (descriptors[2].revents != 0 && fRuleFile.takeTouched()) fReport.ruleFileTouched = true;
         if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched) return takeReport();
@@ -149,7 +148,7 @@ void X11Watch::rootChildCreated(xcb_window_t aWindow) {
 }
 
 void X11Watch::rootChildMapped(xcb_window_t aWindow) {
-    if (fClients.count(aWindow) != 0 && fFinder.clientOfRootChild(aWindow) == aWindow) {
+    if (fClients.count(aWindow) != 0 && fClientTree.clientOfRootChild(aWindow) == aWindow) {
         note(aWindow, WindowChange::appeared);
     } else {
         // A frame shown, or a window that has become one: its client may be new.
@@ -163,7 +162,7 @@ bool X11Watch::isWatchedProperty(xcb_atom_t anAtom) const {
 }
 
 void X11Watch::deriveClients() {
-    const std::vector<xcb_window_t> listed = fFinder.allClients();
+    const std::vector<xcb_window_t> listed = fClientTree.topLevelClients();
     std::unordered_set<xcb_window_t> clients(listed.begin(), listed.end());
     for (const xcb_window_t client : listed) {
         if (fClients.count(client) == 0) {

@@ -16,7 +16,6 @@
 #include <xcb/xcb.h>
 
 #include <filesystem>
-#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,24 +24,16 @@
 #include "platform/posix/file_watch.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/x11/atoms.h"
+#include "platform/x11/client_tree.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace platform::x11 {
 
 class X11Watch final : public DesktopWatch {
 public:
-    // How the catalogue finds its windows, from the desktop.
-    struct ClientFinder {
-        // Every top-level client window now.
-        std::function<std::vector<xcb_window_t>()> allClients;
-        // The client that stands for one child of the root now: itself, or
-        // the client inside it when it is a frame.
-        std::function<xcb_window_t(xcb_window_t)> clientOfRootChild;
-    };
-
-    // Shares aConnection with its desktop, which must outlive the watch; one
-    // watch per connection at a time.
-    X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientFinder aFinder,
+    // Shares aConnection and the client tree with its desktop, which must
+    // outlive the watch; one watch per connection at a time.
+    X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientTree& aClientTree,
              const std::filesystem::path& aRuleFile);
     ~X11Watch() override;
     X11Watch(const X11Watch&) = delete;
@@ -66,7 +57,7 @@ private:
     posix::FileWatch fRuleFile;
     const XcbConnection& fConnection;
     const Atoms& fAtoms;
-    ClientFinder fFinder;
+    ClientTree& fClientTree;
     std::unordered_set<xcb_window_t> fClients;
     bool fStructureChanged = false;  // derive the clients again before blocking
     WatchReport fReport;

@@ -14,31 +14,11 @@
 
 #include "tests/support/child_process.h"
 #include "tests/x11/x11_session.h"
-#include "tests/x11/x11_session.h"
 
 namespace quelvane::x11test {
 namespace {
 
 using namespace std::chrono_literals;
-
-enum class Manager { none, openbox };
-
-void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
-
-struct Desktop {
-    XvfbServer server;
-    std::unique_ptr<Openbox> manager;
-};
-
-Desktop& desktopFor(Manager aManager) {
-    static std::map<Manager, std::unique_ptr<Desktop>> desktops;
-    auto& desktop = desktops[aManager];
-    if (!desktop) {
-        desktop = std::make_unique<Desktop>();
-        if (aManager == Manager::openbox) desktop->manager = std::make_unique<Openbox>(desktop->server.display());
-    }
-    return *desktop;
-}
 
 const std::string kRulePrefix = "[_default]\nexe=x11_test_client\n";
 const std::vector<std::string> kSuccess = {"-- Success"};
@@ -260,9 +240,7 @@ TEST_P(X11WatchEndToEnd, AStopSignalEndsTheRunWithStatusZeroAndEveryLineWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, X11WatchEndToEnd, ::testing::Values(Manager::none, Manager::openbox),
-                         [](const ::testing::TestParamInfo<Manager>& anInfo) {
-                             return anInfo.param == Manager::none ? std::string("Bare") : std::string("Openbox");
-                         });
+                         [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 
 TEST(X11WatchEndToEndServer, TheDisplayGoingAwayEndsTheRunWithItsLineAndStatusOne) {
     XvfbServer server;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/desktop_watch.h"
+#include "platform/x11/client_tree.h"
 #include "platform/x11/x11_desktop.h"
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
@@ -29,26 +30,6 @@ using platform::WatchReport;
 using platform::WindowChange;
 using platform::WindowEvent;
 using platform::WindowHandle;
-
-enum class Manager { none, openbox };
-
-void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
-
-// A private X server, with openbox on it or not, shared by the tests of one kind.
-struct Desktop {
-    XvfbServer server;
-    std::unique_ptr<Openbox> manager;
-};
-
-Desktop& desktopFor(Manager aManager) {
-    static std::map<Manager, std::unique_ptr<Desktop>> desktops;
-    auto& desktop = desktops[aManager];
-    if (!desktop) {
-        desktop = std::make_unique<Desktop>();
-        if (aManager == Manager::openbox) desktop->manager = std::make_unique<Openbox>(desktop->server.display());
-    }
-    return *desktop;
-}
 
 WindowHandle handleOf(const std::string& aWindowId) { return std::stoul(aWindowId, nullptr, 16); }
 
@@ -237,9 +218,7 @@ TEST_P(X11Watch, WithNothingHappeningTheDeadlineEndsTheWaitEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, X11Watch, ::testing::Values(Manager::none, Manager::openbox),
-                         [](const ::testing::TestParamInfo<Manager>& anInfo) {
-                             return anInfo.param == Manager::none ? std::string("Bare") : std::string("Openbox");
-                         });
+                         [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 
 TEST(X11WatchServer, TheServerGoingAwayEndsTheWaitWithDesktopUnavailable) {
     XvfbServer server;
@@ -265,23 +244,25 @@ TEST(X11WatchCost, OnlyAReparentingDerivesTheClientsAgain) {
     TestClient client(server.display(), {"title=QvOne\tclass=QvClass", "title=QvTwo\tclass=QvClass"});
     const auto connection = platform::x11::XcbConnection::open(server.display());
     const auto atoms = platform::x11::Atoms::intern(connection.get());
-    int derivations = 0;
-    int rootChildrenLookedInto = 0;
-    // On a bare server the clients are the root's children.
-    platform::x11::X11Watch::ClientFinder finder{
-        [&] {
+    // The real tree, counting what the watch asks of it.
+    struct CountingTree final : platform::x11::ClientTree {
+        using ClientTree::ClientTree;
+        std::vector<xcb_window_t> topLevelClients() override {
             ++derivations;
-            const platform::x11::XcbReply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), connection.root()), nullptr));
-            const xcb_window_t* children = xcb_query_tree_children(tree.get());
-            return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
-        },
-        [&](xcb_window_t aRootChild) {
+            return ClientTree::topLevelClients();
+        }
+        xcb_window_t clientOfRootChild(xcb_window_t aRootChild) override {
             ++rootChildrenLookedInto;
-            return aRootChild;
-        }};
+            return ClientTree::clientOfRootChild(aRootChild);
+        }
+        int derivations = 0;
+        int rootChildrenLookedInto = 0;
+    };
+    CountingTree tree(connection, atoms);
+    const int& derivations = tree.derivations;
+    const int& rootChildrenLookedInto = tree.rootChildrenLookedInto;
     const testing::TempDirectory directory;
-    platform::x11::X11Watch watch(connection, atoms, finder, directory.write("quelvane.ini", ""));
+    platform::x11::X11Watch watch(connection, atoms, tree, directory.write("quelvane.ini", ""));
     ASSERT_EQ(derivations, 1);
 
     for (std::size_t change = 0; change < 20; ++change) {
