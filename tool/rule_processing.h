@@ -23,8 +23,8 @@ struct RuleOutcome {
 // "** Failed to set title - Last Error 0x" and the code in 8 hexadecimal digits.
 std::u16string setTitleFailureLine(std::uint32_t anErrorCode);
 
-// Looks for the rule file in anApplicationDirectory and applies it.
-void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+// Opens the rule file aRuleFile and applies it, or says why it cannot.
+void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput);
 
 // Applies every rule section of aRules, in file order: for each, "Processing "

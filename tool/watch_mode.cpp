@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/ini_file.h"
 #include "tool/rule_file.h"
 #include "tool/rule_processing.h"
 #include "tool/set_back_limiter.h"
@@ -24,8 +25,6 @@ using unitWindowFinder::TLiveCatalogue;
 
 // Editors write a rule file in several steps; it is read once they settle.
 constexpr Clock::duration kRuleFileSettle = std::chrono::milliseconds(150);
-// A rule file larger than this is not a rule file; it is not compared.
-constexpr std::uintmax_t kLargestComparedRuleFile = 64u << 20;
 
 // What the rule file is now, to tell a save from an unrelated change in its
 // directory (Windows reports those too).
@@ -44,7 +43,8 @@ RuleFileState ruleFileState(const std::filesystem::path& aRuleFile) {
     state.exists = true;
     state.written = std::filesystem::last_write_time(aRuleFile, error);
     const std::uintmax_t size = std::filesystem::file_size(aRuleFile, error);
-    if (error || size > kLargestComparedRuleFile) return state;
+    // A file larger than a rule file may be is not compared.
+    if (error || size > platform::kIniFileSizeLimit) return state;
     std::ifstream file(aRuleFile, std::ios::binary);
     state.content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return state;
