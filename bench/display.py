@@ -17,6 +17,17 @@ import sys
 import time
 
 
+def stop_process(process):
+    """Ends a child: asked first, killed when it does not go within 10 s."""
+    if process is not None and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class PrivateDisplay:
     """A private Xvfb that took the first free display number, and openbox
     when window_manager is set. env is the environment for its clients."""
@@ -57,14 +68,8 @@ class PrivateDisplay:
             time.sleep(0.1)
 
     def close(self):
-        for process in (self.manager, self.server):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_process(self.manager)
+        stop_process(self.server)
 
     def __enter__(self):
         return self
@@ -88,9 +93,7 @@ def main():
         try:
             return child.wait()
         finally:
-            if child.poll() is None:
-                child.terminate()
-                child.wait()
+            stop_process(child)
 
 
 if __name__ == "__main__":

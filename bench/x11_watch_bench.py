@@ -33,7 +33,7 @@ import tempfile
 import threading
 import time
 
-from display import PrivateDisplay
+from display import PrivateDisplay, stop_process
 
 HELD_APP = "QvHeldApp"
 HELD = "QvHeld"
@@ -68,13 +68,7 @@ class LineChild:
         return self.read_line(limit)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
 
 
 class Session:
@@ -125,12 +119,7 @@ class Session:
             time.sleep(0.01)
 
     def close(self):
-        if self.quelvane is not None and self.quelvane.poll() is None:
-            self.quelvane.terminate()
-            try:
-                self.quelvane.wait(10)
-            except subprocess.TimeoutExpired:
-                self.quelvane.kill()
+        stop_process(self.quelvane)
         for child in self.children:
             child.stop()
         if self.display is not None:

@@ -12,7 +12,8 @@ set -euo pipefail
 
 native=(cmake make g++ pkg-config libicu-dev libgtest-dev nlohmann-json3-dev libxcb1-dev libxcb-res0-dev libx11-dev
         xvfb)
-windows=(cmake make googletest nlohmann-json3-dev g++-mingw-w64-x86-64 wine wine64 xvfb xauth)
+# The Windows build configures its tests too, and they ask for the host's python3.
+windows=(cmake make googletest nlohmann-json3-dev python3 g++-mingw-w64-x86-64 wine wine64 xvfb xauth)
 bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace)
 all=("${native[@]}" "${windows[@]}"
      clang libclang-rt-14-dev libbenchmark-dev python3
