@@ -4,13 +4,9 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/ini_file.h"
+
 namespace quelvane {
-namespace {
-
-// A rule file larger than this is not a rule file; it is not compared.
-constexpr std::uintmax_t kLargestComparedRuleFile = 64u << 20;
-
-}  // namespace
 
 RuleFileMonitor::RuleFileMonitor(std::filesystem::path aRuleFile) : fRuleFile(std::move(aRuleFile)) {}
 
@@ -34,7 +30,7 @@ RuleFileMonitor::State RuleFileMonitor::stateNow() const {
     state.exists = true;
     state.written = std::filesystem::last_write_time(fRuleFile, error);
     const std::uintmax_t size = std::filesystem::file_size(fRuleFile, error);
-    if (error || size > kLargestComparedRuleFile) return state;
+    if (error || size > platform::kIniFileSizeLimit) return state;
     std::ifstream file(fRuleFile, std::ios::binary);
     state.content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return state;

@@ -7,9 +7,9 @@
 
 namespace quelvane {
 
-void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    const RuleFile file = openRuleFile(ruleFilePath(anApplicationDirectory));
+    const RuleFile file = openRuleFile(aRuleFile);
     if (!file.rules) {
         anOutput.writeLine(file.problem);
         return;

@@ -22,8 +22,8 @@ struct RuleOutcome {
     std::u16string written;                         // the title it was given
 };
 
-// Looks for the rule file in anApplicationDirectory and applies it.
-void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+// Opens the rule file aRuleFile and applies it, or says why it cannot.
+void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput);
 
 // Applies every rule section of aRules, in file order: for each, "Processing "

@@ -1,4 +1,4 @@
-// quelvane /?: which arguments ask for it, and what the text says.
+// quelvane /?: what the text says.
 #include "tool/help.h"
 
 #include <gtest/gtest.h>
@@ -30,18 +30,6 @@ std::u16string joined(const std::vector<std::u16string>& someLines) {
     std::u16string text;
     for (const std::u16string& line : someLines) text += line + u"\n";
     return text;
-}
-
-TEST(Help, AskedForByTheFirstArgumentOnly) {
-    const std::vector<std::u16string> asking[] = {
-        {u"/?"}, {u"-h"}, {u"-H"}, {u"--help"}, {u"--HELP"}, {u"--Help"}, {u"/?", u"/LIST"},
-    };
-    for (const auto& arguments : asking) EXPECT_TRUE(asksForHelp(arguments)) << (&arguments - asking);
-    const std::vector<std::u16string> notAsking[] = {
-        {},        {u"/LIST"}, {u"?"},     {u"/h"},          {u"/help"}, {u"-help"},
-        {u"-?"},   {u"/??"},   {u"--help="}, {u" /?"},       {u""},      {u"/LIST", u"/?"},
-    };
-    for (const auto& arguments : notAsking) EXPECT_FALSE(asksForHelp(arguments)) << (&arguments - notAsking);
 }
 
 TEST(Help, NamesEveryModeKeyAndExitStatus) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_directory.h"
