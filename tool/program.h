@@ -20,13 +20,14 @@ inline constexpr std::u16string_view kBanner =
 using DesktopOpener = std::function<platform::Desktop&()>;
 
 // Runs the tool in aMode, writing its lines to anOutput, on the desktop that
-// anOpenDesktop opens after the banner. Only the modes that read the rule
-// file ask anExecutablePath: the path serves only to find it. Returns the
-// exit status: 1 when the desktop cannot be reached or is lost, said on a
-// "** " line. A failed write throws std::system_error out of it at once. In
-// json mode anOutput gets the JSON document alone, written with writeUtf8,
-// and a desktop that cannot be reached or is lost throws
-// platform::DesktopUnavailable out of it, for the caller to report elsewhere.
+// anOpenDesktop opens after the banner. The executable's path serves only to
+// find the rule file: only help and the modes that read it ask
+// anExecutablePath. Returns the exit status: 1 when the desktop cannot be
+// reached or is lost, said on a "** " line. A failed write throws
+// std::system_error out of it at once. In json mode anOutput gets the JSON
+// document alone, written with writeUtf8, and a desktop that cannot be
+// reached or is lost throws platform::DesktopUnavailable out of it, for the
+// caller to report elsewhere.
 int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
                platform::LineWriter& anOutput);
 

@@ -48,6 +48,16 @@ TEST(Help, NamesEveryModeKeyAndExitStatus) {
     }
 }
 
+TEST(Help, EndsWithTheManualPageWhereTheSystemHasManualPages) {
+    const std::vector<std::u16string> lines = helpLines({{kBesideExe}, 0});
+#ifdef _WIN32
+    EXPECT_FALSE(hasLine(lines, u"More in the manual page"));
+    EXPECT_EQ(lines.back(), u"desktop cannot be reached; non-zero when standard output cannot be written.");
+#else
+    EXPECT_EQ(lines.back(), u"More in the manual page: man quelvane");
+#endif
+}
+
 TEST(Help, FitsAnEightyColumnTerminal) {
     for (const std::u16string& line : helpLines({{kBesideExe}, 0})) {
         EXPECT_LE(line.size(), 79u) << platform::toUtf8(line);
