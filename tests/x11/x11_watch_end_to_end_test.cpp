@@ -259,6 +259,31 @@ TEST_P(X11WatchEndToEnd, AStopSignalEndsTheRunWithStatusZeroAndEveryLineWritten)
     }
 }
 
+// Titles are read 255 characters long at most: a longer title the keeper
+// wrote reads back cut, and that is no title of the application's.
+TEST_P(X11WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNeverCompounds) {
+    const std::string appTitle = "QvLong" + std::string(244, 'a');
+    const std::string nextAppTitle = "QvLong" + std::string(244, 'b');
+    struct Case {
+        std::string settitle, expected;
+    };
+    const std::vector<Case> cases = {{std::string(300, 'N'), std::string(300, 'N')},
+                                     {"[PROD] %title%", "[PROD] " + nextAppTitle}};
+    for (const Case& each : cases) {
+        const auto client = startClient({"title=" + appTitle + "\tclass=QvLongClass"});
+        const std::string window = client->window(0);
+        fTool.writeRules(kRulePrefix + "[Long]\nclass=QvLongClass\nsettitle=" + each.settitle + "\n");
+        WatchRun run(fTool, 2);
+        EXPECT_EQ(run.firstPass(), processed("Long"));
+        EXPECT_EQ(run.linesWithin(1500ms), std::vector<std::string>{}) << "its own title read back is no change";
+        ASSERT_EQ(client->send("title " + window + " " + nextAppTitle), "ok");
+        EXPECT_EQ(run.next(2), processed("Long"));
+        EXPECT_EQ(run.linesWithin(1500ms), std::vector<std::string>{});
+        EXPECT_EQ(titleOf(window), "\"" + each.expected + "\"");
+        EXPECT_EQ(run.stop().exitStatus, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, X11WatchEndToEnd, ::testing::Values(Manager::none, Manager::openbox),
                          [](const ::testing::TestParamInfo<Manager>& anInfo) {
                              return anInfo.param == Manager::none ? std::string("Bare") : std::string("Openbox");
