@@ -101,8 +101,13 @@ private:
                                                            : fCatalogue.refresh(event.handle);
             candidates.insert(candidates.end(), affected.begin(), affected.end());
             const TLiveCatalogue::Window* window = fCatalogue.find(event.handle);
-            if (window == nullptr) fHolds.forget(event.handle);
             const std::optional<std::size_t> rule = fHolds.holderOf(event.handle);
+            if (window == nullptr) {
+                // A window manager's reparenting or a window hidden for a
+                // while is no end: a held window that is still there stays held.
+                if (event.change == platform::WindowChange::closed && isStillThere(event.handle)) continue;
+                fHolds.forget(event.handle);
+            }
             if (!rule) continue;
             // Gone, or its handle now names another application's window (a
             // closed window's handle can be given out again at once).
@@ -167,6 +172,15 @@ private:
         }
     }
 
+    // A window the keeper renamed, reported closed, is still there as it was.
+    bool isStillThere(WindowHandle aHandle) {
+        const WindowHolds::Renamed* renamed = fHolds.renamedBefore(aHandle);
+        if (renamed == nullptr) return false;
+        const std::optional<platform::WindowFacts> facts = fDesktop.windowFacts(aHandle);
+        return facts && !facts->child && facts->windowClass == renamed->identity.windowClass &&
+               facts->processId == renamed->identity.processId;
+    }
+
     // Catalogued, held by no rule, and not a window that keeps refusing.
     bool isFree(WindowHandle aHandle) const {
         if (fHolds.isHeld(aHandle) || !fCatalogue.isCatalogued(aHandle)) return false;
@@ -204,8 +218,17 @@ private:
     bool take(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
         WindowIdentity identity = identityOf(aWindow);
-        std::u16string appTitle = aWindow.windowTitle;
+        // A window the keeper renamed before has its application's title still.
+        const WindowHolds::Renamed* before = fHolds.renamedBefore(handle);
+        const bool ours = before != nullptr && before->identity == identity &&
+                          aWindow.title == platform::keptByRead(before->written);
+        std::u16string appTitle = ours ? before->appTitle : aWindow.windowTitle;
         std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
+        if (ours && aWindow.title == platform::keptByRead(newTitle)) {
+            // Taken back as it is: nothing to write.
+            fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle));
+            return true;
+        }
         const platform::SetTitleResult result =
             renameAndReport(fRules[aRule].section, handle, newTitle, &identity, fDesktop, fOutput);
         if (!result.succeeded()) {
@@ -253,8 +276,8 @@ private:
         // The windows may have changed in any way since: a fresh catalogue,
         // with the titles their applications gave them.
         std::unordered_map<WindowHandle, AppTitleView::Renamed> renamed;
-        for (const auto& [window, rule] : fHolds.heldWindows()) {
-            renamed.emplace(window, AppTitleView::Renamed{fHolds[rule].appTitle, fHolds[rule].written});
+        for (const auto& [window, before] : fHolds.renamedWindows()) {
+            renamed.emplace(window, AppTitleView::Renamed{before.appTitle, before.written});
         }
         AppTitleView asTheApplicationsHaveIt(fDesktop, std::move(renamed));
         unitWindowFinder::TWindowFinder finder(asTheApplicationsHaveIt);

@@ -48,6 +48,16 @@ void WindowHolds::hold(std::size_t aRule, platform::WindowHandle aWindow, Window
     hold.appTitle = std::move(anAppTitle);
     hold.written = std::move(aWritten);
     fHolder[aWindow] = aRule;
+    remember(hold);
+}
+
+void WindowHolds::remember(const Hold& aHold) {
+    if (aHold.window) fRenamed[*aHold.window] = Renamed{aHold.identity, aHold.appTitle, aHold.written};
+}
+
+const WindowHolds::Renamed* WindowHolds::renamedBefore(platform::WindowHandle aWindow) const {
+    const auto renamed = fRenamed.find(aWindow);
+    return renamed == fRenamed.end() ? nullptr : &renamed->second;
 }
 
 void WindowHolds::carry(std::size_t aRule, Hold aHold) {
@@ -57,6 +67,7 @@ void WindowHolds::carry(std::size_t aRule, Hold aHold) {
     release(aRule);
     fHolder[*aHold.window] = aRule;
     fHolds[aRule] = std::move(aHold);
+    remember(fHolds[aRule]);
 }
 
 void WindowHolds::release(std::size_t aRule) {
@@ -80,6 +91,7 @@ std::optional<WindowHolds::Clock::time_point> WindowHolds::titleRead(
     // meant, so that what this rule wrote never feeds into the next title.
     hold.appTitle = appTitleFrom(aWindow.title, hold.appTitle, hold.written).value_or(aWindow.windowTitle);
     hold.written = expandTitle(aPattern, hold.appTitle, aWindow.exeName, aWindow.windowClass);
+    remember(hold);
     if (readsAsWritten(aWindow, aRule)) return std::nullopt;
     const Clock::time_point allowed = hold.limiter.nextAllowed(aNow);
     if (allowed > aNow) hold.setBackAt = allowed;
@@ -129,6 +141,9 @@ bool WindowHolds::keepsRefusing(const unitWindowFinder::TLiveCatalogue::Window& 
     return limiter.nextAllowed(aNow) > aNow;
 }
 
-void WindowHolds::forget(platform::WindowHandle aWindow) { fRefusals.erase(aWindow); }
+void WindowHolds::forget(platform::WindowHandle aWindow) {
+    fRefusals.erase(aWindow);
+    fRenamed.erase(aWindow);
+}
 
 }  // namespace quelvane

@@ -32,8 +32,8 @@ public:
         std::optional<Clock::time_point> setBackAt;  // a set-back held back by the limiter
     };
 
-    // aRuleCount rules, none holding a window (refusals are kept: they are
-    // the windows', not the rules').
+    // aRuleCount rules, none holding a window (what is known of windows that
+    // refused or were renamed is kept: it is the windows', not the rules').
     void reset(std::size_t aRuleCount);
 
     // aRule holds aWindow from now on, which has aWritten for its application's
@@ -69,6 +69,15 @@ public:
     // aRule's title was written at aNow: it counts against the rate limit.
     void wrote(std::size_t aRule, Clock::time_point aNow);
 
+    // What the keeper last gave a window that still exists, held or not.
+    struct Renamed {
+        WindowIdentity identity;
+        std::u16string appTitle;  // its application's title, as the catalogue shows it
+        std::u16string written;
+    };
+    const Renamed* renamedBefore(platform::WindowHandle aWindow) const;
+    const std::unordered_map<platform::WindowHandle, Renamed>& renamedWindows() const { return fRenamed; }
+
     // aWindow refused a new title at aNow.
     void refused(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow);
     // aWindow is not to be tried now: it refused and its title and identity
@@ -78,6 +87,8 @@ public:
     void forget(platform::WindowHandle aWindow);
 
 private:
+    void remember(const Hold& aHold);
+
     struct Refusal {
         std::u16string title;  // as it read when it refused
         WindowIdentity identity;
@@ -86,6 +97,7 @@ private:
 
     std::vector<Hold> fHolds;                                         // one per rule
     std::unordered_map<platform::WindowHandle, Refusal> fRefusals;
+    std::unordered_map<platform::WindowHandle, Renamed> fRenamed;
     std::unordered_map<platform::WindowHandle, std::size_t> fHolder;  // window -> the rule holding it
 };
 

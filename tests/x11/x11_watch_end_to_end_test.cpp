@@ -284,6 +284,45 @@ TEST_P(X11WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNe
     }
 }
 
+// A window manager reparents, maps and unmaps: a window the keeper holds or
+// has just renamed is never taken again as new, and %title% comes from the
+// application's own title.
+TEST_P(X11WatchEndToEnd, NewAndReshownWindowsGetThePlaceholderOnce) {
+    const auto client = startClient({"title=QvBystander\tclass=QvClass"});
+    fTool.writeRules(kRulePrefix + "[P]\nclass=QvLogo\nsettitle=[PROD] %title%\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("P", "** Could not find window for this section"));
+    const std::string logo = client->open("title=Logo\tclass=QvLogo");
+    EXPECT_EQ(run.next(2), processed("P"));
+    EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
+    EXPECT_EQ(titleOf(logo), "\"[PROD] Logo\"");
+    for (int shown = 0; shown < 4; ++shown) {
+        ASSERT_EQ(client->send("unmap " + logo), "ok");
+        ASSERT_EQ(client->send("map " + logo), "ok");
+        run.linesWithin(500ms);
+        EXPECT_EQ(titleOf(logo), "\"[PROD] Logo\"") << "shown again " << shown + 1 << " times";
+    }
+    // Its application's next title is still the one that counts.
+    ASSERT_EQ(client->send("title " + logo + " Logo 2"), "ok");
+    run.linesWithin(1000ms);
+    EXPECT_EQ(titleOf(logo), "\"[PROD] Logo 2\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// A held window whose class changes is another window now: it is let go.
+TEST_P(X11WatchEndToEnd, AHeldWindowWhoseClassChangesIsLetGo) {
+    const auto client = startClient({"title=QvIdentity\tclass=QvClass"});
+    const std::string window = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Held]\nclass=QvClass\ntitle=QvIdentity\nsettitle=QvHeldIdentity\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Held"));
+    ASSERT_EQ(client->send("class " + window + " QvStranger"), "ok");
+    ASSERT_EQ(client->send("title " + window + " QvRenamedStranger"), "ok");
+    EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
+    EXPECT_EQ(titleOf(window), "\"QvRenamedStranger\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, X11WatchEndToEnd, ::testing::Values(Manager::none, Manager::openbox),
                          [](const ::testing::TestParamInfo<Manager>& anInfo) {
                              return anInfo.param == Manager::none ? std::string("Bare") : std::string("Openbox");
