@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -32,6 +33,17 @@ class DesktopWatch;
 // Window texts are read through a buffer of this many UTF-16 units, so at
 // most kWindowTextBuffer - 1 of them are kept.
 inline constexpr std::size_t kWindowTextBuffer = 256;
+
+// What a read keeps of aText: at most kWindowTextBuffer - 1 units, never a
+// character cut in two (a surrogate pair across the limit is left out whole;
+// a read cannot tell it from a lone first half there).
+// A title the tool wrote reads back as this.
+inline std::u16string_view keptByRead(std::u16string_view aText) {
+    if (aText.size() < kWindowTextBuffer) return aText;
+    std::size_t kept = kWindowTextBuffer - 1;
+    if (aText[kept - 1] >= 0xD800 && aText[kept - 1] <= 0xDBFF) --kept;
+    return aText.substr(0, kept);
+}
 
 // What the catalogue knows of one top-level window, read at one moment.
 struct WindowFacts {

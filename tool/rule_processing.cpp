@@ -19,7 +19,7 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
 
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                       platform::LineWriter& anOutput) {
-    RuleOutcome outcome{std::move(aRule), std::nullopt, u"", u""};
+    RuleOutcome outcome{std::move(aRule), std::nullopt, u"", u"", {}, std::nullopt};
     const Rule& rule = outcome.rule;
     const unitWindowFinder::TWindowRec* window =
         rule.problem == Rule::Problem::none ? aFinder.getWindow(rule.criteria) : nullptr;
@@ -33,23 +33,33 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
         expandTitle(rule.newTitle, window->windowTitle(), window->exeName(), window->windowClass());
     // The catalogue is a moment ago: the handle must still name the window it saw.
     const WindowIdentity identity{window->windowClass(), window->processId()};
-    if (renameAndReport(rule.section, window->currentHandle(), newTitle, &identity, aDesktop, anOutput).succeeded()) {
+    const platform::SetTitleResult result =
+        renameAndReport(rule.section, window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
+    if (result.succeeded()) {
         outcome.renamed = window->currentHandle();
         outcome.appTitle = window->windowTitle();
         outcome.written = newTitle;
+        outcome.identity = identity;
+    } else if (!result.windowGone()) {
+        outcome.refused = window->currentHandle();
     }
     return outcome;
+}
+
+std::vector<Rule> readRules(const platform::IniFile& aRules) {
+    std::vector<Rule> rules;
+    for (const std::u16string& section : aRules.sectionNames()) {
+        std::optional<Rule> rule = readRule(aRules, section);
+        if (rule) rules.push_back(std::move(*rule));
+    }
+    return rules;
 }
 
 std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput) {
     std::vector<RuleOutcome> outcomes;
-    for (const std::u16string& section : aRules.sectionNames()) {
-        std::optional<Rule> rule = readRule(aRules, section);
-        if (!rule) continue;  // the defaults section
-        outcomes.push_back(applyRule(std::move(*rule), aFinder, aDesktop, anOutput));
-    }
+    for (Rule& rule : readRules(aRules)) outcomes.push_back(applyRule(std::move(rule), aFinder, aDesktop, anOutput));
     return outcomes;
 }
 

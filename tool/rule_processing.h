@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "platform/ini_file.h"
 #include "platform/line_writer.h"
+#include "tool/rename_and_report.h"
 #include "tool/rule.h"
 #include "window_catalogue/window_finder.h"
 
@@ -20,11 +21,17 @@ struct RuleOutcome {
     std::optional<platform::WindowHandle> renamed;  // set only when it wrote "-- Success"
     std::u16string appTitle;                        // the renamed window's title as the catalogue showed it
     std::u16string written;                         // the title it was given
+    WindowIdentity identity;                        // what the renamed window is known by
+    std::optional<platform::WindowHandle> refused;  // the window that refused its new title, if one did
 };
 
 // Opens the rule file aRuleFile and applies it, or says why it cannot.
 void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+
+// The rules of every rule section of aRules, in file order (the defaults
+// section is none).
+std::vector<Rule> readRules(const platform::IniFile& aRules);
 
 // Applies every rule section of aRules, in file order: for each, "Processing "
 // and its name, then its outcome line. Returns the outcomes in the same order.

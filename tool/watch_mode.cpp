@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "tool/app_title_view.h"
 #include "tool/rename_and_report.h"
 #include "tool/rule_file.h"
 #include "tool/rule_file_monitor.h"
@@ -30,7 +32,14 @@ public:
         : fRuleFile(aRuleFile), fDesktop(aDesktop), fWatch(aWatch), fOutput(anOutput), fCatalogue(aDesktop) {}
 
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
-        firstPass(aFinder);
+        fRuleFile.markRead();
+        const RuleFile file = openRuleFile(fRuleFile.path());
+        if (file.rules) {
+            firstPass(readRules(*file.rules), aFinder, {});
+        } else {
+            reportProblem(file);
+            fCatalogue.reset(aFinder.visitedWindows());
+        }
         for (;;) {
             const platform::WatchReport report = fWatch.wait(nextDeadline());
             if (report.stopRequested) return 0;
@@ -42,28 +51,38 @@ public:
     }
 
 private:
-    // The same pass as a plain run on aFinder's catalogue: every section's lines.
-    void firstPass(const unitWindowFinder::TWindowFinder& aFinder) {
-        fHolds.reset(0);
-        fRules.clear();
-        fRuleFile.markRead();
+    // The same pass as a plain run on aFinder's catalogue: every section's
+    // lines, but for the rules someCarried already holds a window for (a
+    // rule kept as it was over a reload), which keep it and write nothing
+    // (unless a rule renames their window: the last rename wins).
+    void firstPass(std::vector<Rule> someRules, const unitWindowFinder::TWindowFinder& aFinder,
+                   std::vector<WindowHolds::Hold> someCarried) {
+        fRules = std::move(someRules);
+        fHolds.reset(fRules.size());
+        someCarried.resize(fRules.size());
         fCatalogue.reset(aFinder.visitedWindows());
-        const RuleFile file = openRuleFile(fRuleFile.path());
-        if (!file.rules) {
-            fOutput.writeLine(file.problem);
-            return;
-        }
-        std::vector<RuleOutcome> outcomes = processRuleFile(*file.rules, aFinder, fDesktop, fOutput);
-        fHolds.reset(outcomes.size());
-        for (std::size_t rule = 0; rule < outcomes.size(); ++rule) {
-            RuleOutcome& outcome = outcomes[rule];
-            fRules.push_back(std::move(outcome.rule));
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) fHolds.carry(rule, std::move(someCarried[rule]));
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            if (fHolds[rule].window) continue;
+            RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput);
             // A window renamed by several rules belongs to the last of them.
-            if (outcome.renamed) fHolds.hold(rule, *outcome.renamed, std::move(outcome.appTitle), std::move(outcome.written));
+            if (outcome.renamed) {
+                fHolds.hold(rule, *outcome.renamed, std::move(outcome.identity), std::move(outcome.appTitle),
+                            std::move(outcome.written));
+            }
+            const TLiveCatalogue::Window* refusing = outcome.refused ? fCatalogue.find(*outcome.refused) : nullptr;
+            if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
         }
         // The renames are not in the catalogue yet, and not every desktop
         // announces a title it was given.
         for (const auto& [window, rule] : fHolds.heldWindows()) fCatalogue.refresh(window);
+    }
+
+    // A rule file that cannot be read is reported once for each new reason.
+    void reportProblem(const RuleFile& aFile) {
+        if (aFile.problem == fLastProblem) return;
+        fLastProblem = aFile.problem;
+        fOutput.writeLine(aFile.problem);
     }
 
     std::optional<Clock::time_point> nextDeadline() const {
@@ -81,10 +100,18 @@ private:
                                                            ? fCatalogue.remove(event.handle)
                                                            : fCatalogue.refresh(event.handle);
             candidates.insert(candidates.end(), affected.begin(), affected.end());
-            const std::optional<std::size_t> rule = fHolds.holderOf(event.handle);
-            if (!rule) continue;
             const TLiveCatalogue::Window* window = fCatalogue.find(event.handle);
+            const std::optional<std::size_t> rule = fHolds.holderOf(event.handle);
             if (window == nullptr) {
+                // A window manager's reparenting or a window hidden for a
+                // while is no end: a held window that is still there stays held.
+                if (event.change == platform::WindowChange::closed && isStillThere(event.handle)) continue;
+                fHolds.forget(event.handle);
+            }
+            if (!rule) continue;
+            // Gone, or its handle now names another application's window (a
+            // closed window's handle can be given out again at once).
+            if (window == nullptr || !(identityOf(*window) == fHolds[*rule].identity)) {
                 fHolds.release(*rule);
                 lostWindow.push_back(*rule);
                 continue;
@@ -100,18 +127,23 @@ private:
         const WindowHolds::Hold& hold = fHolds[aRule];
         const WindowHandle handle = *hold.window;
         const TLiveCatalogue::Window* window = fCatalogue.find(handle);
-        if (window == nullptr || window->title == hold.written) return;
+        if (window == nullptr || fHolds.readsAsWritten(*window, aRule)) return;
         fHolds.wrote(aRule, fWatch.now());
         const platform::SetTitleResult result =
-            renameAndReport(fRules[aRule].section, handle, hold.written, nullptr, fDesktop, fOutput);
+            renameAndReport(fRules[aRule].section, handle, hold.written, &hold.identity, fDesktop, fOutput);
         if (result.succeeded()) {
             fCatalogue.refresh(handle);
             return;
         }
         fHolds.release(aRule);
         // A window that is gone frees the rule for another; one that refused
-        // is tried again only when the desktop changes.
-        if (result.windowGone()) fCatalogue.remove(handle);
+        // is tried again only when its own title changes.
+        if (result.windowGone()) {
+            fCatalogue.remove(handle);
+            fHolds.forget(handle);
+        } else {
+            fHolds.refused(*window, fWatch.now());
+        }
     }
 
     bool workable(std::size_t aRule) const {
@@ -123,7 +155,7 @@ private:
     void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
         std::vector<WindowHandle> candidates;
         for (const WindowHandle handle : someCandidates) {
-            if (!fHolds.isHeld(handle) && fCatalogue.isCatalogued(handle)) candidates.push_back(handle);
+            if (isFree(handle)) candidates.push_back(handle);
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
@@ -131,11 +163,28 @@ private:
             if (!workable(rule)) continue;
             const bool lostItsWindow = std::find(someLost.begin(), someLost.end(), rule) != someLost.end();
             if (!lostItsWindow && !couldTake(rule, candidates)) continue;
+            // A window that refuses leaves the rule to the next that matches.
             const unitWindowFinder::TCriteriaMatcher matcher(fRules[rule].criteria);
-            const TLiveCatalogue::Window* found =
-                fCatalogue.firstMatch(matcher, [this](WindowHandle aHandle) { return fHolds.isHeld(aHandle); });
-            if (found != nullptr) take(rule, *found);
+            const auto taken = [this](WindowHandle aHandle) { return !isFree(aHandle); };
+            for (const TLiveCatalogue::Window* found = fCatalogue.firstMatch(matcher, taken);
+                 found != nullptr && !take(rule, *found); found = fCatalogue.firstMatch(matcher, taken)) {
+            }
         }
+    }
+
+    // A window the keeper renamed, reported closed, is still there as it was.
+    bool isStillThere(WindowHandle aHandle) {
+        const WindowHolds::Renamed* renamed = fHolds.renamedBefore(aHandle);
+        if (renamed == nullptr) return false;
+        const std::optional<platform::WindowFacts> facts = fDesktop.windowFacts(aHandle);
+        return facts && !facts->child && facts->windowClass == renamed->identity.windowClass &&
+               facts->processId == renamed->identity.processId;
+    }
+
+    // Catalogued, held by no rule, and not a window that keeps refusing.
+    bool isFree(WindowHandle aHandle) const {
+        if (fHolds.isHeld(aHandle) || !fCatalogue.isCatalogued(aHandle)) return false;
+        return !fHolds.keepsRefusing(*fCatalogue.find(aHandle), fWatch.now());
     }
 
     // Looked up each time: a rename by an earlier rule changes the catalogue.
@@ -143,7 +192,7 @@ private:
         const unitWindowFinder::TCriteriaMatcher matcher(fRules[aRule].criteria);
         return std::any_of(someCandidates.begin(), someCandidates.end(), [&](WindowHandle aHandle) {
             const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
-            return window != nullptr && !fHolds.isHeld(aHandle) &&
+            return window != nullptr && isFree(aHandle) &&
                    matcher.matches(window->exeName, window->windowTitle, window->windowClass);
         });
     }
@@ -160,31 +209,80 @@ private:
             fHolds.release(rule);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
-                if (!fHolds.isHeld(handle) && fCatalogue.isCatalogued(handle)) someCandidates.push_back(handle);
+                if (isFree(handle)) someCandidates.push_back(handle);
             }
         }
     }
 
-    void take(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
+    // True when aRule holds aWindow now.
+    bool take(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
-        std::u16string appTitle = aWindow.windowTitle;
+        WindowIdentity identity = identityOf(aWindow);
+        // A window the keeper renamed before has its application's title still.
+        const WindowHolds::Renamed* before = fHolds.renamedBefore(handle);
+        const bool ours = before != nullptr && before->identity == identity &&
+                          aWindow.title == platform::keptByRead(before->written);
+        std::u16string appTitle = ours ? before->appTitle : aWindow.windowTitle;
         std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
-        const platform::SetTitleResult result =
-            renameAndReport(fRules[aRule].section, handle, newTitle, nullptr, fDesktop, fOutput);
-        if (!result.succeeded()) {
-            if (result.windowGone()) fCatalogue.remove(handle);
-            return;
+        if (ours && aWindow.title == platform::keptByRead(newTitle)) {
+            // Taken back as it is: nothing to write.
+            fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle));
+            return true;
         }
-        fHolds.hold(aRule, handle, std::move(appTitle), std::move(newTitle));
+        const platform::SetTitleResult result =
+            renameAndReport(fRules[aRule].section, handle, newTitle, &identity, fDesktop, fOutput);
+        if (!result.succeeded()) {
+            if (result.windowGone()) {
+                fCatalogue.remove(handle);
+                fHolds.forget(handle);
+            } else {
+                fHolds.refused(aWindow, fWatch.now());
+            }
+            return false;
+        }
+        fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle));
         fHolds.wrote(aRule, fWatch.now());
         fCatalogue.refresh(handle);
+        return true;
     }
 
     void reload() {
-        // The windows may have changed in any way since: a fresh catalogue.
-        unitWindowFinder::TWindowFinder finder(fDesktop);
+        fRuleFile.markRead();
+        const RuleFile file = openRuleFile(fRuleFile.path());
+        if (!file.rules) {
+            reportProblem(file);
+            // Gone: nothing holds until it is back. Unreadable (a FIFO in its
+            // place, say): the rules and holds stay as they are.
+            if (file.missing) {
+                fRules.clear();
+                fHolds.reset(0);
+            }
+            return;
+        }
+        fLastProblem.clear();
+        std::vector<Rule> rules = readRules(*file.rules);
+        if (rules == fRules) return;  // saved, but no rule changed
+        // A rule kept as it was keeps its window.
+        std::vector<WindowHolds::Hold> carried(rules.size());
+        std::vector<bool> used(fRules.size(), false);
+        for (std::size_t rule = 0; rule < rules.size(); ++rule) {
+            for (std::size_t old = 0; old < fRules.size(); ++old) {
+                if (used[old] || !(fRules[old] == rules[rule])) continue;
+                used[old] = true;
+                if (fHolds[old].window && fCatalogue.find(*fHolds[old].window) != nullptr) carried[rule] = fHolds[old];
+                break;
+            }
+        }
+        // The windows may have changed in any way since: a fresh catalogue,
+        // with the titles their applications gave them.
+        std::unordered_map<WindowHandle, AppTitleView::Renamed> renamed;
+        for (const auto& [window, before] : fHolds.renamedWindows()) {
+            renamed.emplace(window, AppTitleView::Renamed{before.appTitle, before.written});
+        }
+        AppTitleView asTheApplicationsHaveIt(fDesktop, std::move(renamed));
+        unitWindowFinder::TWindowFinder finder(asTheApplicationsHaveIt);
         finder.loadWindowList();
-        firstPass(finder);
+        firstPass(std::move(rules), finder, std::move(carried));
     }
 
     RuleFileMonitor fRuleFile;
@@ -194,6 +292,7 @@ private:
     TLiveCatalogue fCatalogue;
     std::vector<Rule> fRules;
     WindowHolds fHolds;  // one per rule
+    std::u16string fLastProblem;  // the last line about a rule file that could not be read
 };
 
 }  // namespace

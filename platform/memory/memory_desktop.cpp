@@ -10,7 +10,7 @@ namespace platform::memory {
 namespace {
 
 // What a read through the platform's fixed text buffer keeps.
-std::u16string throughTextBuffer(const std::u16string& aText) { return aText.substr(0, kWindowTextBuffer - 1); }
+std::u16string throughTextBuffer(const std::u16string& aText) { return std::u16string(keptByRead(aText)); }
 
 }  // namespace
 
@@ -52,6 +52,16 @@ void MemoryDesktop::destroyWindow(WindowHandle aHandle) {
 }
 
 void MemoryDesktop::closeUnannounced(WindowHandle aHandle) { windowRef(aHandle).vanished = true; }
+
+void MemoryDesktop::replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool anAnnounced) {
+    Window& window = windowRef(aHandle);
+    window = Window{};
+    window.handle = aHandle;
+    window.spec = std::move(aSpec);
+    if (!anAnnounced) return;
+    raise(aHandle, WindowChange::closed);
+    raise(aHandle, WindowChange::appeared);
+}
 
 void MemoryDesktop::setTitleByApp(WindowHandle aHandle, std::u16string aTitle) {
     windowRef(aHandle).spec.title = std::move(aTitle);

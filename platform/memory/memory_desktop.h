@@ -60,6 +60,10 @@ public:
     void destroyWindow(WindowHandle aHandle);
     // Destroyed as under Wine: no event says so.
     void closeUnannounced(WindowHandle aHandle);
+    // The window is destroyed and another application's window gets its
+    // handle at once, as X11 may give a closed window's id out again; with
+    // anAnnounced, both are told (within one report, as to a busy keeper).
+    void replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool anAnnounced);
     void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
     void setClassByApp(WindowHandle aHandle, std::u16string aClass);
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);

@@ -5,6 +5,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/temp_directory.h"
 #include "tool/rule_file_monitor.h"
@@ -36,12 +40,49 @@ TEST_F(RuleFileMonitorTest, LooksOnlyOnceTheWritesHaveSettled) {
     EXPECT_FALSE(monitor.dueAndChanged(start + 1s));
 }
 
-TEST_F(RuleFileMonitorTest, AnotherWriteMovesTheLookOn) {
+TEST_F(RuleFileMonitorTest, ChangesBesideTheFileDoNotPutTheLookOff) {
     directory.write("quelvane.ini", "[A]\n");
     monitor.markRead();
+    directory.write("quelvane.ini", "[Saved]\n");
     monitor.touched(start);
-    monitor.touched(start + 100ms);
-    EXPECT_EQ(monitor.deadline(), start + 100ms + RuleFileMonitor::kSettle);
+    for (auto at = start + 10ms; at < start + 5s; at += 10ms) {
+        directory.write("busy.log", "x");  // a log written all the time beside it
+        monitor.touched(at);
+        if (monitor.dueAndChanged(at)) {
+            EXPECT_LE(at - start, RuleFileMonitor::kSettle + 10ms);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the saved file was never read";
+}
+
+TEST_F(RuleFileMonitorTest, AFileStillBeingWrittenIsReadOnceItsLastWriteHasSettled) {
+    monitor.markRead();  // none yet: a new file is written in three pieces
+    const std::vector<std::string> pieces = {"[Calc]\n", "[Calc]\nexe=calc.exe\n", "[Calc]\nexe=calc.exe\nsettitle=Sums\n"};
+    std::optional<Clock::time_point> readAt;
+    for (auto at = start; at < start + 2s && !readAt; at += 10ms) {
+        const auto piece = static_cast<std::size_t>((at - start) / 100ms);
+        if ((at - start) % 100ms == 0ms && piece < pieces.size()) {
+            directory.write("quelvane.ini", pieces[piece]);
+            monitor.touched(at);
+        }
+        if (monitor.dueAndChanged(at)) readAt = at;
+    }
+    ASSERT_TRUE(readAt);
+    EXPECT_GE(*readAt - (start + 200ms), RuleFileMonitor::kSettle) << "read after the last piece only";
+    EXPECT_LE(*readAt - (start + 200ms), 2 * RuleFileMonitor::kSettle);
+}
+
+TEST_F(RuleFileMonitorTest, AFileWrittenWithoutPauseIsStillReadWithinTheLongestDelay) {
+    monitor.markRead();
+    std::optional<Clock::time_point> readAt;
+    for (auto at = start; at < start + 5s && !readAt; at += 50ms) {
+        directory.write("quelvane.ini", "[Growing]\n" + std::string(static_cast<std::size_t>((at - start) / 50ms), ';'));
+        monitor.touched(at);
+        if (monitor.dueAndChanged(at)) readAt = at;
+    }
+    ASSERT_TRUE(readAt);
+    EXPECT_LE(*readAt - start, RuleFileMonitor::kLongestDelay + 50ms);
 }
 
 TEST_F(RuleFileMonitorTest, TellsASaveFromAnUnrelatedChange) {

@@ -29,13 +29,13 @@ const Clock::time_point kStart{std::chrono::hours(1)};
 TEST(WindowHolds, OneWindowPerRuleAndOneRulePerWindow) {
     WindowHolds holds;
     holds.reset(3);
-    holds.hold(0, 0x10, u"Doc", u"One");
-    holds.hold(1, 0x20, u"Other", u"Two");
+    holds.hold(0, 0x10, {u"Frame", 1}, u"Doc", u"One");
+    holds.hold(1, 0x20, {u"Frame", 1}, u"Other", u"Two");
     EXPECT_EQ(holds.holderOf(0x10), 0u);
-    holds.hold(2, 0x10, u"Doc", u"Three");  // taken from the first rule
+    holds.hold(2, 0x10, {u"Frame", 1}, u"Doc", u"Three");  // taken from the first rule
     EXPECT_EQ(holds.holderOf(0x10), 2u);
     EXPECT_EQ(holds[0].window, std::nullopt);
-    holds.hold(1, 0x30, u"Third", u"Two");  // the rule's earlier window is let go
+    holds.hold(1, 0x30, {u"Frame", 1}, u"Third", u"Two");  // the rule's earlier window is let go
     EXPECT_FALSE(holds.isHeld(0x20));
     holds.release(2);
     EXPECT_FALSE(holds.isHeld(0x10));
@@ -56,7 +56,7 @@ TEST(WindowHolds, WorksOutTheApplicationsOwnTitleFromWhatIsRead) {
     };
     WindowHolds holds;
     holds.reset(1);
-    holds.hold(0, 0x10, u"bash", u"[PROD] bash");
+    holds.hold(0, 0x10, {u"Frame", 1}, u"bash", u"[PROD] bash");
     Clock::time_point now = kStart;
     for (const Step& step : steps) {
         now += 1s;
@@ -71,7 +71,7 @@ TEST(WindowHolds, WorksOutTheApplicationsOwnTitleFromWhatIsRead) {
 TEST(WindowHolds, SetBacksBeyondTheBurstWaitForTheLimiter) {
     WindowHolds holds;
     holds.reset(2);
-    holds.hold(1, 0x10, u"App", u"Mine");
+    holds.hold(1, 0x10, {u"Frame", 1}, u"App", u"Mine");
     for (int i = 0; i < SetBackLimiter::kBurst; ++i) {
         EXPECT_EQ(holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart), kStart);
         holds.wrote(1, kStart);
