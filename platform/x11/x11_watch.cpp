@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 constexpr uint32_t kClientEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-// Events handled in one wait at most; a flood waits for the next one.
-constexpr int kMaxEventsPerWait = 8192;
 
 using EventReply = XcbReply<xcb_generic_event_t>;
 
@@ -68,18 +66,22 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         // Replies read since the last wait may have queued events inside XCB
         // that the descriptor no longer shows: take those before blocking.
         drainEvents();
-        if (fStructureChanged) {
-            fStructureChanged = false;
-            deriveClients();
+        if (hasWorkBeforeBlocking()) {
+            // Round trips, which queue whatever the server sent meanwhile: taken in too.
+            resolveMappedRootChildren();
+            if (fStructureChanged) {
+                fStructureChanged = false;
+                deriveClients();
+            }
             drainEvents();
         }
         fConnection.checkAlive();
         xcb_flush(connection);
 
-        const bool haveEvents = !fReport.windows.empty();
+        const bool haveEvents = !fPending.empty();
         timespec timeout{};
         const timespec* timeoutPointer = &timeout;
-        if (!haveEvents && !fStructureChanged) {
+        if (!haveEvents && !hasWorkBeforeBlocking()) {
             if (aDeadline) {
                 timeout = until(*aDeadline, now());
             } else {
@@ -93,15 +95,15 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         if (descriptors[2].revents != 0 && fRuleFile.takeTouched()) fReport.ruleFileTouched = true;
         if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched) return takeReport();
         if (aDeadline && now() >= *aDeadline) return takeReport();
-        // Otherwise the server spoke, or clients are to be derived again: round once more.
+        // Otherwise the server spoke, or there is work before blocking: round once more.
     }
 }
 
+// Every event XCB holds, and what the socket has ready now. Handling an event
+// makes no round trip, so this ends once XCB's queue is empty.
 void X11Watch::drainEvents() {
     xcb_connection_t* connection = fConnection.get();
-    for (int handled = 0; handled < kMaxEventsPerWait; ++handled) {
-        const EventReply event(xcb_poll_for_event(connection));
-        if (!event) return;
+    for (EventReply event(xcb_poll_for_event(connection)); event; event.reset(xcb_poll_for_queued_event(connection))) {
         handle(*event);
     }
 }
@@ -126,7 +128,8 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
         case XCB_MAP_NOTIFY: {
             const auto& event = reinterpret_cast<const xcb_map_notify_event_t&>(anEvent);
             if (event.event == root) {
-                rootChildMapped(event.window);
+                // Looked into once the events at hand are in: it may be gone by then.
+                fMappedRootChildren.insert(event.window);
             } else if (fClients.count(event.window) != 0) {
                 note(event.window, WindowChange::appeared);
             }
@@ -135,11 +138,9 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
         case XCB_REPARENT_NOTIFY:
             fStructureChanged = true;
             break;
-        case XCB_DESTROY_NOTIFY: {
-            const auto& event = reinterpret_cast<const xcb_destroy_notify_event_t&>(anEvent);
-            if (fClients.erase(event.window) != 0) note(event.window, WindowChange::closed);
+        case XCB_DESTROY_NOTIFY:
+            clientDestroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(anEvent).window);
             break;
-        }
         default:  // errors for windows already gone, moves, restacking...
             break;
     }
@@ -150,15 +151,32 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
 void X11Watch::rootChildCreated(xcb_window_t aWindow) {
     if (!fClients.insert(aWindow).second) return;
     selectOn(aWindow, kClientEvents);
-    note(aWindow, WindowChange::appeared);
+    note(aWindow, WindowChange::appeared, true);
 }
 
-void X11Watch::rootChildMapped(xcb_window_t aWindow) {
-    if (fClients.count(aWindow) != 0 && fClientTree.clientOfRootChild(aWindow) == aWindow) {
-        note(aWindow, WindowChange::appeared);
-    } else {
-        // A frame shown, or a window that has become one: its client may be new.
-        fStructureChanged = true;
+void X11Watch::clientDestroyed(xcb_window_t aWindow) {
+    fMappedRootChildren.erase(aWindow);
+    if (fClients.erase(aWindow) != 0) note(aWindow, WindowChange::closed);
+}
+
+void X11Watch::resolveMappedRootChildren() {
+    std::vector<xcb_window_t> known;  // known clients: still their own client, or frames now?
+    for (const xcb_window_t window : fMappedRootChildren) {
+        if (fClients.count(window) != 0) {
+            known.push_back(window);
+        } else {
+            fStructureChanged = true;  // a frame shown: its client may be new
+        }
+    }
+    fMappedRootChildren = {};
+    if (known.empty()) return;
+    const std::vector<xcb_window_t> clients = fClientTree.clientsOfRootChildren(known);
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (clients[i] == known[i]) {
+            note(known[i], WindowChange::appeared);
+        } else {
+            fStructureChanged = true;  // it has become a frame
+        }
     }
 }
 
@@ -173,7 +191,7 @@ void X11Watch::deriveClients() {
     for (const xcb_window_t client : listed) {
         if (fClients.count(client) == 0) {
             selectOn(client, kClientEvents);
-            note(client, WindowChange::appeared);
+            note(client, WindowChange::appeared, true);
         }
     }
     for (const xcb_window_t known : fClients) {
@@ -185,19 +203,31 @@ void X11Watch::deriveClients() {
     fClients = std::move(clients);
 }
 
-void X11Watch::note(xcb_window_t aWindow, WindowChange aChange) {
-    const auto [entry, added] = fReported.try_emplace(aWindow, fReport.windows.size());
+void X11Watch::note(xcb_window_t aWindow, WindowChange aChange, bool aFirstSeen) {
+    const auto [entry, added] = fPending.try_emplace(aWindow, Pending{aChange, fNextOrder, aFirstSeen});
     if (added) {
-        fReport.windows.push_back(WindowEvent{aWindow, aChange});
-    } else {
-        WindowChange& change = fReport.windows[entry->second].change;
-        change = merged(change, aChange);
+        ++fNextOrder;
+        return;
     }
+    Pending& pending = entry->second;
+    if (aChange == WindowChange::closed && pending.firstSeen) {
+        fPending.erase(entry);  // came and went unreported: nothing to tell
+        return;
+    }
+    pending.change = merged(pending.change, aChange);
 }
 
 WatchReport X11Watch::takeReport() {
-    fReported.clear();
-    return std::exchange(fReport, WatchReport{});
+    std::vector<std::pair<std::size_t, WindowEvent>> ordered;
+    ordered.reserve(fPending.size());
+    for (const auto& [window, pending] : fPending) ordered.emplace_back(pending.order, WindowEvent{window, pending.change});
+    std::sort(ordered.begin(), ordered.end(), [](const auto& aLeft, const auto& aRight) { return aLeft.first < aRight.first; });
+    WatchReport report = std::exchange(fReport, WatchReport{});
+    report.windows.reserve(ordered.size());
+    for (const auto& [order, event] : ordered) report.windows.push_back(event);
+    fPending = {};  // not clear(): that keeps the buckets a flood once needed
+    fNextOrder = 0;
+    return report;
 }
 
 }  // namespace platform::x11
