@@ -153,11 +153,16 @@ void ClientTree::searchFramesForClients(std::vector<xcb_window_t>& someClients,
     }
 }
 
-xcb_window_t ClientTree::clientOfRootChild(xcb_window_t aRootChild) {
-    std::vector<xcb_window_t> client{aRootChild};
-    if (!haveWmState(client).front()) searchFramesForClients(client, {0});
+std::vector<xcb_window_t> ClientTree::clientsOfRootChildren(const std::vector<xcb_window_t>& someRootChildren) {
+    std::vector<xcb_window_t> clients = someRootChildren;
+    const std::vector<bool> hasState = haveWmState(clients);
+    std::vector<std::size_t> frames;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (!hasState[i]) frames.push_back(i);
+    }
+    if (!frames.empty()) searchFramesForClients(clients, std::move(frames));
     fConnection.checkAlive();
-    return client.front();
+    return clients;
 }
 
 }  // namespace platform::x11

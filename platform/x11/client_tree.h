@@ -27,9 +27,10 @@ public:
     // Every top-level client window now, in the root's stacking order.
     virtual std::vector<xcb_window_t> topLevelClients();
 
-    // The client that stands for one child of the root now: itself, or the
-    // first window with WM_STATE below it when it is a frame. Its own subtree only.
-    virtual xcb_window_t clientOfRootChild(xcb_window_t aRootChild);
+    // For each child of the root, the client that stands for it now: itself,
+    // or the first window with WM_STATE below it when it is a frame. Their
+    // own subtrees only.
+    virtual std::vector<xcb_window_t> clientsOfRootChildren(const std::vector<xcb_window_t>& someRootChildren);
 
 private:
     std::vector<bool> haveWmState(const std::vector<xcb_window_t>& someWindows);

@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 constexpr uint32_t kClientEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-// Events handled in one wait at most; a flood waits for the next one.
-constexpr int kMaxEventsPerWait = 8192;
 
 using EventReply = XcbReply<xcb_generic_event_t>;
 
@@ -62,9 +60,13 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         // Replies read since the last wait may have queued events inside XCB
         // that the descriptor no longer shows: take those before blocking.
         drainEvents();
-        if (fStructureChanged) {
-            fStructureChanged = false;
-            deriveClients();
+        if (hasWorkBeforeBlocking()) {
+            // Round trips, which queue whatever the server sent meanwhile: taken in too.
+            resolveMappedRootChildren();
+            if (fStructureChanged) {
+                fStructureChanged = false;
+                deriveClients();
+            }
             drainEvents();
         }
         fConnection.checkAlive();
@@ -73,7 +75,7 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         const bool haveEvents = !fReport.windows().empty();
         timespec timeout{};
         const timespec* timeoutPointer = &timeout;
-        if (!haveEvents && !fStructureChanged) {
+        if (!haveEvents && !hasWorkBeforeBlocking()) {
             if (aDeadline) {
                 timeout = until(*aDeadline, now());
             } else {
@@ -87,15 +89,15 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         if (descriptors[2].revents != 0 && fRuleFile.takeTouched()) fReport.ruleFileTouched = true;
         if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched) return takeReport();
         if (aDeadline && now() >= *aDeadline) return takeReport();
-        // Otherwise the server spoke, or clients are to be derived again: round once more.
+        // Otherwise the server spoke, or there is work before blocking: round once more.
     }
 }
 
+// Every event XCB holds, and what the socket has ready now. Handling an event
+// makes no round trip, so this ends once XCB's queue is empty.
 void X11Watch::drainEvents() {
     xcb_connection_t* connection = fConnection.get();
-    for (int handled = 0; handled < kMaxEventsPerWait; ++handled) {
-        const EventReply event(xcb_poll_for_event(connection));
-        if (!event) return;
+    for (EventReply event(xcb_poll_for_event(connection)); event; event.reset(xcb_poll_for_queued_event(connection))) {
         handle(*event);
     }
 }
@@ -120,7 +122,8 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
         case XCB_MAP_NOTIFY: {
             const auto& event = reinterpret_cast<const xcb_map_notify_event_t&>(anEvent);
             if (event.event == root) {
-                rootChildMapped(event.window);
+                // Looked into once the events at hand are in: it may be gone by then.
+                fMappedRootChildren.insert(event.window);
             } else if (fClients.count(event.window) != 0) {
                 note(event.window, WindowChange::appeared);
             }
@@ -129,11 +132,9 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
         case XCB_REPARENT_NOTIFY:
             fStructureChanged = true;
             break;
-        case XCB_DESTROY_NOTIFY: {
-            const auto& event = reinterpret_cast<const xcb_destroy_notify_event_t&>(anEvent);
-            if (fClients.erase(event.window) != 0) note(event.window, WindowChange::closed);
+        case XCB_DESTROY_NOTIFY:
+            clientDestroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(anEvent).window);
             break;
-        }
         default:  // errors for windows already gone, moves, restacking...
             break;
     }
@@ -147,12 +148,29 @@ void X11Watch::rootChildCreated(xcb_window_t aWindow) {
     note(aWindow, WindowChange::appeared);
 }
 
-void X11Watch::rootChildMapped(xcb_window_t aWindow) {
-    if (fClients.count(aWindow) != 0 && fClientTree.clientOfRootChild(aWindow) == aWindow) {
-        note(aWindow, WindowChange::appeared);
-    } else {
-        // A frame shown, or a window that has become one: its client may be new.
-        fStructureChanged = true;
+void X11Watch::clientDestroyed(xcb_window_t aWindow) {
+    fMappedRootChildren.erase(aWindow);
+    if (fClients.erase(aWindow) != 0) note(aWindow, WindowChange::closed);
+}
+
+void X11Watch::resolveMappedRootChildren() {
+    std::vector<xcb_window_t> known;  // known clients: still their own client, or frames now?
+    for (const xcb_window_t window : fMappedRootChildren) {
+        if (fClients.count(window) != 0) {
+            known.push_back(window);
+        } else {
+            fStructureChanged = true;  // a frame shown: its client may be new
+        }
+    }
+    fMappedRootChildren = {};
+    if (known.empty()) return;
+    const std::vector<xcb_window_t> clients = fClientTree.clientsOfRootChildren(known);
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (clients[i] == known[i]) {
+            note(known[i], WindowChange::appeared);
+        } else {
+            fStructureChanged = true;  // it has become a frame
+        }
     }
 }
 

@@ -6,11 +6,18 @@
 // only timeout.
 //
 // Cost: a property change of a client is one hash lookup. A new root child
-// is a client by itself (it has no children yet); a root child mapped is
-// checked in its own subtree. Only a reparenting, a new client list from the
-// window manager or a frame mapped derive the clients again from the whole
-// window tree, as a catalogue load does: once per wait however many came,
-// reporting the difference.
+// is a client by itself (it has no children yet); the root children mapped
+// are checked in their own subtrees, all in one batch after the events at
+// hand are taken in. Only a reparenting, a new client list from the window
+// manager or a frame mapped derive the clients again from the whole window
+// tree, as a catalogue load does: once per wait however many came, reporting
+// the difference.
+//
+// Floods: every event XCB has queued is taken in before the wait blocks (none
+// is stranded behind a long burst), without a round trip to the server in
+// between; a report holds one event per window, and a window that came and
+// went before it was reported leaves nothing behind. What the watch holds is
+// bounded by the windows that exist, not by the events seen.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -44,9 +51,11 @@ public:
 private:
     void drainEvents();
     void handle(const xcb_generic_event_t& anEvent);
+    bool hasWorkBeforeBlocking() const { return fStructureChanged || !fMappedRootChildren.empty(); }
+    void resolveMappedRootChildren();
     void deriveClients();
     void rootChildCreated(xcb_window_t aWindow);
-    void rootChildMapped(xcb_window_t aWindow);
+    void clientDestroyed(xcb_window_t aWindow);
     void selectOn(xcb_window_t aWindow, uint32_t anEventMask);
     void note(xcb_window_t aWindow, WindowChange aChange);
     bool isWatchedProperty(xcb_atom_t anAtom) const;
@@ -60,6 +69,7 @@ private:
     ClientTree& fClientTree;
     std::unordered_set<xcb_window_t> fClients;
     bool fStructureChanged = false;  // derive the clients again before blocking
+    std::unordered_set<xcb_window_t> fMappedRootChildren;  // to look into before blocking
     WatchReport fReport;
 };
 

@@ -52,6 +52,8 @@ public:
             lines.push_back(*line);
         }
     }
+    // SIGSTOP and SIGCONT, to hold it while the desktop changes.
+    void signal(int aSignal) { fTool->signal(aSignal); }
     testing::ChildResult stop(int aSignal = SIGTERM) {
         fTool->signal(aSignal);
         return fTool->waitForExit();
@@ -138,6 +140,25 @@ TEST_P(X11WatchEndToEnd, TheRuleMovesToAnotherMatchWhenItsWindowCloses) {
     ASSERT_EQ(client->send("title " + second + " QvMover"), "ok");
     EXPECT_EQ(run.next(2), processed("Mover"));
     EXPECT_EQ(titleOf(second), "\"QvMoved\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// Held while a window appears, a burst of unrelated events, and a matching
+// window: reading the first window's facts takes them all into XCB's queue,
+// and the matching window must still be renamed without another event.
+TEST_P(X11WatchEndToEnd, AWindowBehindALongBurstIsRenamedWithoutAnotherEvent) {
+    const auto client = startClient({"title=QvEarly\tclass=QvClass"});
+    fTool.writeRules(kRulePrefix + "[Late]\ntitle=QvLate\nsettitle=QvRenamedLate\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Late", "** Could not find window for this section"));
+
+    run.signal(SIGSTOP);
+    client->open("title=QvFirst\tclass=QvClass");
+    ASSERT_EQ(client->send("rootnoise 30000"), "ok");
+    const std::string late = client->open("title=QvLate\tclass=QvClass");
+    run.signal(SIGCONT);
+    EXPECT_EQ(run.next(2), processed("Late"));
+    EXPECT_EQ(titleOf(late), "\"QvRenamedLate\"");
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
 

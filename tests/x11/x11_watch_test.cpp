@@ -167,6 +167,18 @@ TEST_P(X11Watch, EventsXcbReadAheadDuringARequestAreNotLeftBehind) {
               report.windows().end());
 }
 
+// A burst longer than one drain, read into XCB's queue by a round trip: the
+// events behind it must be reported without waiting for another one.
+TEST_P(X11Watch, EventsQueuedBehindALongBurstAreNotStranded) {
+    start({"title=QvBefore\tclass=QvClass"});
+    const std::string first = fClient->open("title=QvFirst\tclass=QvClass");
+    ASSERT_EQ(fClient->send("rootnoise 30000"), "ok");
+    const std::string late = fClient->open("title=QvLate\tclass=QvClass");
+    // The server has sent everything; a round trip reads it all into XCB.
+    fDesktop->windowFacts(handleOf(first));
+    EXPECT_TRUE(expect(late, WindowChange::appeared).has(late, WindowChange::appeared));
+}
+
 TEST_P(X11Watch, TheRuleFileSavedThroughARenameIsTouchedOtherFilesAreNot) {
     start({"title=QvAny\tclass=QvClass"});
     fDirectory.write("other.ini", "[Other]\n");
@@ -251,9 +263,9 @@ TEST(X11WatchCost, OnlyAReparentingDerivesTheClientsAgain) {
             ++derivations;
             return ClientTree::topLevelClients();
         }
-        xcb_window_t clientOfRootChild(xcb_window_t aRootChild) override {
-            ++rootChildrenLookedInto;
-            return ClientTree::clientOfRootChild(aRootChild);
+        std::vector<xcb_window_t> clientsOfRootChildren(const std::vector<xcb_window_t>& someRootChildren) override {
+            rootChildrenLookedInto += static_cast<int>(someRootChildren.size());
+            return ClientTree::clientsOfRootChildren(someRootChildren);
         }
         int derivations = 0;
         int rootChildrenLookedInto = 0;
