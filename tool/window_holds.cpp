@@ -82,17 +82,23 @@ std::optional<std::size_t> WindowHolds::holderOf(platform::WindowHandle aWindow)
     return holder->second;
 }
 
-std::optional<WindowHolds::Clock::time_point> WindowHolds::titleRead(
-    std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern,
-    Clock::time_point aNow) {
+bool WindowHolds::titleSeen(std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+                            std::u16string_view aPattern) {
     Hold& hold = fHolds[aRule];
-    if (readsAsWritten(aWindow, aRule)) return std::nullopt;  // this rule's own title, or nothing new
+    if (readsAsWritten(aWindow, aRule)) return false;  // this rule's own title, or nothing new
     // The application may have set a title of its own: work out the title it
     // meant, so that what this rule wrote never feeds into the next title.
     hold.appTitle = appTitleFrom(aWindow.title, hold.appTitle, hold.written).value_or(aWindow.windowTitle);
     hold.written = expandTitle(aPattern, hold.appTitle, aWindow.exeName, aWindow.windowClass);
     remember(hold);
-    if (readsAsWritten(aWindow, aRule)) return std::nullopt;
+    return !readsAsWritten(aWindow, aRule);
+}
+
+std::optional<WindowHolds::Clock::time_point> WindowHolds::titleRead(
+    std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern,
+    Clock::time_point aNow) {
+    if (!titleSeen(aRule, aWindow, aPattern)) return std::nullopt;
+    Hold& hold = fHolds[aRule];
     const Clock::time_point allowed = hold.limiter.nextAllowed(aNow);
     if (allowed > aNow) hold.setBackAt = allowed;
     return allowed;

@@ -55,6 +55,10 @@ public:
     // rate limit), or nullopt when the window has it.
     std::optional<Clock::time_point> titleRead(std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
                                                std::u16string_view aPattern, Clock::time_point aNow);
+    // The first half of titleRead, without the rate limit: true when the
+    // window does not read as the title aRule gives it now.
+    bool titleSeen(std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+                   std::u16string_view aPattern);
 
     // aWindow reads as the title aRule gives it: as a read gives a title back,
     // which keeps only so much of a long one.

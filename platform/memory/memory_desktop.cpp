@@ -78,6 +78,10 @@ void MemoryDesktop::setKindByApp(WindowHandle aHandle, WindowKind aKind) {
     raise(aHandle, WindowChange::changed);
 }
 
+void MemoryDesktop::changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle) {
+    windowRef(aHandle).titleAfterNextRead = std::move(aTitle);
+}
+
 void MemoryDesktop::fightBack(WindowHandle aHandle, std::u16string aTitle) {
     windowRef(aHandle).fightsWith = std::move(aTitle);
 }
@@ -148,10 +152,12 @@ MemoryDesktop::Window* MemoryDesktop::readWindow(WindowHandle aHandle) {
 
 std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     ++fFactReads;
-    const Window* found = readWindow(aHandle);
+    Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
-    return WindowFacts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
-                       throughTextBuffer(found->spec.className), found->spec.processId};
+    WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
+                      throughTextBuffer(found->spec.className), found->spec.processId};
+    if (found->titleAfterNextRead) setTitleByApp(aHandle, *std::exchange(found->titleAfterNextRead, std::nullopt));
+    return facts;
 }
 
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {

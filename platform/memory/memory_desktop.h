@@ -48,6 +48,7 @@ public:
         bool hung = false;                         // its thread no longer answers
         std::optional<int> readsBeforeVanishing;   // set: it is destroyed while being read
         std::optional<std::u16string> fightsWith;  // set: it puts this title back after every change
+        std::optional<std::u16string> titleAfterNextRead;
         int titleChanges = 0;                      // titles set through setWindowText
     };
 
@@ -67,6 +68,9 @@ public:
     void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
     void setClassByApp(WindowHandle aHandle, std::u16string aClass);
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
+    // The application sets aTitle right after the next read of its window, as
+    // if it changed its title while another program was reading it.
+    void changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle);
     // From now on the application answers every title set from outside with aTitle, at once.
     void fightBack(WindowHandle aHandle, std::u16string aTitle);
 

@@ -146,6 +146,33 @@ TEST(WatchModeLongTitles, ALongTitleIsSetOnceAfterEachChangeAndNeverCompounds) {
     }
 }
 
+TEST_F(WatchModeTest, AWildcardTitleRuleFollowsTheMatchAndAnExactOneKeepsItsWindow) {
+    const auto left = desktop.add(u"xterm", u"admin@prod-db1: ~", u"XTerm");
+    const auto joins = desktop.add(u"xterm", u"x@dev: ~", u"XTerm");
+    const auto named = desktop.add(u"app.exe", u"Report", u"Frame");
+    writeRules("[Prod]\nexe=xterm\nmatch=wildcard\ntitle=*@prod-*\nsettitle=[PROD] %title%\n"
+               "[Named]\ntitle=Report\nsettitle=The report\n");
+    desktop.at(1s, [&] { desktop.setTitleByApp(left, u"admin@dev: ~"); });  // left prod: let go
+    expectTitleAt(1001ms, left, u"admin@dev: ~");
+    desktop.at(2s, [&] { desktop.setTitleByApp(joins, u"x@prod-db2: ~"); });
+    expectTitleAt(2001ms, joins, u"[PROD] x@prod-db2: ~");
+    desktop.at(3s, [&] { desktop.setTitleByApp(named, u"Draft"); });  // an exact title keeps holding
+    EXPECT_EQ(watch(), (Lines{u"Processing Prod", std::u16string(kSuccess), u"Processing Named", std::u16string(kSuccess),
+                              u"Processing Prod", std::u16string(kSuccess), u"Processing Named", std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(named), u"The report");
+}
+
+TEST_F(WatchModeTest, ATitleTheApplicationSetsWhileTheKeeperReadsIsNotLost) {
+    const auto terminal = desktop.add(u"xterm", u"bash", u"XTerm");
+    writeRules("[Prod]\nexe=xterm\nsettitle=[PROD] %title%\n");
+    desktop.at(1s, [&] {
+        desktop.changeTitleAfterNextRead(terminal, u"vim");
+        desktop.setTitleByApp(terminal, u"make");
+    });
+    watch();
+    EXPECT_EQ(titleOf(terminal), u"[PROD] vim");
+}
+
 TEST_F(WatchModeTest, RenamesAMatchingWindowThatOpensLater) {
     writeRules("[Mail]\nmatch=wildcard\ntitle=* - Mail\nsettitle=Post\n");
     platform::WindowHandle mail = 0;
