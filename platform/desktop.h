@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -113,9 +114,10 @@ public:
     // finds so before asking.
     virtual SetTitleResult windowGone() const = 0;
 
-    // Starts listening to the desktop's changes, to the directory that holds
-    // aRuleFile and to the requests to stop (signals, console control).
-    virtual std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) = 0;
+    // Starts listening to the desktop's changes, to every place a rule file
+    // may be (the directories that hold someRuleFiles, also ones not made
+    // yet) and to the requests to stop (signals, console control).
+    virtual std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) = 0;
 };
 
 }  // namespace platform

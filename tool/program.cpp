@@ -7,6 +7,7 @@
 #include "tool/display_text.h"
 #include "tool/help.h"
 #include "tool/rule_file.h"
+#include "tool/rule_file_location.h"
 #include "tool/rule_processing.h"
 #include "tool/watch_mode.h"
 #include "tool/window_list_json.h"
@@ -66,7 +67,7 @@ int runProgram(const std::vector<std::u16string>& someArguments, const Executabl
         // Listening starts before the catalogue is read, so that no change
         // between the two goes unseen.
         std::unique_ptr<platform::DesktopWatch> watch;
-        if (option == u"/WATCH" && directory) watch = desktop.watch(ruleFilePath(*directory));
+        if (option == u"/WATCH" && directory) watch = desktop.watch(locateRuleFile(*directory).candidates);
         TWindowFinder finder(desktop);
         finder.loadWindowList();
 
@@ -79,7 +80,7 @@ int runProgram(const std::vector<std::u16string>& someArguments, const Executabl
         } else if (option == u"/LIST") {
             writeWindowList(finder, anOutput);
         } else if (watch) {
-            return runWatch(ruleFilePath(*directory), finder, desktop, *watch, anOutput);
+            return runWatch(*directory, finder, desktop, *watch, anOutput);
         } else {
             anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
         }

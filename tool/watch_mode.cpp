@@ -27,9 +27,9 @@ using unitWindowFinder::TLiveCatalogue;
 // back, the rules that hold nothing looking again, the rule file read again.
 class WatchSession {
 public:
-    WatchSession(const std::filesystem::path& aRuleFile, platform::Desktop& aDesktop, platform::DesktopWatch& aWatch,
-                 platform::LineWriter& anOutput)
-        : fRuleFile(aRuleFile), fDesktop(aDesktop), fWatch(aWatch), fOutput(anOutput), fCatalogue(aDesktop) {}
+    WatchSession(const std::filesystem::path& anApplicationDirectory, platform::Desktop& aDesktop,
+                 platform::DesktopWatch& aWatch, platform::LineWriter& anOutput)
+        : fRuleFile([anApplicationDirectory] { return ruleFilePath(anApplicationDirectory); }), fDesktop(aDesktop), fWatch(aWatch), fOutput(anOutput), fCatalogue(aDesktop) {}
 
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
         fRuleFile.markRead();
@@ -334,9 +334,9 @@ private:
 
 }  // namespace
 
-int runWatch(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
+int runWatch(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
              platform::Desktop& aDesktop, platform::DesktopWatch& aWatch, platform::LineWriter& anOutput) {
-    return WatchSession(aRuleFile, aDesktop, aWatch, anOutput).run(aFinder);
+    return WatchSession(anApplicationDirectory, aDesktop, aWatch, anOutput).run(aFinder);
 }
 
 }  // namespace quelvane

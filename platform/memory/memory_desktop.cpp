@@ -179,9 +179,9 @@ SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16
     return SetTitleResult::ok();
 }
 
-std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::filesystem::path& aRuleFile) {
+std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {
     if (fWatching) throw std::logic_error("the in-memory desktop is already watched");
-    fWatchedRuleFile = aRuleFile;
+    fWatchedRuleFiles = someRuleFiles;
     fPending = WatchReport{};
     return std::make_unique<Watch>(*this);
 }

@@ -89,8 +89,8 @@ public:
     // deadline is pending, the watch reports a request to stop.
     void at(Clock::duration anOffset, std::function<void()> anAction);
     void touchRuleFile() { fPending.ruleFileTouched = true; }
-    // The rule file the last watch was started for.
-    const std::filesystem::path& watchedRuleFile() const { return fWatchedRuleFile; }
+    // The rule files the last watch was started for.
+    const std::vector<std::filesystem::path>& watchedRuleFiles() const { return fWatchedRuleFiles; }
     void requestStop() { fPending.stopRequested = true; }
     Clock::time_point now() const { return fNow; }
     Clock::duration elapsed() const { return fNow - fStart; }
@@ -109,7 +109,7 @@ public:
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     SetTitleResult windowGone() const override { return SetTitleResult::gone(kErrorInvalidWindowHandle); }
-    std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
+    std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 
 private:
     class Watch;
@@ -141,7 +141,7 @@ private:
     Clock::time_point fNow = fStart;
     std::vector<TimedAction> fTimeline;  // in time order; equal times keep the order they were given
     bool fWatching = false;
-    std::filesystem::path fWatchedRuleFile;
+    std::vector<std::filesystem::path> fWatchedRuleFiles;
     WatchReport fPending;
 };
 

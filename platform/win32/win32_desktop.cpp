@@ -102,8 +102,9 @@ SetTitleResult Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16s
 
 SetTitleResult Win32Desktop::windowGone() const { return SetTitleResult::gone(ERROR_INVALID_WINDOW_HANDLE); }
 
-std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::filesystem::path& aRuleFile) {
-    return std::make_unique<Win32Watch>(aRuleFile);
+// Windows looks for the rule file beside the executable only: one place.
+std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {
+    return std::make_unique<Win32Watch>(someRuleFiles.at(0));
 }
 
 }  // namespace platform::win32

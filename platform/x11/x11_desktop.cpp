@@ -384,10 +384,10 @@ xcb_window_t X11Desktop::clientOfRootChild(xcb_window_t aRootChild) {
     return client.front();
 }
 
-std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::filesystem::path& aRuleFile) {
+std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {
     X11Watch::ClientFinder finder{[this] { return topLevelClients(); },
                                   [this](xcb_window_t aRootChild) { return clientOfRootChild(aRootChild); }};
-    return std::make_unique<X11Watch>(fConnection, fAtoms, std::move(finder), aRuleFile);
+    return std::make_unique<X11Watch>(fConnection, fAtoms, std::move(finder), someRuleFiles);
 }
 
 }  // namespace platform::x11

@@ -25,7 +25,7 @@ public:
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     SetTitleResult windowGone() const override { return SetTitleResult::gone(XCB_WINDOW); }  // BadWindow
-    std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
+    std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 
 private:
 

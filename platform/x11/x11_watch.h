@@ -43,7 +43,7 @@ public:
     // Shares aConnection with its desktop, which must outlive the watch; one
     // watch per connection at a time.
     X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientFinder aFinder,
-             const std::filesystem::path& aRuleFile);
+             const std::vector<std::filesystem::path>& someRuleFiles);
     ~X11Watch() override;
     X11Watch(const X11Watch&) = delete;
     X11Watch& operator=(const X11Watch&) = delete;

@@ -472,8 +472,28 @@ TEST_F(WatchModeTest, WatchesTheRuleFileOfTheUserConfigurationDirectoryWhenThatI
         desktop.touchRuleFile();
     });
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Calc", std::u16string(kSuccess)}));
-    EXPECT_EQ(desktop.watchedRuleFile(), config.path() / "quelvane" / "quelvane.ini");
+    const std::vector<std::filesystem::path>& watched = desktop.watchedRuleFiles();
+    EXPECT_NE(std::find(watched.begin(), watched.end(), config.path() / "quelvane" / "quelvane.ini"), watched.end());
     EXPECT_EQ(titleOf(calc), u"Sums");
+}
+
+TEST_F(WatchModeTest, EveryPlaceTheRuleFileMayBeIsWatchedAndTheOneUsedIsDecidedAgain) {
+    const TempDirectory config;  // no quelvane directory in it yet
+    const testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", config.path().string());
+    const auto calc = desktop.add(u"calc.exe", u"Calculator", u"CalcFrame");
+    desktop.at(1s, [&] {
+        std::filesystem::create_directories(config.path() / "quelvane");
+        config.write("quelvane/quelvane.ini", "[Calc]\nexe=calc.exe\nsettitle=Sums\n");
+        desktop.touchRuleFile();
+    });
+    expectTitleAt(1500ms, calc, u"Sums");
+    // One beside the executable takes over, as for a new run.
+    desktop.at(2s, [&] { saveRules("[Beside]\nexe=calc.exe\nsettitle=Beside\n"); });
+    expectTitleAt(2500ms, calc, u"Beside");
+    EXPECT_EQ(watch(), (Lines{std::u16string(kNoRuleFile), u"Processing Calc", std::u16string(kSuccess),
+                              u"Processing Beside", std::u16string(kSuccess)}));
+    EXPECT_EQ(desktop.watchedRuleFiles(), (std::vector<std::filesystem::path>{
+                                              directory.path() / "quelvane.ini", config.path() / "quelvane" / "quelvane.ini"}));
 }
 #endif
 
