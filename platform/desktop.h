@@ -35,6 +35,9 @@ class DesktopWatch;
 // most kWindowTextBuffer - 1 of them are kept.
 inline constexpr std::size_t kWindowTextBuffer = 256;
 
+// The most of a title wholeTitle reads.
+inline constexpr std::size_t kLongestWholeTitle = 32767;
+
 // What a read keeps of aText: at most kWindowTextBuffer - 1 units, never a
 // character cut in two (a surrogate pair across the limit is left out whole;
 // a read cannot tell it from a lone first half there).
@@ -103,6 +106,15 @@ public:
 
     // The facts of one window now; nullopt when it is gone.
     virtual std::optional<WindowFacts> windowFacts(WindowHandle aHandle) = 0;
+
+    // The window's whole title, not only what the text buffer holds (up to
+    // kLongestWholeTitle units: a hostile window's huge title is never held
+    // whole); nullopt when it is gone. For a title that fills the buffer,
+    // which may have been cut.
+    virtual std::optional<std::u16string> wholeTitle(WindowHandle aHandle) {
+        const std::optional<WindowFacts> facts = windowFacts(aHandle);
+        return facts ? std::optional<std::u16string>(facts->title) : std::nullopt;
+    }
 
     // The system's processes now; nullptr when no snapshot can be taken.
     virtual std::unique_ptr<ProcessSnapshot> snapshotProcesses() = 0;

@@ -117,7 +117,7 @@ private:
                 continue;
             }
             const std::optional<Clock::time_point> setBackAt =
-                fHolds.titleRead(*rule, *window, fRules[*rule].newTitle, fWatch.now());
+                fHolds.titleRead(*rule, *window, fRules[*rule].newTitle, fWatch.now(), wholeTitleOf(*window, *rule));
             if (!stillMatches(*rule, *window)) {
                 letGo(*rule, *window);
                 lostWindow.push_back(*rule);
@@ -126,6 +126,13 @@ private:
             if (setBackAt && *setBackAt <= fWatch.now()) setBack(*rule);
         }
         retryUnheldRules(candidates, lostWindow);
+    }
+
+    // What aRule's %title% stands for when aWindow's title is all its application's.
+    WindowHolds::WholeTitle wholeTitleOf(const TLiveCatalogue::Window& aWindow, std::size_t aRule) {
+        return [this, &aWindow, aRule] {
+            return placeholderTitle(fDesktop, aWindow.handle, fRules[aRule].newTitle, aWindow.windowTitle);
+        };
     }
 
     // A rule with a wildcard title follows the match: it holds a window only
@@ -162,7 +169,7 @@ private:
             retryUnheldRules({}, {aRule});
             return;
         }
-        const bool differs = changedSince ? fHolds.titleSeen(aRule, *window, fRules[aRule].newTitle)
+        const bool differs = changedSince ? fHolds.titleSeen(aRule, *window, fRules[aRule].newTitle, wholeTitleOf(*window, aRule))
                                           : !fHolds.readsAsWritten(*window, aRule);
         if (!differs) return;
         fHolds.wrote(aRule, fWatch.now());
@@ -259,7 +266,8 @@ private:
         const WindowHolds::Renamed* before = fHolds.renamedBefore(handle);
         const bool ours = before != nullptr && before->identity == identity &&
                           aWindow.title == platform::keptByRead(before->written);
-        std::u16string appTitle = ours ? before->appTitle : aWindow.windowTitle;
+        std::u16string appTitle =
+            ours ? before->appTitle : placeholderTitle(fDesktop, handle, fRules[aRule].newTitle, aWindow.windowTitle);
         std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
         if (ours && aWindow.title == platform::keptByRead(newTitle)) {
             // Taken back as it is: nothing to write.

@@ -160,6 +160,12 @@ std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     return facts;
 }
 
+std::optional<std::u16string> MemoryDesktop::wholeTitle(WindowHandle aHandle) {
+    const Window* found = readWindow(aHandle);
+    if (found == nullptr) return std::nullopt;
+    return found->spec.title.substr(0, kLongestWholeTitle);
+}
+
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
     ++fSnapshotsTaken;
     if (fSnapshotsFail) return nullptr;

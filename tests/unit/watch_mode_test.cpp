@@ -173,6 +173,26 @@ TEST_F(WatchModeTest, ATitleTheApplicationSetsWhileTheKeeperReadsIsNotLost) {
     EXPECT_EQ(titleOf(terminal), u"[PROD] vim");
 }
 
+// A title longer than a read holds is cut; %title% stands for the whole of it.
+TEST(WatchModeLongTitles, ThePlaceholderTakesTheWholeTitleNeverACutOne) {
+    const std::u16string first = std::u16string(290, u'a') + u"END";
+    const std::u16string second = std::u16string(290, u'b') + u"END";
+    for (const std::string settitle : {"[PROD] %title%", "%title%"}) {
+        const std::u16string prefix = settitle == "%title%" ? u"" : u"[PROD] ";
+        TempDirectory directory;
+        TestDesktop desktop;
+        RecordingLineWriter output;
+        const auto window = desktop.add(u"app.exe", first, u"Frame");
+        directory.write("quelvane.ini", "[Long]\nexe=app.exe\nsettitle=" + settitle + "\n");
+        desktop.at(1s, [&] { EXPECT_EQ(desktop.window(window).spec.title, prefix + first) << settitle; });
+        desktop.at(2s, [&] { desktop.setTitleByApp(window, second); });
+        desktop.at(4s, [&] { desktop.requestStop(); });
+        EXPECT_EQ(runProgram({u"/WATCH"}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
+        EXPECT_EQ(desktop.window(window).spec.title, prefix + second) << settitle;
+        EXPECT_LE(desktop.window(window).titleChanges, 2) << settitle;
+    }
+}
+
 TEST_F(WatchModeTest, RenamesAMatchingWindowThatOpensLater) {
     writeRules("[Mail]\nmatch=wildcard\ntitle=* - Mail\nsettitle=Post\n");
     platform::WindowHandle mail = 0;

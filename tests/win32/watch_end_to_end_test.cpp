@@ -143,12 +143,18 @@ TEST_F(WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNever
     const std::wstring nextAppTitle = L"QvW" + w + L" " + std::wstring(240, L'b');
     const HWND longTitled = helper().open("long", windowClass("Long"), appTitle);
     const HWND longPrefixed = helper().open("prefixed", windowClass("Prefixed"), appTitle);
+    // Longer than a read holds: %title% stands for all of it, never the cut part.
+    const std::wstring wholeTitle = L"QvW" + w + L" " + std::wstring(290, L'c') + L"END";
+    const HWND whole = helper().open("whole", windowClass("Whole"), wholeTitle);
     writeRules("quelvane.ini", "[Long]\r\nclass=" + windowClass("Long") + "\r\nsettitle=" + std::string(300, 'N') +
                                    "\r\n[Prefixed]\r\nclass=" + windowClass("Prefixed") +
-                                   "\r\nsettitle=[PROD] %title%\r\n");
+                                   "\r\nsettitle=[PROD] %title%\r\n[Whole]\r\nclass=" + windowClass("Whole") +
+                                   "\r\nsettitle=%title%!\r\n");
     startWatching();
     expectSection("Long", kSuccess);
     expectSection("Prefixed", kSuccess);
+    expectSection("Whole", kSuccess);
+    EXPECT_EQ(title(whole), wholeTitle + L"!");
     expectNoLineWithin(1500ms);
     helper().setTitle("long", nextAppTitle);
     expectSection("Long", kSuccess);

@@ -286,6 +286,20 @@ TEST_P(X11WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNe
     }
 }
 
+// A title longer than a read holds is read again whole for %title%.
+TEST_P(X11WatchEndToEnd, ThePlaceholderTakesTheWholeTitleNeverACutOne) {
+    const std::string appTitle = "QvWhole" + std::string(290, 'a') + "END";
+    const auto client = startClient({"title=" + appTitle + "\tclass=QvWholeClass", "wmname=" + appTitle + "\tclass=QvWholeLegacy"});
+    fTool.writeRules(kRulePrefix + "[Whole]\nclass=QvWholeClass\nsettitle=[PROD] %title%\n"
+                                   "[Legacy]\nclass=QvWholeLegacy\nsettitle=%title%!\n");
+    WatchRun run(fTool, 4);
+    EXPECT_EQ(run.firstPass(), (std::vector<std::string>{"Processing Whole", "-- Success", "Processing Legacy", "-- Success"}));
+    EXPECT_EQ(titleOf(client->window(0)), "\"[PROD] " + appTitle + "\"");
+    EXPECT_EQ(titleOf(client->window(1)), "\"" + appTitle + "!\"");
+    EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
 // A window manager reparents, maps and unmaps: a window the keeper holds or
 // has just renamed is never taken again as new, and %title% comes from the
 // application's own title.
