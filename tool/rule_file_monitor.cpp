@@ -5,7 +5,10 @@
 
 namespace quelvane {
 
-RuleFileMonitor::RuleFileMonitor(std::filesystem::path aRuleFile) : fRuleFile(std::move(aRuleFile)) {}
+RuleFileMonitor::RuleFileMonitor(std::filesystem::path aRuleFile)
+    : RuleFileMonitor([aRuleFile = std::move(aRuleFile)] { return aRuleFile; }) {}
+
+RuleFileMonitor::RuleFileMonitor(Locator aLocator) : fLocator(std::move(aLocator)) { fRead.path = fLocator(); }
 
 void RuleFileMonitor::markRead() { fRead = signatureNow(); }
 
@@ -32,13 +35,15 @@ bool RuleFileMonitor::dueAndChanged(Clock::time_point aNow) {
 // Only looked at, never opened: a FIFO or device in its place cannot block.
 RuleFileMonitor::Signature RuleFileMonitor::signatureNow() const {
     Signature signature;
+    signature.path = fLocator();
+    const std::filesystem::path& file = signature.path;
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(fRuleFile, error);
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
     // A directory of that name is no rule file, as nothing there is.
     signature.type = std::filesystem::is_directory(status) ? std::filesystem::file_type::not_found : status.type();
     if (error || !std::filesystem::is_regular_file(status)) return signature;
-    signature.written = std::filesystem::last_write_time(fRuleFile, error);
-    signature.size = std::filesystem::file_size(fRuleFile, error);
+    signature.written = std::filesystem::last_write_time(file, error);
+    signature.size = std::filesystem::file_size(file, error);
     return signature;
 }
 

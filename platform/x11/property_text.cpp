@@ -32,14 +32,22 @@ bool fitsLatin1(std::u16string_view aText) {
 
 }  // namespace
 
-std::u16string decodePropertyText(std::string_view aBytes, PropertyEncoding anEncoding) {
+std::u16string decodeWholePropertyText(std::string_view aBytes, PropertyEncoding anEncoding) {
     const std::string_view text = firstString(aBytes);
-    return cutToBuffer(anEncoding == PropertyEncoding::Utf8 ? fromUtf8(text) : fromLatin1(text));
+    return anEncoding == PropertyEncoding::Utf8 ? fromUtf8(text) : fromLatin1(text);
+}
+
+std::u16string decodeWholeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter) {
+    const std::optional<std::string> utf8 = aConverter.compoundTextToUtf8(firstString(aBytes));
+    return utf8 ? fromUtf8(*utf8) : std::u16string();
+}
+
+std::u16string decodePropertyText(std::string_view aBytes, PropertyEncoding anEncoding) {
+    return cutToBuffer(decodeWholePropertyText(aBytes, anEncoding));
 }
 
 std::u16string decodeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter) {
-    const std::optional<std::string> utf8 = aConverter.compoundTextToUtf8(firstString(aBytes));
-    return utf8 ? cutToBuffer(fromUtf8(*utf8)) : std::u16string();
+    return cutToBuffer(decodeWholeCompoundText(aBytes, aConverter));
 }
 
 std::u16string classOfWmClass(std::string_view aBytes) {

@@ -20,6 +20,10 @@ std::u16string decodePropertyText(std::string_view aBytes, PropertyEncoding anEn
 // The same for COMPOUND_TEXT, which Xlib decodes; empty when it cannot.
 std::u16string decodeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter);
 
+// Both without the cut, for a title wanted whole.
+std::u16string decodeWholePropertyText(std::string_view aBytes, PropertyEncoding anEncoding);
+std::u16string decodeWholeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter);
+
 // The class part of WM_CLASS ("instance\0class\0"), decoded like STRING. The
 // bytes may begin anywhere in the instance part, when only the end was read.
 std::u16string classOfWmClass(std::string_view aBytes);

@@ -24,8 +24,8 @@ timespec until(DesktopWatch::Clock::time_point aDeadline, DesktopWatch::Clock::t
 }  // namespace
 
 X11Watch::X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientTree& aClientTree,
-                   const std::filesystem::path& aRuleFile)
-    : fRuleFile(aRuleFile), fConnection(aConnection), fAtoms(someAtoms), fClientTree(aClientTree) {
+                   const std::vector<std::filesystem::path>& someRuleFiles)
+    : fRuleFile(someRuleFiles), fConnection(aConnection), fAtoms(someAtoms), fClientTree(aClientTree) {
     // The root first: a window made while the clients are being listed is
     // then announced afterwards and not missed.
     selectOn(fConnection.root(), kRootEvents);

@@ -41,7 +41,7 @@ public:
     // Shares aConnection and the client tree with its desktop, which must
     // outlive the watch; one watch per connection at a time.
     X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientTree& aClientTree,
-             const std::filesystem::path& aRuleFile);
+             const std::vector<std::filesystem::path>& someRuleFiles);
     ~X11Watch() override;
     X11Watch(const X11Watch&) = delete;
     X11Watch& operator=(const X11Watch&) = delete;

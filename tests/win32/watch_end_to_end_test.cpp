@@ -136,6 +136,35 @@ TEST_F(WatchEndToEnd, HoldsTitlesTakesWindowsThatComeLaterAndFollowsARuleToAnoth
     EXPECT_EQ(title(twinA), L"QvW" + w + L" one twin");
 }
 
+// Titles are read 255 units long at most: a longer title the keeper wrote
+// reads back cut, which is no change by the application.
+TEST_F(WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNeverCompounds) {
+    const std::wstring appTitle = L"QvW" + w + L" " + std::wstring(240, L'a');
+    const std::wstring nextAppTitle = L"QvW" + w + L" " + std::wstring(240, L'b');
+    const HWND longTitled = helper().open("long", windowClass("Long"), appTitle);
+    const HWND longPrefixed = helper().open("prefixed", windowClass("Prefixed"), appTitle);
+    // Longer than a read holds: %title% stands for all of it, never the cut part.
+    const std::wstring wholeTitle = L"QvW" + w + L" " + std::wstring(290, L'c') + L"END";
+    const HWND whole = helper().open("whole", windowClass("Whole"), wholeTitle);
+    writeRules("quelvane.ini", "[Long]\r\nclass=" + windowClass("Long") + "\r\nsettitle=" + std::string(300, 'N') +
+                                   "\r\n[Prefixed]\r\nclass=" + windowClass("Prefixed") +
+                                   "\r\nsettitle=[PROD] %title%\r\n[Whole]\r\nclass=" + windowClass("Whole") +
+                                   "\r\nsettitle=%title%!\r\n");
+    startWatching();
+    expectSection("Long", kSuccess);
+    expectSection("Prefixed", kSuccess);
+    expectSection("Whole", kSuccess);
+    EXPECT_EQ(title(whole), wholeTitle + L"!");
+    expectNoLineWithin(1500ms);
+    helper().setTitle("long", nextAppTitle);
+    expectSection("Long", kSuccess);
+    helper().setTitle("prefixed", nextAppTitle);
+    expectSection("Prefixed", kSuccess);
+    expectNoLineWithin(1500ms);
+    EXPECT_EQ(title(longTitled), std::wstring(300, L'N'));
+    EXPECT_EQ(title(longPrefixed), L"[PROD] " + nextAppTitle);
+}
+
 TEST_F(WatchEndToEnd, AWindowThatFightsBackIsSetBackAtABoundedRateWhileTheRunStaysResponsive) {
     const HWND fighter = helper().open("fighter", windowClass("Fighter"), L"QvW" + w + L" fighter");
     const HWND calm = helper().open("calm", windowClass("Calm"), L"QvW" + w + L" calm");

@@ -45,6 +45,14 @@ TEST(PropertyText, KeepsAtMost255Units) {
     EXPECT_EQ(decodeCompoundText(title, converter), std::u16string(255, u'x'));
 }
 
+TEST(PropertyText, NeverCutsACharacterInTwo) {
+    // U+1F600 is two UTF-16 units: at units 254 and 255 it is left out whole.
+    const std::string title = std::string(254, 'x') + "\xF0\x9F\x98\x80" + "tail";
+    EXPECT_EQ(decodePropertyText(title, PropertyEncoding::Utf8), std::u16string(254, u'x'));
+    const std::string fits = std::string(253, 'x') + "\xF0\x9F\x98\x80" + "tail";
+    EXPECT_EQ(decodePropertyText(fits, PropertyEncoding::Utf8), std::u16string(253, u'x') + u"\U0001F600");
+}
+
 TEST(PropertyText, DecodesCompoundTextAsXlibDoes) {
     struct Case {
         std::string_view bytes;

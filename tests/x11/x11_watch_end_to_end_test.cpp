@@ -10,9 +10,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
 namespace quelvane::x11test {
@@ -285,6 +288,20 @@ TEST_P(X11WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNe
     }
 }
 
+// A title longer than a read holds is read again whole for %title%.
+TEST_P(X11WatchEndToEnd, ThePlaceholderTakesTheWholeTitleNeverACutOne) {
+    const std::string appTitle = "QvWhole" + std::string(290, 'a') + "END";
+    const auto client = startClient({"title=" + appTitle + "\tclass=QvWholeClass", "wmname=" + appTitle + "\tclass=QvWholeLegacy"});
+    fTool.writeRules(kRulePrefix + "[Whole]\nclass=QvWholeClass\nsettitle=[PROD] %title%\n"
+                                   "[Legacy]\nclass=QvWholeLegacy\nsettitle=%title%!\n");
+    WatchRun run(fTool, 4);
+    EXPECT_EQ(run.firstPass(), (std::vector<std::string>{"Processing Whole", "-- Success", "Processing Legacy", "-- Success"}));
+    EXPECT_EQ(titleOf(client->window(0)), "\"[PROD] " + appTitle + "\"");
+    EXPECT_EQ(titleOf(client->window(1)), "\"" + appTitle + "!\"");
+    EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
 // A window manager reparents, maps and unmaps: a window the keeper holds or
 // has just renamed is never taken again as new, and %title% comes from the
 // application's own title.
@@ -321,6 +338,36 @@ TEST_P(X11WatchEndToEnd, AHeldWindowWhoseClassChangesIsLetGo) {
     ASSERT_EQ(client->send("title " + window + " QvRenamedStranger"), "ok");
     EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
     EXPECT_EQ(titleOf(window), "\"QvRenamedStranger\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// The README's own order: the keeper runs before ~/.config/quelvane exists;
+// the rule file is copied in later, in pieces, and read once it is whole.
+TEST_P(X11WatchEndToEnd, ARuleFileMadeLaterInTheUsersConfigurationDirectoryIsReadOnceWritten) {
+    const auto client = startClient({"title=QvConfig\tclass=QvClass"});
+    const std::string window = client->window(0);
+    const testing::TempDirectory configuration;  // no quelvane directory in it yet
+    const testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", configuration.path().string());
+    WatchRun run(fTool, 1);
+    EXPECT_EQ(run.firstPass(),
+              std::vector<std::string>{"** No configuration file (quelvane.ini) found in application directory"});
+
+    std::filesystem::create_directories(configuration.path() / "quelvane");
+    {
+        std::ofstream file(configuration.path() / "quelvane" / "quelvane.ini");
+        for (const std::string& piece : {kRulePrefix + "[Config]\n", std::string("title=QvConfig\n"),
+                                        std::string("settitle=QvFromConfig\n")}) {
+            file << piece << std::flush;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    EXPECT_EQ(run.next(2), processed("Config"));
+    EXPECT_EQ(titleOf(window), "\"QvFromConfig\"");
+
+    // A rule file beside the executable takes over, as for a new run.
+    fTool.writeRules(kRulePrefix + "[Beside]\ntitle=QvConfig\nsettitle=QvBeside\n");
+    EXPECT_EQ(run.next(2), processed("Beside"));
+    EXPECT_EQ(titleOf(window), "\"QvBeside\"");
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
 
