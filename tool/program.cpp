@@ -41,7 +41,7 @@ struct RuleFileChoice {
 
 RuleFileChoice chooseRuleFile(const ExecutablePathSource& anExecutablePath) {
     const ApplicationDirectory directory = findApplicationDirectory(anExecutablePath);
-    if (!directory.path) return {std::nullopt, u"** Could not find the application directory - " + directory.whyUnknown};
+    if (!directory.path) return {std::nullopt, {}, u"** Could not find the application directory - " + directory.whyUnknown};
     return {ruleFilePath(*directory.path), *directory.path, u""};
 }
 

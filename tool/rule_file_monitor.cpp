@@ -1,7 +1,12 @@
 #include "tool/rule_file_monitor.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <system_error>
 #include <utility>
+
+#include "platform/ini_file.h"
 
 namespace quelvane {
 
@@ -32,7 +37,8 @@ bool RuleFileMonitor::dueAndChanged(Clock::time_point aNow) {
     return now != fRead;
 }
 
-// Only looked at, never opened: a FIFO or device in its place cannot block.
+// Only a regular file is opened, and the same way as for reading its rules:
+// a FIFO or device in its place cannot block.
 RuleFileMonitor::Signature RuleFileMonitor::signatureNow() const {
     Signature signature;
     signature.path = fLocator();
@@ -44,6 +50,11 @@ RuleFileMonitor::Signature RuleFileMonitor::signatureNow() const {
     if (error || !std::filesystem::is_regular_file(status)) return signature;
     signature.written = std::filesystem::last_write_time(file, error);
     signature.size = std::filesystem::file_size(file, error);
+    try {
+        signature.content = std::hash<std::string>{}(platform::readIniFileBytes(file));
+    } catch (const std::system_error&) {
+        // Unreadable now: its type, time and size tell what can be told.
+    }
     return signature;
 }
 

@@ -51,14 +51,14 @@ public:
     bool dueAndChanged(Clock::time_point aNow);
 
 private:
-    // What the file system says of the rule file without opening it: enough
-    // to tell a write, and a save from an unrelated change in its directory
-    // (Windows reports those too).
+    // What the rule file is now: enough to tell a write, and a save from an
+    // unrelated change in its directory (Windows reports those too).
     struct Signature {
         std::filesystem::path path;
         std::filesystem::file_type type = std::filesystem::file_type::not_found;
         std::filesystem::file_time_type written{};
         std::uintmax_t size = 0;
+        std::size_t content = 0;  // a hash of the bytes: time stamps may be as coarse as seconds
         bool operator==(const Signature&) const = default;
     };
     Signature signatureNow() const;

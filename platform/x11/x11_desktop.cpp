@@ -27,29 +27,8 @@ std::optional<WindowFacts> X11Desktop::windowFacts(WindowHandle aHandle) {
     return fFactsReader.read({static_cast<xcb_window_t>(aHandle)}).front();
 }
 
-// The title as fetchFacts reads it (_NET_WM_NAME, else WM_NAME), whole.
 std::optional<std::u16string> X11Desktop::wholeTitle(WindowHandle aHandle) {
-    xcb_connection_t* connection = fConnection.get();
-    const auto window = static_cast<xcb_window_t>(aHandle);
-    constexpr auto kWholeTextLength = static_cast<uint32_t>(kLongestWholeTitle);  // 32-bit units: room for its UTF-8
-    const xcb_get_property_cookie_t netWmNameCookie = askProperty(connection, window, fAtoms.netWmName, kWholeTextLength);
-    const xcb_get_property_cookie_t wmNameCookie = askProperty(connection, window, XCB_ATOM_WM_NAME, kWholeTextLength);
-    bool gone = false;
-    const PropertyReply netWmName = collect(connection, netWmNameCookie, gone);
-    const PropertyReply wmName = collect(connection, wmNameCookie, gone);
-    fConnection.checkAlive();
-    if (gone) return std::nullopt;
-    std::u16string title;
-    if (netWmName && netWmName->type == fAtoms.utf8String && !bytesOf(netWmName).empty()) {
-        title = decodeWholePropertyText(bytesOf(netWmName), PropertyEncoding::Utf8);
-    } else if (wmName && wmName->type == fAtoms.compoundText) {
-        title = decodeWholeCompoundText(bytesOf(wmName), fConnection.xlibText());
-    } else if (wmName) {
-        title = decodeWholePropertyText(bytesOf(wmName), wmName->type == fAtoms.utf8String ? PropertyEncoding::Utf8
-                                                                                            : PropertyEncoding::Latin1);
-    }
-    if (title.size() > kLongestWholeTitle) title.resize(kLongestWholeTitle);
-    return title;
+    return fFactsReader.readWholeTitle(static_cast<xcb_window_t>(aHandle));
 }
 
 std::unique_ptr<ProcessSnapshot> X11Desktop::snapshotProcesses() { return std::make_unique<posix::ProcfsSnapshot>(); }
