@@ -52,6 +52,7 @@ public:
     static std::string readLineFrom(int aDescriptor);
 
     void signal(int aSignal);
+    pid_t pid() const { return fPid; }
     // Waits, at most 30 s (then kills it), for the child to end, and returns
     // what it still wrote and its exit status (128 + the signal that ended it).
     ChildResult waitForExit();

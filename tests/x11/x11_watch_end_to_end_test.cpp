@@ -20,6 +20,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// AddressSanitizer keeps freed memory aside for a while: no memory bound holds there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kRulePrefix = "[_default]\nexe=x11_test_client\n";
 const std::vector<std::string> kSuccess = {"-- Success"};
 
@@ -51,6 +58,14 @@ public:
             if (!line) return lines;
             lines.push_back(*line);
         }
+    }
+    // Its peak resident memory so far (VmHWM), in KiB.
+    long peakResidentKiB() const {
+        std::ifstream status("/proc/" + std::to_string(fTool->pid()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+        }
+        return -1;
     }
     // SIGSTOP and SIGCONT, to hold it while the desktop changes.
     void signal(int aSignal) { fTool->signal(aSignal); }
@@ -159,6 +174,29 @@ TEST_P(X11WatchEndToEnd, AWindowBehindALongBurstIsRenamedWithoutAnotherEvent) {
     run.signal(SIGCONT);
     EXPECT_EQ(run.next(2), processed("Late"));
     EXPECT_EQ(titleOf(late), "\"QvRenamedLate\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// A client that creates and destroys windows without pause: what the keeper
+// holds stays bounded by the windows that exist, and a held title is still
+// set back in time (the test client gives each reset 2 s).
+TEST_P(X11WatchEndToEnd, AFloodOfWindowsNeitherGrowsTheKeeperNorDelaysItsSetBacks) {
+    const auto client = startClient({"title=QvFloodHeld\tclass=QvClass"});
+    const std::string window = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Held]\ntitle=QvFloodHeld\nsettitle=QvFloodKept\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Held"));
+    const long before = run.peakResidentKiB();
+    std::string answer;
+    {
+        const TestClient churn(fDisplay, {"--churn"});
+        answer = client->send("react " + window + " QvFloodKept 12 200 300");  // about 3 s of flood
+    }
+    EXPECT_TRUE(answer.starts_with("react ")) << answer;
+    EXPECT_EQ(answer.find("timeout"), std::string::npos) << answer;
+    if (!kSanitized) {
+        EXPECT_LT(run.peakResidentKiB() - before, 32 * 1024) << "KiB before: " << before;
+    }
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
 
