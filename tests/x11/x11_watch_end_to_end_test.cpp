@@ -9,7 +9,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -20,7 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// AddressSanitizer keeps freed memory aside for a while: no memory bound holds there.
+// AddressSanitizer keeps freed memory aside for a while, and slows every
+// step many times over: neither a memory bound nor a time holds there.
 #ifdef __SANITIZE_ADDRESS__
 constexpr bool kSanitized = true;
 #else
@@ -69,6 +72,12 @@ public:
     }
     // SIGSTOP and SIGCONT, to hold it while the desktop changes.
     void signal(int aSignal) { fTool->signal(aSignal); }
+    // Sends aSignal without pause until it has ended, then takes the rest of its output.
+    testing::ChildResult stopWithoutPause(int aSignal = SIGTERM) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!fTool->exitStatusIfEnded() && std::chrono::steady_clock::now() < deadline) fTool->signal(aSignal);
+        return fTool->waitForExit();
+    }
     testing::ChildResult stop(int aSignal = SIGTERM) {
         fTool->signal(aSignal);
         return fTool->waitForExit();
@@ -193,10 +202,65 @@ TEST_P(X11WatchEndToEnd, AFloodOfWindowsNeitherGrowsTheKeeperNorDelaysItsSetBack
         answer = client->send("react " + window + " QvFloodKept 12 200 300");  // about 3 s of flood
     }
     EXPECT_TRUE(answer.starts_with("react ")) << answer;
-    EXPECT_EQ(answer.find("timeout"), std::string::npos) << answer;
     if (!kSanitized) {
+        EXPECT_EQ(answer.find("timeout"), std::string::npos) << answer;
         EXPECT_LT(run.peakResidentKiB() - before, 32 * 1024) << "KiB before: " << before;
     }
+    // Whatever it still had to take in, it answers again soon after.
+    bool answered = false;
+    for (int round = 0; round < 5 && !answered; ++round) {
+        answered = client->send("react " + window + " QvFloodKept 1 0 0").find("timeout") == std::string::npos;
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// Standard output a pipe nobody reads, full within the first pass: a stop
+// request still ends the keeper, with status 0.
+TEST_P(X11WatchEndToEnd, AStopEndsTheRunWhileNobodyReadsItsOutput) {
+    const auto client = startClient({"title=QvUnread\tclass=QvClass"});
+    std::string rules = kRulePrefix;
+    for (int i = 0; i < 3000; ++i) rules += "[Nowhere " + std::to_string(i) + "]\ntitle=QvNowhere\nsettitle=x\n";
+    fTool.writeRules(rules);  // about 200 KB of lines, where a pipe holds 64 KB
+    const auto tool = fTool.start({"/WATCH"});
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(tool->exitStatusIfEnded(), std::nullopt);
+    tool->signal(SIGTERM);
+    std::optional<int> status;
+    for (int i = 0; i < 100 && !status; ++i) {
+        std::this_thread::sleep_for(100ms);
+        status = tool->exitStatusIfEnded();
+    }
+    EXPECT_EQ(status, std::optional<int>(0));
+}
+
+// Stop signals without pause until the keeper has ended: one that comes while
+// it ends must not end it by the signal.
+TEST_P(X11WatchEndToEnd, StopSignalsThatKeepComingWhileItEndsLeaveStatusZero) {
+    const auto client = startClient({"title=QvStorm\tclass=QvClass"});
+    fTool.writeRules(kRulePrefix + "[Storm]\ntitle=QvNone\nsettitle=x\n");
+    for (const int signal : {SIGTERM, SIGINT, SIGTERM, SIGINT}) {
+        WatchRun run(fTool, 2);
+        const testing::ChildResult end = run.stopWithoutPause(signal);
+        EXPECT_EQ(end.exitStatus, 0) << signal;
+        EXPECT_EQ(end.output, "") << signal;
+    }
+}
+
+// An application that names its window by WM_NAME alone: the keeper's title
+// goes there too, so the application's next title is seen, and %title% takes it.
+TEST_P(X11WatchEndToEnd, AWindowNamedByWmNameAloneIsHeldThroughWmName) {
+    const auto client = startClient({"wmname=QvLegacy\tclass=QvClass"});
+    const std::string window = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Legacy]\nclass=QvClass\nsettitle=[P] %title%\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Legacy"));
+    EXPECT_EQ(xpropValue(fDisplay, window, "WM_NAME"), "\"[P] QvLegacy\"");
+    EXPECT_EQ(xpropValue(fDisplay, window, "_NET_WM_NAME"), "");
+
+    ASSERT_EQ(client->send("wmname " + window + " QvLegacy 2"), "ok");
+    EXPECT_EQ(run.next(2), processed("Legacy"));
+    EXPECT_EQ(xpropValue(fDisplay, window, "WM_NAME"), "\"[P] QvLegacy 2\"");
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
 
