@@ -14,7 +14,8 @@ namespace platform::x11 {
 
 enum class PropertyEncoding { Latin1, Utf8 };
 
-// Decodes aBytes and cuts the result to what the window-text buffer holds.
+// Decodes aBytes and cuts the result to what the window-text buffer holds. A
+// zero byte inside the text is kept; those that end it are terminators.
 std::u16string decodePropertyText(std::string_view aBytes, PropertyEncoding anEncoding);
 
 // The same for COMPOUND_TEXT, which Xlib decodes; empty when it cannot.

@@ -27,6 +27,9 @@ public:
     std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 
 private:
+    // The window has a WM_NAME and no _NET_WM_NAME of its own.
+    bool namesItselfByWmNameAlone(xcb_window_t aWindow);
+
     XcbConnection fConnection;
     Atoms fAtoms;
     XlibTextConverter fXlibText;  // COMPOUND_TEXT, through Xlib on the same display
