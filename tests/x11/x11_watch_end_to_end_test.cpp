@@ -398,7 +398,8 @@ TEST_P(X11WatchEndToEnd, ThePlaceholderTakesTheWholeTitleNeverACutOne) {
     WatchRun run(fTool, 4);
     EXPECT_EQ(run.firstPass(), (std::vector<std::string>{"Processing Whole", "-- Success", "Processing Legacy", "-- Success"}));
     EXPECT_EQ(titleOf(client->window(0)), "\"[PROD] " + appTitle + "\"");
-    EXPECT_EQ(titleOf(client->window(1)), "\"" + appTitle + "!\"");
+    // A window named by WM_NAME alone keeps being named there only.
+    EXPECT_EQ(xpropValue(fDisplay, client->window(1), "WM_NAME"), "\"" + appTitle + "!\"");
     EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
