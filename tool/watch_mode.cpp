@@ -29,7 +29,11 @@ class WatchSession {
 public:
     WatchSession(const std::filesystem::path& anApplicationDirectory, platform::Desktop& aDesktop,
                  platform::DesktopWatch& aWatch, platform::LineWriter& anOutput)
-        : fRuleFile([anApplicationDirectory] { return ruleFilePath(anApplicationDirectory); }), fDesktop(aDesktop), fWatch(aWatch), fOutput(anOutput), fCatalogue(aDesktop) {}
+        : fRuleFile([anApplicationDirectory] { return ruleFilePath(anApplicationDirectory); }),
+          fDesktop(aDesktop),
+          fWatch(aWatch),
+          fOutput(anOutput),
+          fCatalogue(aDesktop) {}
 
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
         fRuleFile.markRead();
@@ -169,8 +173,9 @@ private:
             retryUnheldRules({}, {aRule});
             return;
         }
-        const bool differs = changedSince ? fHolds.titleSeen(aRule, *window, fRules[aRule].newTitle, wholeTitleOf(*window, aRule))
-                                          : !fHolds.readsAsWritten(*window, aRule);
+        const bool differs = changedSince
+                                 ? fHolds.titleSeen(aRule, *window, fRules[aRule].newTitle, wholeTitleOf(*window, aRule))
+                                 : !fHolds.readsAsWritten(*window, aRule);
         if (!differs) return;
         fHolds.wrote(aRule, fWatch.now());
         const platform::SetTitleResult result =
@@ -251,6 +256,7 @@ private:
             const std::vector<WindowHandle> affected = fCatalogue.refresh(*held);
             if (fCatalogue.find(*held) != nullptr) continue;
             fHolds.release(rule);
+            fHolds.forget(*held);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
                 if (isFree(handle)) someCandidates.push_back(handle);

@@ -57,7 +57,8 @@ public:
     // aWholeTitle gives the window's whole title when it is all its
     // application's (see placeholderTitle).
     using WholeTitle = std::function<std::u16string()>;
-    std::optional<Clock::time_point> titleRead(std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+    std::optional<Clock::time_point> titleRead(std::size_t aRule,
+                                               const unitWindowFinder::TLiveCatalogue::Window& aWindow,
                                                std::u16string_view aPattern, Clock::time_point aNow,
                                                const WholeTitle& aWholeTitle);
     // The first half of titleRead, without the rate limit: true when the

@@ -59,7 +59,9 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
     int titleLength = GetWindowTextW(window, buffer, static_cast<int>(kWindowTextBuffer));
     // A full buffer may end in the first half of a character cut in two: a
     // read never keeps half a character.
-    if (titleLength == static_cast<int>(kWindowTextBuffer) - 1 && IS_HIGH_SURROGATE(buffer[titleLength - 1])) --titleLength;
+    if (titleLength == static_cast<int>(kWindowTextBuffer) - 1 && IS_HIGH_SURROGATE(buffer[titleLength - 1])) {
+        --titleLength;
+    }
     if (titleLength > 0) facts.title = fromWide(buffer, static_cast<std::size_t>(titleLength));
     const int classLength = GetClassNameW(window, buffer, static_cast<int>(kWindowTextBuffer));
     if (classLength <= 0) return std::nullopt;  // every live window has a class

@@ -3,8 +3,11 @@
 // run ended by a SIGINT (Wine's CTRL_C_EVENT).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
@@ -231,6 +234,32 @@ TEST_F(WatchEndToEnd, ARuleFileSavedThroughARenameAppliesItsNewRules) {
     helper().setTitle("first", L"QvW" + w + L" first again");
     expectNoLineWithin(1s);
     EXPECT_EQ(title(first), L"QvW" + w + L" first again");
+}
+
+// The directory's change notification fires for every file in it: a log
+// written beside the rule file all the time must not keep a save unread.
+TEST_F(WatchEndToEnd, ASaveIsReadSoonHoweverBusyTheDirectoryIs) {
+    const HWND window = helper().open("busy", windowClass("Busy"), L"QvW" + w + L" busy");
+    writeRules("quelvane.ini", "[Absent]\r\nclass=" + windowClass("Absent") + "\r\nsettitle=x\r\n");
+    startWatching();
+    expectSection("Absent", kNotFound);
+    std::atomic<bool> writing{true};
+    std::thread logger([&] {
+        for (int line = 0; writing; ++line) {
+            std::ofstream(tool.directory() / "busy.log", std::ios::app) << line << "\n";
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+    const auto saved = std::chrono::steady_clock::now();
+    writeRules("quelvane.ini", "[Busy]\r\nclass=" + windowClass("Busy") + "\r\nsettitle=QvW" + t + " read\r\n");
+    EXPECT_EQ(nextLine(3s), "Processing Busy");
+    EXPECT_EQ(nextLine(), kSuccess);
+    const auto waited = std::chrono::steady_clock::now() - saved;
+    writing = false;
+    logger.join();
+    EXPECT_LT(waited, 2s) << "read within a second of the save, plus Wine's own delays";
+    EXPECT_EQ(title(window), L"QvW" + w + L" read");
 }
 
 }  // namespace
