@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +238,18 @@ std::optional<int> BackgroundChild::exitStatusIfEnded() {
     int status = 0;
     if (!fExitStatus && fPid > 0 && waitpid(fPid, &status, WNOHANG) == fPid) fExitStatus = exitStatusOf(status);
     return fExitStatus;
+}
+
+std::size_t BackgroundChild::unreadOutputBytes() const {
+    int bytes = 0;
+    if (ioctl(fOutput, FIONREAD, &bytes) != 0) throw std::system_error(errno, std::generic_category(), "FIONREAD");
+    return static_cast<std::size_t>(bytes);
+}
+
+std::size_t BackgroundChild::outputPipeCapacity() const {
+    const int bytes = fcntl(fOutput, F_GETPIPE_SZ);
+    if (bytes < 0) throw std::system_error(errno, std::generic_category(), "F_GETPIPE_SZ");
+    return static_cast<std::size_t>(bytes);
 }
 
 std::string BackgroundChild::readLine() { return readLineFrom(fOutput); }

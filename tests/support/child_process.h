@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ public:
     // Its exit status once it has ended, without reading its output or
     // waiting; nullopt while it runs.
     std::optional<int> exitStatusIfEnded();
+    // How many bytes of its standard output wait unread in the pipe.
+    std::size_t unreadOutputBytes() const;
+    // How many bytes that pipe holds before a write to it blocks.
+    std::size_t outputPipeCapacity() const;
     // Waits, at most 30 s (then kills it), for the child to end, and returns
     // what it still wrote and its exit status (128 + the signal that ended it).
     ChildResult waitForExit();

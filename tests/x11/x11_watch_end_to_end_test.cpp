@@ -225,11 +225,18 @@ TEST_P(X11WatchEndToEnd, AStopEndsTheRunWhileNobodyReadsItsOutput) {
     for (int i = 0; i < 3000; ++i) rules += "[Nowhere " + std::to_string(i) + "]\ntitle=QvNowhere\nsettitle=x\n";
     fTool.writeRules(rules);  // about 200 KB of lines, where a pipe holds 64 KB
     const auto tool = fTool.start({"/WATCH"});
-    std::this_thread::sleep_for(1s);
+    // Its lines fill the pipe (most of it: lines are not split across the
+    // pipe's pages) only after it listens for stop signals; a slow start must
+    // not make the signal come before that.
+    const std::size_t nearlyFull = tool->outputPipeCapacity() * 3 / 4;
+    for (int i = 0; i < 300 && tool->unreadOutputBytes() < nearlyFull && !tool->exitStatusIfEnded(); ++i) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GE(tool->unreadOutputBytes(), nearlyFull);
     ASSERT_EQ(tool->exitStatusIfEnded(), std::nullopt);
     tool->signal(SIGTERM);
     std::optional<int> status;
-    for (int i = 0; i < 100 && !status; ++i) {
+    for (int i = 0; i < 300 && !status; ++i) {
         std::this_thread::sleep_for(100ms);
         status = tool->exitStatusIfEnded();
     }
