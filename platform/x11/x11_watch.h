@@ -23,7 +23,6 @@
 #include <xcb/xcb.h>
 
 #include <filesystem>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
