@@ -1,6 +1,7 @@
 #include "tool/rule_processing.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/ini_file.h"
 #include "tool/rule_file.h"
@@ -21,6 +22,24 @@ std::u16string hexErrorCode(std::uint32_t aCode) {
 bool isStillTheCataloguedWindow(platform::Desktop& aDesktop, const unitWindowFinder::TWindowRec& aWindow) {
     const std::optional<platform::WindowFacts> facts = aDesktop.windowFacts(aWindow.currentHandle());
     return facts && facts->windowClass == aWindow.windowClass() && facts->processId == aWindow.processId();
+}
+
+// Gives aWindow aRule's new title, as the aNumber-th window the rule renames,
+// and writes the outcome line; true when the window has its new title.
+bool renameWindow(const Rule& aRule, const unitWindowFinder::TWindowRec& aWindow, std::uint32_t aNumber,
+                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    const std::u16string newTitle = expandTitle(
+        aRule.newTitle, TitleFacts{aWindow.windowTitle(), aWindow.exeName(), aWindow.windowClass(), aNumber,
+                                   aWindow.processId()});
+    const std::optional<std::uint32_t> failure = isStillTheCataloguedWindow(aDesktop, aWindow)
+                                                     ? aDesktop.setWindowText(aWindow.currentHandle(), newTitle)
+                                                     : aDesktop.windowGoneError();
+    if (failure) {
+        anOutput.writeLine(setTitleFailureLine(*failure));
+        return false;
+    }
+    anOutput.writeLine(u"-- Success");
+    return true;
 }
 
 }  // namespace
@@ -45,22 +64,24 @@ std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWin
         anOutput.writeLine(problemLine(aRule));
         return std::nullopt;
     }
-    const unitWindowFinder::TWindowRec* window = aFinder.getWindow(aRule.criteria);
-    if (window == nullptr) {
+    std::vector<const unitWindowFinder::TWindowRec*> windows;
+    if (aRule.windows == Rule::Windows::all) {
+        windows = aFinder.getWindows(aRule.criteria);
+    } else if (const unitWindowFinder::TWindowRec* first = aFinder.getWindow(aRule.criteria)) {
+        windows.push_back(first);
+    }
+    if (windows.empty()) {
         anOutput.writeLine(u"** Could not find window for this section");
         return std::nullopt;
     }
-    const std::u16string newTitle =
-        expandTitle(aRule.newTitle, window->windowTitle(), window->exeName(), window->windowClass());
-    const std::optional<std::uint32_t> failure = isStillTheCataloguedWindow(aDesktop, *window)
-                                                     ? aDesktop.setWindowText(window->currentHandle(), newTitle)
-                                                     : aDesktop.windowGoneError();
-    if (failure) {
-        anOutput.writeLine(setTitleFailureLine(*failure));
-        return std::nullopt;
+    // A window that keeps its title takes no number: the renamed ones count 1, 2, 3... without gaps.
+    std::optional<platform::WindowHandle> first;
+    std::uint32_t renamed = 0;
+    for (const unitWindowFinder::TWindowRec* window : windows) {
+        if (!renameWindow(aRule, *window, renamed + 1, aDesktop, anOutput)) continue;
+        if (renamed++ == 0) first = window->currentHandle();
     }
-    anOutput.writeLine(u"-- Success");
-    return window->currentHandle();
+    return first;
 }
 
 std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,

@@ -17,7 +17,9 @@ namespace quelvane {
 // What became of one rule section.
 struct RuleOutcome {
     Rule rule;
-    std::optional<platform::WindowHandle> renamed;  // set only when it wrote "-- Success"
+    // Set only when it wrote "-- Success": the window it renamed, or for a
+    // rule of every window, the first (numbered 1).
+    std::optional<platform::WindowHandle> renamed;
 };
 
 // "** Failed to set title - Last Error 0x" and the code in 8 hexadecimal digits.
@@ -33,8 +35,10 @@ std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput);
 
-// Applies aRule to the first window of aFinder that it matches and writes the
-// one outcome line. Returns the window it renamed, if it did.
+// Applies aRule to the first window of aFinder that it matches, or with
+// windows=all to every window it matches, and writes one outcome line per
+// window (or the one line that says why there was none). Returns the window
+// it renamed first, if it did.
 std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder,
                                                 platform::Desktop& aDesktop, platform::LineWriter& anOutput);
 

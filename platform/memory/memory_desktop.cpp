@@ -141,7 +141,7 @@ std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     const Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
     return WindowFacts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
-                       throughTextBuffer(found->spec.className), found->spec.processId};
+                       throughTextBuffer(found->spec.className), found->spec.processId, found->spec.hostProcessId};
 }
 
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {

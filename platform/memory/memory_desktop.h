@@ -34,6 +34,7 @@ struct WindowSpec {
     std::u16string className = u"Window";
     ProcessId processId = 0;
     WindowKind kind;
+    ProcessId hostProcessId = 0;  // set: a host process frames it for processId's application
 };
 
 class MemoryDesktop : public Desktop {
