@@ -134,6 +134,12 @@ public:
             words >> parent;
             return create(name, "QvHelper.Child", windowNamed(parent), restOf(words), WS_CHILD | WS_VISIBLE);
         }
+        if (verb == "childof") {
+            std::string windowClass;
+            std::uintptr_t parent = 0;
+            words >> windowClass >> parent;
+            return create(name, windowClass, reinterpret_cast<HWND>(parent), restOf(words), WS_CHILD | WS_VISIBLE);
+        }
         if (verb == "title") {
             if (!SetWindowTextW(windowNamed(name), restOf(words).c_str())) throwLastError("SetWindowTextW");
             return "ok";
@@ -219,12 +225,6 @@ void reply(const std::string& aLine) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
 }
 
-std::wstring ownPath() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::wstring(path, length);
-}
-
 std::wstring newToken() {
     // Bracketed, so that no token is part of another.
     return L"[" + uniqueName(L"QvHelper") + L"]";
@@ -260,7 +260,8 @@ int runAsHelper() {
 
 // ---- the tests' side
 
-WindowHelper::WindowHelper() : fToken(newToken()), fProcess(ownPath(), {fromUtf8(kHelperOption), fToken}) {}
+WindowHelper::WindowHelper(const std::filesystem::path& anExecutable)
+    : fToken(newToken()), fProcess(anExecutable, {fromUtf8(kHelperOption), fToken}) {}
 
 std::string WindowHelper::ask(const std::string& aCommand) {
     fProcess.writeLine(aCommand);
@@ -273,6 +274,13 @@ HWND WindowHelper::open(const std::string& aName, const std::string& aClass, con
 
 HWND WindowHelper::openChild(const std::string& aName, const std::string& aParent, const std::wstring& aTitle) {
     return reinterpret_cast<HWND>(std::stoull(ask("child " + aName + " " + aParent + " " + toUtf8(aTitle))));
+}
+
+HWND WindowHelper::openChildOf(const std::string& aName, const std::string& aClass, HWND aParent,
+                               const std::wstring& aTitle) {
+    return reinterpret_cast<HWND>(std::stoull(ask("childof " + aName + " " + aClass + " " +
+                                                  std::to_string(reinterpret_cast<std::uintptr_t>(aParent)) + " " +
+                                                  toUtf8(aTitle))));
 }
 
 void WindowHelper::setTitle(const std::string& aName, const std::wstring& aTitle) {
