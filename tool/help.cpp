@@ -27,14 +27,17 @@ constexpr std::u16string_view kModes[] = {
 
 constexpr std::u16string_view kRuleKeys[] = {
     u"Each [section] is a rule; the section [_default] gives every rule defaults",
-    u"for exe, title, class and match. The keys:",
+    u"for exe, title, class, match and windows. The keys:",
     u"  exe=NAME        file name of the window's executable, e.g. notepad.exe",
     u"  title=TEXT      the window's whole title; (untitled) for a window without one",
     u"  class=NAME      the window's class name",
     u"  match=wildcard  * in exe, title and class stands for any run of characters,",
     u"                  ? for one; match=exact (the default) compares whole values",
+    u"  windows=all     rename every matching window, also those alike that /LIST",
+    u"                  leaves out; windows=first (the default) renames the first",
     u"  settitle=TEXT   the new title; %title%, %exe% and %class% in it stand for",
-    u"                  the window's own",
+    u"                  the window's own, %n% for its number among the windows the",
+    u"                  rule renames, %pid% for its process id",
     u"Values compare without regard to the case of the letters a-z. Of the windows",
     u"a rule matches, the first in /LIST's order is renamed.",
 };
