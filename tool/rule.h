@@ -26,6 +26,7 @@ struct Rule {
     std::u16string matchValue;  // "match" as written (after defaults); empty when absent
     Windows windows = Windows::first;
     std::u16string windowsValue;  // "windows" as written (after defaults); empty when absent
+    bool operator==(const Rule&) const = default;
 };
 
 // The rule of aSection, its values with defaults from the defaults section;

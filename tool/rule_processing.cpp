@@ -1,52 +1,18 @@
 #include "tool/rule_processing.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "tool/rename_and_report.h"
 #include "tool/rule_file.h"
 #include "tool/title_placeholders.h"
-#include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
-namespace {
 
-std::u16string hexErrorCode(std::uint32_t aCode) {
-    char digits[9];
-    std::snprintf(digits, sizeof(digits), "%08X", static_cast<unsigned>(aCode));
-    return std::u16string(digits, digits + 8);
-}
-
-// A closed window's handle may already name another application's window:
-// the catalogued one is gone unless class and owning process are still its own.
-bool isStillTheCataloguedWindow(platform::Desktop& aDesktop, const unitWindowFinder::TWindowRec& aWindow) {
-    const std::optional<platform::WindowFacts> facts = aDesktop.windowFacts(aWindow.currentHandle());
-    return facts && facts->windowClass == aWindow.windowClass() && facts->processId == aWindow.processId();
-}
-
-// Gives aWindow aRule's new title, as the aNumber-th window the rule renames,
-// and writes the outcome line; true when the window has its new title.
-bool renameWindow(const Rule& aRule, const unitWindowFinder::TWindowRec& aWindow, std::uint32_t aNumber,
+void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    const std::u16string newTitle = expandTitle(
-        aRule.newTitle, TitleFacts{aWindow.windowTitle(), aWindow.exeName(), aWindow.windowClass(), aNumber,
-                                   aWindow.processId()});
-    const std::optional<std::uint32_t> failure = isStillTheCataloguedWindow(aDesktop, aWindow)
-                                                     ? aDesktop.setWindowText(aWindow.currentHandle(), newTitle)
-                                                     : aDesktop.windowGoneError();
-    if (failure) {
-        anOutput.writeLine(setTitleFailureLine(*failure));
-        return false;
-    }
-    anOutput.writeLine(u"-- Success");
-    return true;
-}
-
-}  // namespace
-
-void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
-                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    const RuleFile file = openRuleFile(ruleFilePath(anApplicationDirectory));
+    const RuleFile file = openRuleFile(aRuleFile);
     if (!file.rules) {
         anOutput.writeLine(file.problem);
         return;
@@ -54,47 +20,68 @@ void processRules(const std::filesystem::path& anApplicationDirectory, const uni
     processRuleFile(*file.rules, aFinder, aDesktop, anOutput);
 }
 
-std::u16string setTitleFailureLine(std::uint32_t anErrorCode) {
-    return u"** Failed to set title - Last Error 0x" + hexErrorCode(anErrorCode);
+namespace {
+
+// The windows aRule renames: the first catalogued match, or every match.
+std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
+                                                             const unitWindowFinder::TWindowFinder& aFinder) {
+    if (aRule.problem != Rule::Problem::none) return {};
+    if (aRule.windows == Rule::Windows::all) return aFinder.getWindows(aRule.criteria);
+    const unitWindowFinder::TWindowRec* first = aFinder.getWindow(aRule.criteria);
+    if (first == nullptr) return {};
+    return {first};
 }
 
-std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder,
-                                                platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    if (aRule.problem != Rule::Problem::none) {
-        anOutput.writeLine(problemLine(aRule));
-        return std::nullopt;
-    }
-    std::vector<const unitWindowFinder::TWindowRec*> windows;
-    if (aRule.windows == Rule::Windows::all) {
-        windows = aFinder.getWindows(aRule.criteria);
-    } else if (const unitWindowFinder::TWindowRec* first = aFinder.getWindow(aRule.criteria)) {
-        windows.push_back(first);
-    }
+}  // namespace
+
+RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                      platform::LineWriter& anOutput) {
+    RuleOutcome outcome{std::move(aRule), std::nullopt, u"", u"", {}, std::nullopt};
+    const Rule& rule = outcome.rule;
+    anOutput.writeLine(processingLine(rule.section));
+    const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(rule, aFinder);
     if (windows.empty()) {
-        anOutput.writeLine(u"** Could not find window for this section");
-        return std::nullopt;
+        anOutput.writeLine(rule.problem != Rule::Problem::none ? problemLine(rule)
+                                                               : u"** Could not find window for this section");
+        return outcome;
     }
-    // A window that keeps its title takes no number: the renamed ones count 1, 2, 3... without gaps.
-    std::optional<platform::WindowHandle> first;
+    // A window that keeps its title takes no number: those renamed count 1, 2, 3... without gaps.
     std::uint32_t renamed = 0;
     for (const unitWindowFinder::TWindowRec* window : windows) {
-        if (!renameWindow(aRule, *window, renamed + 1, aDesktop, anOutput)) continue;
-        if (renamed++ == 0) first = window->currentHandle();
+        const std::u16string newTitle =
+            expandTitle(rule.newTitle, TitleFacts{window->windowTitle(), window->exeName(), window->windowClass(),
+                                                  renamed + 1, window->processId()});
+        // The catalogue is a moment ago: the handle must still name the window it saw.
+        const WindowIdentity identity{window->windowClass(), window->processId()};
+        const platform::SetTitleResult result =
+            setTitleAndReport(window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
+        if (result.succeeded()) {
+            if (++renamed > 1) continue;
+            outcome.renamed = window->currentHandle();
+            outcome.appTitle = window->windowTitle();
+            outcome.written = newTitle;
+            outcome.identity = identity;
+        } else if (!result.windowGone() && !outcome.refused) {
+            outcome.refused = window->currentHandle();
+        }
     }
-    return first;
+    return outcome;
+}
+
+std::vector<Rule> readRules(const platform::IniFile& aRules) {
+    std::vector<Rule> rules;
+    for (const std::u16string& section : aRules.sectionNames()) {
+        std::optional<Rule> rule = readRule(aRules, section);
+        if (rule) rules.push_back(std::move(*rule));
+    }
+    return rules;
 }
 
 std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput) {
     std::vector<RuleOutcome> outcomes;
-    for (const std::u16string& section : aRules.sectionNames()) {
-        std::optional<Rule> rule = readRule(aRules, section);
-        if (!rule) continue;  // the defaults section
-        anOutput.writeLine(u"Processing " + section);
-        std::optional<platform::WindowHandle> renamed = applyRule(*rule, aFinder, aDesktop, anOutput);
-        outcomes.push_back(RuleOutcome{std::move(*rule), renamed});
-    }
+    for (Rule& rule : readRules(aRules)) outcomes.push_back(applyRule(std::move(rule), aFinder, aDesktop, anOutput));
     return outcomes;
 }
 

@@ -55,9 +55,4 @@ std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someF
     return result;
 }
 
-std::u16string expandTitle(std::u16string_view aPattern, std::u16string_view aTitle, std::u16string_view anExeName,
-                           std::u16string_view aClass) {
-    return expandTitle(aPattern, TitleFacts{aTitle, anExeName, aClass});
-}
-
 }  // namespace quelvane

@@ -22,8 +22,4 @@ struct TitleFacts {
 // "%" is kept, and a replacement is never expanded again.
 std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someFacts);
 
-// The same for the only window a rule renames, its process not known here.
-std::u16string expandTitle(std::u16string_view aPattern, std::u16string_view aTitle, std::u16string_view anExeName,
-                           std::u16string_view aClass);
-
 }  // namespace quelvane

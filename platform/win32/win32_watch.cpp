@@ -105,13 +105,7 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
 }
 
 void Win32Watch::queue(HWND aWindow, WindowChange aChange) {
-    const auto handle = reinterpret_cast<WindowHandle>(aWindow);
-    const auto [latest, first] = fLatestPending.try_emplace(handle, fPending.size());
-    if (!first) {
-        if (fPending[latest->second].change == aChange) return;
-        latest->second = fPending.size();
-    }
-    fPending.push_back(WindowEvent{handle, aChange});
+    fPending.add(WindowEvent{reinterpret_cast<WindowHandle>(aWindow), aChange});
 }
 
 // One wait call per turn tells which of stop, directory and input woke the
@@ -126,24 +120,19 @@ WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
     const HANDLE wakers[] = {fStopRequests.event(), fDirectoryChanges.get()};
     for (;;) {
         dispatchWaitingMessages();
-        const bool haveEvents = !fPending.empty();
+        const bool haveEvents = !fPending.windows().empty();
         // With events in hand, only a look at the other wakers.
         const DWORD timeout = haveEvents ? 0 : aDeadline ? millisecondsUntil(*aDeadline) : INFINITE;
         const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(std::size(wakers)), wakers, timeout,
                                                         QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_FAILED) throwLastError("MsgWaitForMultipleObjectsEx");
-        WatchReport report;
         // Both signalled: the stop is told; the directory stays signalled.
-        report.stopRequested = woken == WAIT_OBJECT_0;
-        report.ruleFileTouched = woken == WAIT_OBJECT_0 + 1 && rearmDirectoryChanges();
-        if (report.stopRequested || report.ruleFileTouched || haveEvents) {
-            report.windows = std::exchange(fPending, {});
-            fLatestPending.clear();
-            return report;
-        }
+        fPending.stopRequested = woken == WAIT_OBJECT_0;
+        fPending.ruleFileTouched = woken == WAIT_OBJECT_0 + 1 && rearmDirectoryChanges();
+        if (fPending.stopRequested || fPending.ruleFileTouched || haveEvents) return std::exchange(fPending, {});
         // Input is dispatched at the top; after a time-out the deadline is
         // checked again there, as the wait may end a little early.
-        if (woken == WAIT_TIMEOUT && timeout == 0) return report;
+        if (woken == WAIT_TIMEOUT && timeout == 0) return std::exchange(fPending, {});
     }
 }
 

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/desktop_watch.h"
@@ -39,9 +38,7 @@ private:
     ConsoleStopRequests fStopRequests;
     UniqueChangeNotification fDirectoryChanges;
     std::vector<UniqueWinEventHook> fHooks;
-    std::vector<WindowEvent> fPending;
-    // Where each window's latest pending event is, so that repeats fold into it.
-    std::unordered_map<WindowHandle, std::size_t> fLatestPending;
+    WatchReport fPending;  // the windows heard of since the last report
 };
 
 }  // namespace platform::win32

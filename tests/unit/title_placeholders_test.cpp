@@ -31,7 +31,7 @@ TEST(TitlePlaceholders, ExpandsTheThreeWordsAndNothingElse) {
         {u"", u""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(expandTitle(c.pattern, u"Inbox (3) - Mail", u"mail.exe", u"MailFrame"), c.expected)
+        EXPECT_EQ(expandTitle(c.pattern, TitleFacts{u"Inbox (3) - Mail", u"mail.exe", u"MailFrame"}), c.expected)
             << platform::toUtf8(c.pattern);
     }
 }
@@ -58,13 +58,13 @@ TEST(TitlePlaceholders, NumberAndProcessIdTellIdenticalWindowsApart) {
                   c.expected)
             << platform::toUtf8(c.pattern);
     }
-    EXPECT_EQ(expandTitle(u"%n%", u"T", u"e.exe", u"C"), u"1") << "a rule's only window is its first";
+    EXPECT_EQ(expandTitle(u"%n% %pid%", TitleFacts{u"T", u"e.exe", u"C"}), u"1 ") << "by default the first, process unknown";
 }
 
 TEST(TitlePlaceholders, AReplacementIsNeverExpandedAgain) {
-    EXPECT_EQ(expandTitle(u"<%title%>", u"%exe% and %class%", u"e.exe", u"C"), u"<%exe% and %class%>");
-    EXPECT_EQ(expandTitle(u"%exe%title%", u"T", u"%", u"C"), u"%title%");
-    EXPECT_EQ(expandTitle(u"%class%", u"T", u"E", u""), u"");
+    EXPECT_EQ(expandTitle(u"<%title%>", TitleFacts{u"%exe% and %class%", u"e.exe", u"C"}), u"<%exe% and %class%>");
+    EXPECT_EQ(expandTitle(u"%exe%title%", TitleFacts{u"T", u"%", u"C"}), u"%title%");
+    EXPECT_EQ(expandTitle(u"%class%", TitleFacts{u"T", u"E", u""}), u"");
     EXPECT_EQ(expandTitle(u"%title% %n%", TitleFacts{u"%n% %pid%", u"e", u"C", 2, 9}), u"%n% %pid% 2");
 }
 
