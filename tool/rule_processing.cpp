@@ -48,9 +48,11 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
     // A window that keeps its title takes no number: those renamed count 1, 2, 3... without gaps.
     std::uint32_t renamed = 0;
     for (const unitWindowFinder::TWindowRec* window : windows) {
-        const std::u16string newTitle =
-            expandTitle(rule.newTitle, TitleFacts{window->windowTitle(), window->exeName(), window->windowClass(),
-                                                  renamed + 1, window->processId()});
+        const std::u16string appTitle =
+            placeholderTitle(aDesktop, window->currentHandle(), rule.newTitle, window->windowTitle());
+        const std::u16string newTitle = expandTitle(
+            rule.newTitle,
+            TitleFacts{appTitle, window->exeName(), window->windowClass(), renamed + 1, window->processId()});
         // The catalogue is a moment ago: the handle must still name the window it saw.
         const WindowIdentity identity{window->windowClass(), window->processId()};
         const platform::SetTitleResult result =
@@ -58,7 +60,7 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
         if (result.succeeded()) {
             if (++renamed > 1) continue;
             outcome.renamed = window->currentHandle();
-            outcome.appTitle = window->windowTitle();
+            outcome.appTitle = appTitle;
             outcome.written = newTitle;
             outcome.identity = identity;
         } else if (!result.windowGone() && !outcome.refused) {

@@ -55,4 +55,8 @@ std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someF
     return result;
 }
 
+bool expandsTitle(std::u16string_view aPattern) {
+    return expandTitle(aPattern, TitleFacts{u"a", u"", u""}) != expandTitle(aPattern, TitleFacts{u"b", u"", u""});
+}
+
 }  // namespace quelvane

@@ -22,4 +22,7 @@ struct TitleFacts {
 // "%" is kept, and a replacement is never expanded again.
 std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someFacts);
 
+// aPattern holds %title%.
+bool expandsTitle(std::u16string_view aPattern);
+
 }  // namespace quelvane

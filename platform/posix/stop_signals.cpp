@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/posix/errno_error.h"
+#include "platform/posix/stop_request.h"
 
 namespace platform::posix {
 namespace {
@@ -31,19 +32,31 @@ StopSignals::StopSignals() {
         pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
         throwError(signalfdError, "signalfd");
     }
+    setStopRequestDescriptor(fDescriptor.get());
 }
 
 StopSignals::~StopSignals() {
-    // Read, not left pending: unblocking would otherwise deliver them now.
+    setStopRequestDescriptor(-1);
     takePending();
     fDescriptor = UniqueFd();
+    // Ignoring a signal discards it if it is pending: one that came after
+    // the last read is not delivered when the mask is restored.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous[2] {};
+    const int signals[2] = {SIGINT, SIGTERM};
+    for (int i = 0; i < 2; ++i) sigaction(signals[i], &ignore, &previous[i]);
     pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
+    if (fStopTaken) return;  // ending on request: they stay ignored
+    for (int i = 0; i < 2; ++i) sigaction(signals[i], &previous[i], nullptr);
 }
 
 bool StopSignals::takePending() {
     bool any = false;
     signalfd_siginfo info;
     while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) any = true;
+    fStopTaken = fStopTaken || any;
     return any;
 }
 
