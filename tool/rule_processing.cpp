@@ -36,7 +36,7 @@ std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
 
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                       platform::LineWriter& anOutput) {
-    RuleOutcome outcome{std::move(aRule), std::nullopt, u"", u"", {}, std::nullopt};
+    RuleOutcome outcome{std::move(aRule), {}, {}};
     const Rule& rule = outcome.rule;
     anOutput.writeLine(processingLine(rule.section));
     const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(rule, aFinder);
@@ -58,13 +58,9 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
         const platform::SetTitleResult result =
             setTitleAndReport(window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
         if (result.succeeded()) {
-            if (++renamed > 1) continue;
-            outcome.renamed = window->currentHandle();
-            outcome.appTitle = appTitle;
-            outcome.written = newTitle;
-            outcome.identity = identity;
-        } else if (!result.windowGone() && !outcome.refused) {
-            outcome.refused = window->currentHandle();
+            outcome.renamed.push_back(RenamedWindow{window->currentHandle(), ++renamed, appTitle, newTitle, identity});
+        } else if (!result.windowGone()) {
+            outcome.refused.push_back(window->currentHandle());
         }
     }
     return outcome;

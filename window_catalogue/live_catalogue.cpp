@@ -83,6 +83,17 @@ bool TLiveCatalogue::isCatalogued(platform::WindowHandle aHandle) const {
     return key != fKeys.end() && key->second.size() == 1;
 }
 
+bool TLiveCatalogue::isEligible(platform::WindowHandle aHandle) const {
+    const Window* window = find(aHandle);
+    return window != nullptr && window->eligible;
+}
+
+std::vector<platform::WindowHandle> TLiveCatalogue::eligible() const {
+    std::vector<platform::WindowHandle> handles;
+    for (const auto& [key, sharing] : fKeys) handles.insert(handles.end(), sharing.begin(), sharing.end());
+    return handles;
+}
+
 std::vector<platform::WindowHandle> TLiveCatalogue::catalogued() const {
     std::vector<platform::WindowHandle> handles;
     for (const auto& [key, sharing] : fKeys) {

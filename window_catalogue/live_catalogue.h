@@ -53,6 +53,12 @@ public:
 
     // Known, eligible and the only window with its key.
     bool isCatalogued(platform::WindowHandle aHandle) const;
+    // Known and neither a child nor a tool window: catalogued or a twin.
+    bool isEligible(platform::WindowHandle aHandle) const;
+
+    // Every eligible window, catalogued or a twin, in key order (twins in
+    // the order they came).
+    std::vector<platform::WindowHandle> eligible() const;
 
     // The first catalogued window in key order that aMatcher accepts and
     // isTaken does not claim; nullptr when there is none.

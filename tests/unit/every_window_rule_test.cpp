@@ -3,8 +3,10 @@
 // handle), one outcome line each, numbered by %n% among those renamed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ini_file.h"
@@ -122,7 +124,7 @@ TEST(EveryWindowRule, RenamesEveryMatchInOrderNumberingThoseItRenames) {
     }
 }
 
-TEST(EveryWindowRule, TheOutcomeNamesTheWindowItNumberedOne) {
+TEST(EveryWindowRule, TheOutcomeNamesEachRenamedWindowAndItsNumber) {
     Terminals terminals;
     unitWindowFinder::TWindowFinder finder(terminals.desktop);
     finder.loadWindowList();
@@ -136,9 +138,18 @@ TEST(EveryWindowRule, TheOutcomeNamesTheWindowItNumberedOne) {
     const std::vector<RuleOutcome> outcomes = processRuleFile(*rules, finder, terminals.desktop, output);
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0].rule.windows, Rule::Windows::all);
-    EXPECT_EQ(outcomes[0].renamed, std::optional(terminals.handles[Terminals::pid10]));
+    std::vector<std::pair<platform::WindowHandle, std::uint32_t>> renamed;
+    for (const RenamedWindow& each : outcomes[0].renamed) renamed.emplace_back(each.handle, each.number);
+    const std::vector<std::pair<platform::WindowHandle, std::uint32_t>> expected = {
+        {terminals.handles[Terminals::pid10], 1},
+        {terminals.handles[Terminals::pid10Again], 2},
+        {terminals.handles[Terminals::pid20], 3},
+        {terminals.handles[Terminals::pid30], 4},
+    };
+    EXPECT_EQ(renamed, expected) << "the one that refused takes no number";
+    EXPECT_EQ(outcomes[0].refused, std::vector{terminals.handles[Terminals::otherExe]});
     EXPECT_EQ(terminals.desktop.window(terminals.handles[Terminals::pid10]).spec.title, u"1");
-    EXPECT_EQ(outcomes[1].renamed, std::nullopt);
+    EXPECT_TRUE(outcomes[1].renamed.empty());
 }
 
 }  // namespace
