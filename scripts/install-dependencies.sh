@@ -8,7 +8,7 @@ packages=(
   libxcb1-dev libxcb-res0-dev libx11-dev
   g++-mingw-w64-x86-64 wine wine64
   xvfb xauth x11-utils openbox wmctrl xterm strace
-  dpkg-dev lintian python3 unzip groff-base man-db bsdextrautils
+  dpkg-dev lintian python3 unzip groff-base man-db bsdextrautils systemd
 )
 
 missing=()
