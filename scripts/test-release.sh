@@ -106,7 +106,7 @@ for program in quelvane.exe quelvanew.exe; do
   x86_64-w64-mingw32-nm "$tmp/windows/$program" 2>&1 | grep -q "no symbols" || fail "$program keeps its symbols"
   x86_64-w64-mingw32-objdump -h "$tmp/windows/$program" | grep -q "\.debug" && fail "$program keeps debug sections"
   # Both carry a version resource with the release's version.
-  [[ "$(strings -e l "$tmp/windows/$program" | grep -A1 -x ProductVersion | tail -1)" == "$version" ]] ||
+  [[ "$(strings -n 3 -e l "$tmp/windows/$program" | grep -A1 -x ProductVersion | tail -1)" == "$version" ]] ||
     fail "$program has no version resource with ProductVersion $version"
 done
 # The console program for scripts, the one without a console for logon.

@@ -1,6 +1,7 @@
 #include "platform/win32/keeper_tray.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cerrno>
 #include <fstream>
@@ -29,6 +30,21 @@ std::string_view sampleRulesResource() {
 void tellUser(const std::wstring& aText) { MessageBoxW(nullptr, aText.c_str(), L"quelvane", MB_OK | MB_ICONWARNING); }
 
 }  // namespace
+
+std::filesystem::path keeperLogFile() {
+    std::filesystem::path base;
+    if (const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0)) {
+        std::wstring value(length, L'\0');
+        value.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), length));
+        base = value;
+    }
+    if (base.empty() || !base.is_absolute()) {
+        PWSTR known = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known))) base = known;
+        CoTaskMemFree(known);
+    }
+    return base / L"quelvane" / L"quelvane.log";
+}
 
 bool openInShell(const std::filesystem::path& aFile, const wchar_t* aVerb) {
     const auto started = [](HINSTANCE aResult) { return reinterpret_cast<INT_PTR>(aResult) > 32; };

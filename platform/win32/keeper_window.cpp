@@ -135,7 +135,7 @@ KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::
     // Opened before the request: the process is known even once it has ended.
     const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(window, keeperRequestMessage(), code, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+    if (!SendMessageTimeoutW(window, keeperRequestMessage(), code, 0, SMTO_BLOCK,
                              static_cast<UINT>(kKeeperStopWait.count()), &answer)) {
         if (!IsWindow(window)) return KeeperAnswer::noKeeper;
         throwLastError("the keeper did not answer");
