@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Turns benchmark output into the figures and Markdown rows of bench.sh.
+"""Turns benchmark output into the figures and Markdown rows of bench.sh (the
+text around them is in bench/sections.md).
 
 usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
        bench_tables.py ini-reader GOOGLE-BENCHMARK-JSON
@@ -15,16 +16,12 @@ def catalogue(path):
     runs = json.load(open(path))["benchmarks"]
     medians = {int(r["run_name"].split("/")[1]): r["ns_per_window"] for r in runs
                if r.get("aggregate_name") == "median"}
-    print("| windows | time per window (median of 7) | per window against 1,000 windows |")
-    print("| --- | --- | --- |")
     for windows in sorted(medians):
         print(f"| {windows:,} | {medians[windows] * 1e9:.0f} ns | {medians[windows] / medians[1000]:.2f} |")
 
 
 def ini_reader(path):
     runs = json.load(open(path))["benchmarks"]
-    print("| file | MiB/s | peak heap / file size |")
-    print("| --- | --- | --- |")
     for r in runs:
         print(f"| {r['label']} | {r['bytes_per_second'] / 2**20:.1f} | {r['peak_heap_per_file_byte']:.1f} |")
 

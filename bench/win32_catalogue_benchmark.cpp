@@ -2,7 +2,8 @@
 // bare loop that only enumerates the same windows, reads their information,
 // title, class and process id, and takes one process snapshot.
 // Timed by hand (median of several runs): Google Benchmark is not built for
-// mingw on this machine.
+// mingw on this machine. Prints the rows of a Markdown table; bench/sections.md
+// has the text around them.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -66,8 +67,6 @@ int main() {
     windowClass.lpszClassName = L"QvBench";
     RegisterClassExW(&windowClass);
 
-    std::printf("| windows | floor (ms) | loadWindowList (ms) | ratio to floor | loadWindowList per window (us) |\n");
-    std::printf("| --- | --- | --- | --- | --- |\n");
     std::vector<HWND> windows;
     for (const std::size_t target : {std::size_t{500}, std::size_t{2000}}) {
         while (windows.size() < target) {

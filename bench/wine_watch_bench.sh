@@ -4,21 +4,14 @@
 # changed, time to rename a new window, the time for a burst of unrelated title
 # changes at two desktop sizes; and from Linux, while the client changes
 # nothing, quelvane's CPU time, context switches and system calls over 30 s,
-# and its resident memory. Prints Markdown, also kept in
-# build/bench/wine-watch-results.md.
+# and its resident memory. Prints the rows of its Markdown table. Runs on the
+# display in DISPLAY (bench/display.py), with the Windows build's quelvane and
+# win32_watch_benchmark built (scripts/bench.sh watch-wine does all that).
 # Usage: bench/wine_watch_bench.sh [RESETS [WINDOWS [MORE-WINDOWS]]] (200, 1000, 5000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-command -v strace >/dev/null ||
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq strace >/dev/null
-cmake --preset windows -DQUELVANE_BENCHMARKS=ON >/dev/null
-cmake --build --preset windows --target quelvane win32_watch_benchmark >/dev/null
-
-results=build/bench/wine-watch-results.md
-mkdir -p build/bench
-: >"$results"
-say() { echo "$@" | tee -a "$results"; }
+say() { echo "$@"; }
 
 # The Linux process of the quelvane.exe whose command line holds $1 (grep's
 # own command line holds it too: Wine shows quelvane.exe's path first).
@@ -60,24 +53,15 @@ measure_memory() {  # $1: windows, $2: process
 }
 
 work=$(mktemp -d)
-pids=()
 cleanup() {
   wineserver -k 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all
+export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all
 wineserver -p  # one server for the whole run
 wineboot -i >/dev/null 2>&1
 
-say "### quelvane /WATCH under Wine (\`build/windows/bench/win32_watch_benchmark.exe\`, \`bench/wine_watch_bench.sh\`)"
-say ""
-say "| measure | | | |"
-say "| --- | --- | --- | --- |"
 load() { cut -d ' ' -f 1 /proc/loadavg; }
 load_before=$(load)
 # The client's lines drive the measurements from Linux.

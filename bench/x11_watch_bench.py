@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Benchmarks of quelvane /WATCH on a private Xvfb (no window manager), each a
-whole run of the real binary beside a rule file, with the X test client
-(tests/x11/x11_test_client) owning the windows and timing what it sees.
+"""Benchmarks of quelvane /WATCH on a private Xvfb each (bench/display.py, no
+window manager), each a whole run of the real binary beside a rule file, with
+the X test client (tests/x11/x11_test_client) owning the windows and timing
+what it sees.
 
 usage: x11_watch_bench.py BENCHMARK --quelvane PATH --client PATH [--windows N]
 
@@ -18,7 +19,8 @@ usage: x11_watch_bench.py BENCHMARK --quelvane PATH --client PATH [--windows N]
             per window, on 100 and 5,000
   memory    quelvane's VmRSS and VmHWM watching 100 and 5,000 windows
 
-Prints a Markdown section. Every step has a time limit; nothing waits forever.
+Prints the rows of its Markdown table; bench/sections.md has the rest. Every
+step has a time limit; nothing waits forever.
 """
 import argparse
 import os
@@ -27,10 +29,11 @@ import shutil
 import signal
 import statistics
 import subprocess
-import sys
 import tempfile
 import threading
 import time
+
+from display import PrivateDisplay, stop_process
 
 HELD_APP = "QvHeldApp"
 HELD = "QvHeld"
@@ -65,13 +68,7 @@ class LineChild:
         return self.read_line(limit)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
 
 
 class Session:
@@ -80,26 +77,18 @@ class Session:
 
     def __init__(self, args, windows, rules=None):
         self.children = []
+        self.quelvane = None
+        self.display = None
         self.work = tempfile.mkdtemp(prefix="quelvane-bench-")
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"], pass_fds=[write_end],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            if select.select([read_end], [], [], 1)[0]:
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(read_end)
-        if not number.strip():
+        try:
+            self.display = PrivateDisplay()
+            self._start(args, windows, rules)
+        except BaseException:
             self.close()
-            raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+            raise
 
+    def _start(self, args, windows, rules):
+        self.env = self.display.env
         self.client = LineChild([args.client, f"title={HELD_APP}\tclass=BenchHeld"], self.env)
         self.children.append(self.client)
         self.held = self.client.read_line()
@@ -130,16 +119,11 @@ class Session:
             time.sleep(0.01)
 
     def close(self):
-        if getattr(self, "quelvane", None) is not None and self.quelvane.poll() is None:
-            self.quelvane.terminate()
-            try:
-                self.quelvane.wait(10)
-            except subprocess.TimeoutExpired:
-                self.quelvane.kill()
+        stop_process(self.quelvane)
         for child in self.children:
             child.stop()
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        if self.display is not None:
+            self.display.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def __enter__(self):

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -33,6 +34,17 @@ class DesktopWatch;
 // most kWindowTextBuffer - 1 of them are kept.
 inline constexpr std::size_t kWindowTextBuffer = 256;
 
+// What a read keeps of aText: at most kWindowTextBuffer - 1 units, never a
+// character cut in two (a surrogate pair across the limit is left out whole;
+// a read cannot tell it from a lone first half there).
+// A title the tool wrote reads back as this.
+inline std::u16string_view keptByRead(std::u16string_view aText) {
+    if (aText.size() < kWindowTextBuffer) return aText;
+    std::size_t kept = kWindowTextBuffer - 1;
+    if (aText[kept - 1] >= 0xD800 && aText[kept - 1] <= 0xDBFF) --kept;
+    return aText.substr(0, kept);
+}
+
 // What the catalogue knows of one top-level window, read at one moment.
 struct WindowFacts {
     bool child = false;          // a child window (never catalogued)
@@ -52,6 +64,31 @@ public:
     virtual std::u16string exeNameOf(ProcessId aProcessId) const = 0;
 };
 
+// What became of a new title: set, the window is gone (its handle names no
+// window, or no longer the one meant), or the window refused it. A failure
+// carries the platform's error code for the failure line (it may be 0 when
+// the platform gave none).
+class SetTitleResult {
+public:
+    enum class Outcome : std::uint8_t { ok, gone, refused };
+
+    static SetTitleResult ok() { return SetTitleResult(Outcome::ok, 0); }
+    static SetTitleResult gone(std::uint32_t aCode) { return SetTitleResult(Outcome::gone, aCode); }
+    static SetTitleResult refused(std::uint32_t aCode) { return SetTitleResult(Outcome::refused, aCode); }
+
+    Outcome outcome() const { return fOutcome; }
+    bool succeeded() const { return fOutcome == Outcome::ok; }
+    bool windowGone() const { return fOutcome == Outcome::gone; }
+    std::uint32_t errorCode() const { return fErrorCode; }
+    bool operator==(const SetTitleResult&) const = default;
+
+private:
+    SetTitleResult(Outcome anOutcome, std::uint32_t anErrorCode) : fOutcome(anOutcome), fErrorCode(anErrorCode) {}
+
+    Outcome fOutcome;
+    std::uint32_t fErrorCode;
+};
+
 class Desktop {
 public:
     // Facts are nullptr for a window that vanished while being read.
@@ -69,12 +106,12 @@ public:
     // The system's processes now; nullptr when no snapshot can be taken.
     virtual std::unique_ptr<ProcessSnapshot> snapshotProcesses() = 0;
 
-    // Gives the window a new title. Returns nullopt on success, otherwise the
-    // platform's error code (which may be 0 when the platform gave none).
-    virtual std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) = 0;
+    // Gives the window a new title.
+    virtual SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) = 0;
 
-    // The error code setWindowText reports for a window that is gone.
-    virtual std::uint32_t windowGoneError() const = 0;
+    // What setWindowText reports for a window that is gone, for a caller that
+    // finds so before asking.
+    virtual SetTitleResult windowGone() const = 0;
 
     // Starts listening to the desktop's changes, to the directory that holds
     // aRuleFile and to the requests to stop (signals, console control).

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -26,11 +27,38 @@ struct WindowEvent {
 
 // What one wait brought. Events are hints: the receiver reads the window's
 // facts again, and a window reported as changed may have closed meanwhile.
-struct WatchReport {
-    std::vector<WindowEvent> windows;
+// A window is in a report once, in the order it was first heard of.
+class WatchReport {
+public:
+    // Folds anEvent into the report. The later kind wins, except that
+    // "changed" adds nothing to a window that appeared or closed: a window
+    // that closed and appeared again (its handle reused) is read again, one
+    // that appeared and closed is not.
+    void add(WindowEvent anEvent);
+
+    const std::vector<WindowEvent>& windows() const { return fWindows; }
+    bool empty() const {
+        return fWindows.empty() && !ruleFileTouched && !stopRequested && !reloadRequested && !pauseRequested;
+    }
+
     bool ruleFileTouched = false;  // something in the rule file's directory changed
-    bool stopRequested = false;    // interrupt, terminate, console close
+    bool stopRequested = false;    // interrupt, terminate, console close, /STOP, the menu's Exit
+    bool reloadRequested = false;  // SIGHUP, /RELOAD, a second /WATCH, the menu's Reload rules
+    std::optional<bool> pauseRequested;  // the menu's Pause (true) or Resume (false), the last chosen
+
+private:
+    std::vector<WindowEvent> fWindows;
+    std::unordered_map<WindowHandle, std::size_t> fPlace;  // window -> its event in fWindows
 };
+
+inline void WatchReport::add(WindowEvent anEvent) {
+    const auto [place, added] = fPlace.try_emplace(anEvent.handle, fWindows.size());
+    if (added) {
+        fWindows.push_back(anEvent);
+    } else if (anEvent.change != WindowChange::changed) {
+        fWindows[place->second].change = anEvent.change;
+    }
+}
 
 class DesktopWatch {
 public:
@@ -44,6 +72,14 @@ public:
 
     // The clock deadlines are measured on.
     virtual Clock::time_point now() const { return Clock::now(); }
+
+    // What the keeper is doing, for a desktop that shows it (Windows: the
+    // tooltip of the keeper's notification-area icon).
+    virtual void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) {
+        static_cast<void>(aRules);
+        static_cast<void>(aHeld);
+        static_cast<void>(aPaused);
+    }
 };
 
 }  // namespace platform

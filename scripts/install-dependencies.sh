@@ -1,23 +1,48 @@
 #!/usr/bin/env bash
-# Installs what building and testing quelvane needs on Debian 12.
+# Installs what a run of quelvane needs on Debian 12, by profile:
+#   native   build the native tool and the X test client, and run the demo on
+#            a virtual display (scripts/run.sh, scripts/demo.sh)
+#   windows  cross-build quelvane.exe and run it under Wine on a virtual
+#            display (QUELVANE_TARGET=windows scripts/run.sh)
+#   bench    the benchmarks of the native build (scripts/bench.sh; the Wine
+#            ones add windows)
+#   all      everything every test needs (scripts/test-all.sh); the default
+# usage: scripts/install-dependencies.sh [PROFILE...]
 set -euo pipefail
 
-packages=(
-  cmake make g++ pkg-config googletest clang libclang-rt-14-dev
-  libicu-dev libgtest-dev libbenchmark-dev nlohmann-json3-dev python3
-  libxcb1-dev libxcb-res0-dev libx11-dev
-  g++-mingw-w64-x86-64 wine wine64
-  xvfb xauth x11-utils openbox wmctrl xterm strace
-  dpkg-dev lintian python3 unzip groff-base man-db bsdextrautils systemd
-)
+native=(cmake make g++ pkg-config libicu-dev libgtest-dev nlohmann-json3-dev libxcb1-dev libxcb-res0-dev libx11-dev
+        xvfb)
+# The Windows build configures its tests too, and they ask for the host's python3.
+windows=(cmake make googletest nlohmann-json3-dev python3 g++-mingw-w64-x86-64 wine wine64 xvfb xauth)
+bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace)
+all=("${native[@]}" "${windows[@]}"
+     clang libclang-rt-14-dev libbenchmark-dev python3
+     x11-utils openbox wmctrl xterm strace
+     dpkg-dev lintian unzip groff-base man-db bsdextrautils systemd)
+
+profiles=("$@")
+((${#profiles[@]})) || profiles=(all)
+packages=()
+recommends=--no-install-recommends
+for profile in "${profiles[@]}"; do
+  case $profile in
+    native) packages+=("${native[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    # Wine and the tests are installed as Debian means them to be, with what
+    # their packages recommend; the native build needs nothing of that.
+    windows) packages+=("${windows[@]}"); recommends= ;;
+    all) packages+=("${all[@]}"); recommends= ;;
+    *) echo "unknown profile: $profile (one of: native windows bench all)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for package in "${packages[@]}"; do
+for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  apt-get install -y -qq $recommends "${missing[@]}" >/dev/null
 fi

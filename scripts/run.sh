@@ -7,12 +7,13 @@
 # windows, a sample rule file beside a copy of the tool, then /LIST, the rule
 # run, and /LIST again.
 # QUELVANE_TARGET=windows runs the Windows quelvane.exe under Wine instead.
+# Only what the chosen run needs is installed: scripts/test-all.sh installs
+# the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-dependencies.sh >&2
-
 if [[ "${QUELVANE_TARGET:-native}" == windows ]]; then
+  scripts/install-dependencies.sh windows >&2
   cmake --preset windows >/dev/null
   cmake --build --preset windows --target quelvane >/dev/null
   export WINEDEBUG=-all
@@ -20,6 +21,7 @@ if [[ "${QUELVANE_TARGET:-native}" == windows ]]; then
   exec xvfb-run -a wine build/windows/tool/quelvane.exe "$@"
 fi
 
+scripts/install-dependencies.sh native >&2
 cmake --preset native >/dev/null
 cmake --build --preset native --target quelvane x11_test_client >/dev/null
 

@@ -1,10 +1,7 @@
 #include "tool/help.h"
 
-#include <system_error>
-
 #include "platform/file_system.h"
-#include "platform/text_encoding.h"
-#include "window_catalogue/ascii_text.h"
+#include "platform/manual_pages.h"
 
 namespace quelvane {
 namespace {
@@ -18,7 +15,10 @@ constexpr std::u16string_view kModes[] = {
     u"  /WATCH          apply the rules, then keep running and keep the titles: set",
     u"                  them back when applications change them, rename windows",
     u"                  that come later, read the rule file again when it is saved;",
-    u"                  Ctrl+C ends it",
+    u"                  Ctrl+C ends it; a second /WATCH in the same session tells",
+    u"                  the running one to read its rule file again",
+    u"  /RELOAD         tell the running /WATCH to read its rule file again",
+    u"  /STOP           end the running /WATCH, and wait for it (at most 5 s)",
     u"  /JSON           write every window as one JSON document, with why it is or",
     u"                  is not in the list",
     u"  /?, -h, --help  this text",
@@ -42,9 +42,6 @@ constexpr std::u16string_view kRuleKeys[] = {
 constexpr std::u16string_view kExitStatus[] = {
     u"Exit status: 0 when the run ends, whatever the rules' outcomes; 1 when the",
     u"desktop cannot be reached; non-zero when standard output cannot be written.",
-#ifndef _WIN32
-    u"More in the manual page: man quelvane",
-#endif
 };
 
 std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines) {
@@ -55,16 +52,11 @@ std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRu
     lines.insert(lines.end(), std::begin(kRuleKeys), std::end(kRuleKeys));
     lines.emplace_back();
     lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
+    if (platform::hasManualPages()) lines.emplace_back(u"More in the manual page: man quelvane");
     return lines;
 }
 
 }  // namespace
-
-bool asksForHelp(const std::vector<std::u16string>& someArguments) {
-    if (someArguments.empty()) return false;
-    const std::u16string option = unitWindowFinder::asciiUpperCase(someArguments.front());
-    return option == u"/?" || option == u"-H" || option == u"--HELP";
-}
 
 std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
     std::vector<std::u16string> ruleFile{aRuleFile.candidates.size() == 1
@@ -81,14 +73,11 @@ std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile) {
     return helpAround({u"Rule file: not known - " + std::u16string(aWhyNoRuleFile)});
 }
 
-void writeHelp(const std::function<std::filesystem::path()>& anExecutablePath, platform::LineWriter& anOutput) {
-    std::vector<std::u16string> lines;
-    try {
-        lines = helpLines(locateRuleFile(anExecutablePath().parent_path()));
-    } catch (const std::system_error& anError) {
-        // what() names where the path was looked for, e.g. /proc/self/exe.
-        lines = helpLines(u"could not find the application directory - " + platform::fromUtf8(anError.what()));
-    }
+void writeHelp(const ExecutablePathSource& anExecutablePath, platform::LineWriter& anOutput) {
+    const ApplicationDirectory directory = findApplicationDirectory(anExecutablePath);
+    const std::vector<std::u16string> lines =
+        directory.path ? helpLines(locateRuleFile(*directory.path))
+                       : helpLines(u"could not find the application directory - " + directory.whyUnknown);
     for (const std::u16string& line : lines) anOutput.writeLine(line);
 }
 

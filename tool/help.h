@@ -2,8 +2,6 @@
 // machine, the rule keys and the exit statuses.
 #pragma once
 
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +10,6 @@
 #include "tool/rule_file_location.h"
 
 namespace quelvane {
-
-// Whether the first argument asks for help: "/?", "-h" or "--help" (any
-// letter case, like every option).
-bool asksForHelp(const std::vector<std::u16string>& someArguments);
 
 // The help text, one line per element, naming the rule files of aRuleFile
 // and which of them is used.
@@ -26,6 +20,6 @@ std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile);
 
 // Writes the help text for the executable that anExecutablePath gives (it
 // throws std::system_error when that cannot be found).
-void writeHelp(const std::function<std::filesystem::path()>& anExecutablePath, platform::LineWriter& anOutput);
+void writeHelp(const ExecutablePathSource& anExecutablePath, platform::LineWriter& anOutput);
 
 }  // namespace quelvane

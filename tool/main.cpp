@@ -1,33 +1,27 @@
-// quelvane's entry point: the real desktop, standard output, the exit status.
+#include "tool/main.h"
+
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "platform/command_line.h"
 #include "platform/desktop_selection.h"
 #include "platform/executable_path.h"
 #include "platform/line_writer.h"
 #include "platform/standard_streams.h"
 #include "tool/program.h"
 
-#ifndef _WIN32
-#include <csignal>
-#endif
-
-namespace {
+namespace quelvane {
 
 int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
     try {
         platform::StdoutLineWriter output(platform::occupyMissingStandardStreams());
         std::unique_ptr<platform::Desktop> desktop;
-        const quelvane::DesktopOpener openDesktop = [&desktop]() -> platform::Desktop& {
+        const DesktopOpener openDesktop = [&desktop]() -> platform::Desktop& {
             desktop = platform::openDesktop();
             return *desktop;
         };
-        return quelvane::runProgram(someArguments, quelvane::ExecutablePathSource(platform::executablePath),
-                                    openDesktop, output);
+        return runProgram(programMode(someArguments), ExecutablePathSource(platform::executablePath), openDesktop,
+                          output, KeeperLink{});
     } catch (const platform::DesktopUnavailable& anError) {
         // Only with /JSON: standard output stays one JSON document or nothing.
         std::fprintf(stderr, "** %s\n", anError.what());
@@ -39,14 +33,4 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
     }
 }
 
-}  // namespace
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return runOnThisDesktop(platform::commandLineArguments(argc, argv)); }
-#else
-int main(int argc, char** argv) {
-    // A closed pipe must fail the write with EPIPE, not kill the process unseen.
-    std::signal(SIGPIPE, SIG_IGN);
-    return runOnThisDesktop(platform::commandLineArguments(argc, argv));
-}
-#endif
+}  // namespace quelvane

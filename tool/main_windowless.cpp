@@ -21,6 +21,8 @@
 #include "platform/win32/keeper_window.h"
 #include "platform/win32/wide_text.h"
 #include "tool/help.h"
+#include "tool/keeper_control.h"
+#include "tool/keeper_status.h"
 #include "tool/program.h"
 #include "tool/rule_file_location.h"
 #include "window_catalogue/ascii_text.h"
@@ -43,22 +45,34 @@ int keepTitles() {
     platform::LogFileWriter log(platform::win32::keeperLogFile(), "\r\n");
     try {
         const std::filesystem::path executable = platform::executablePath();
-        const std::unique_ptr<platform::win32::Win32KeeperClaim> claim =
-            platform::win32::claimKeeper(platform::win32::KeeperNames{});
-        if (!claim) {
-            platform::tellKeeper(platform::KeeperCommand::reload);
-            log.writeLine(u"-- A keeper is already running; it was told to read its rule file again");
-            return 0;
-        }
+        // The claim is this program's own: its window carries the icon.
+        std::unique_ptr<platform::win32::Win32KeeperClaim> claim;
+        quelvane::KeeperLink session;
+        session.claim = [&claim]() -> std::unique_ptr<platform::KeeperClaim> {
+            claim = platform::win32::claimKeeper(platform::win32::KeeperNames{});
+            return claim ? std::make_unique<platform::KeeperClaim>() : nullptr;
+        };
+        const quelvane::WatchClaim watchClaim = quelvane::claimOrReload(session, log);
+        if (!watchClaim.claim) return watchClaim.exitStatus;
         const std::filesystem::path ruleFile = quelvane::locateRuleFile(executable.parent_path()).path();
         platform::win32::KeeperTray tray(claim->window(), {ruleFile, log.file()});
-        tray.setTooltip(u"quelvane - keeping titles by " + platform::displayPath(ruleFile));
+        const std::u16string shownRuleFile = platform::displayPath(ruleFile);
+        claim->window().setStateSink([&](std::size_t aRules, std::size_t aHeld, bool aPaused) {
+            tray.setTooltip(quelvane::keeperTooltip({shownRuleFile, aRules, aHeld, aPaused, !log.problem().empty()}));
+            tray.setPaused(aPaused);
+        });
+        claim->window().showState(0, 0, false);
         std::unique_ptr<platform::Desktop> desktop;
         const quelvane::DesktopOpener openDesktop = [&desktop]() -> platform::Desktop& {
             desktop = platform::openDesktop();
             return *desktop;
         };
-        return quelvane::runProgram({u"/WATCH"}, executable, openDesktop, log);
+        // Claimed already: the run's own claim is a formality.
+        session.claim = [] { return std::make_unique<platform::KeeperClaim>(); };
+        const int status = quelvane::runProgram(quelvane::ProgramMode::watch, [executable] { return executable; },
+                                                openDesktop, log, session);
+        claim->window().setStateSink(nullptr);
+        return status;
     } catch (const std::exception& anError) {
         log.writeLine(u"quelvane: " + platform::fromUtf8(anError.what()));
         return 1;

@@ -1,16 +1,17 @@
 #include "tool/program.h"
 
+#include <memory>
 #include <optional>
-#include <system_error>
 
+#include "platform/error_text.h"
 #include "platform/text_encoding.h"
 #include "tool/display_text.h"
 #include "tool/help.h"
+#include "tool/placeholder_format.h"
 #include "tool/rule_file.h"
 #include "tool/rule_processing.h"
 #include "tool/watch_mode.h"
 #include "tool/window_list_json.h"
-#include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
 
 namespace quelvane {
@@ -23,66 +24,84 @@ void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutpu
     for (std::int32_t i = 0; i < aFinder.count(); ++i) {
         const unitWindowFinder::TWindowRec& record = aFinder.getItem(i);
         // The texts are the windows' own: shown escaped, one line per window.
-        anOutput.writeLine(unitWindowFinder::formatPlaceholders(
+        anOutput.writeLine(formatPlaceholders(
             u"[%s] - %s - {%s}",
             {displayText(record.exeName()), displayText(record.windowTitle()), displayText(record.windowClass())}));
     }
 }
 
-// "/JSON" in any case: the document alone on standard output.
-bool wantsJson(const std::vector<std::u16string>& someArguments) {
-    return !someArguments.empty() && unitWindowFinder::asciiUpperCase(someArguments.front()) == u"/JSON";
+// The rule file a mode with rules reads, found once for the whole run, or
+// the "** " line that says why it cannot be.
+struct RuleFileChoice {
+    std::optional<std::filesystem::path> path;
+    std::u16string problem;
+};
+
+RuleFileChoice chooseRuleFile(const ExecutablePathSource& anExecutablePath) {
+    const ApplicationDirectory directory = findApplicationDirectory(anExecutablePath);
+    if (!directory.path) return {std::nullopt, u"** Could not find the application directory - " + directory.whyUnknown};
+    return {ruleFilePath(*directory.path), u""};
+}
+
+// The run once the desktop is open.
+int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, platform::Desktop& aDesktop,
+                 platform::LineWriter& anOutput) {
+    const RuleFileChoice ruleFile = readsRuleFile(aMode) ? chooseRuleFile(anExecutablePath) : RuleFileChoice{};
+    // Listening starts before the catalogue is read, so that no change
+    // between the two goes unseen.
+    std::unique_ptr<platform::DesktopWatch> watch;
+    if (aMode == ProgramMode::watch && ruleFile.path) watch = aDesktop.watch(*ruleFile.path);
+    TWindowFinder finder(aDesktop);
+    finder.loadWindowList();
+
+    if (readsRuleFile(aMode) && !ruleFile.path) {
+        anOutput.writeLine(ruleFile.problem);
+        return 0;
+    }
+    switch (aMode) {
+        case ProgramMode::rules:
+            processRules(*ruleFile.path, finder, aDesktop, anOutput);
+            return 0;
+        case ProgramMode::watch:
+            return runWatch(*ruleFile.path, finder, aDesktop, *watch, anOutput);
+        case ProgramMode::list:
+            writeWindowList(finder, anOutput);
+            return 0;
+        case ProgramMode::json:
+            anOutput.writeUtf8(windowListJson(finder));
+            return 0;
+        case ProgramMode::help:
+        case ProgramMode::reload:
+        case ProgramMode::stop:
+        case ProgramMode::unknown:
+            break;
+    }
+    anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
+    return 0;
 }
 
 }  // namespace
 
-int runProgram(const std::vector<std::u16string>& someArguments, const ExecutablePathSource& anExecutablePath,
-               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput) {
+int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
+               platform::LineWriter& anOutput, const KeeperLink& aKeeper) {
     // The JSON document is all a script reads: no banner, no progress.
-    const bool json = wantsJson(someArguments);
+    const bool json = aMode == ProgramMode::json;
     if (!json) anOutput.writeLine(kBanner);
-    if (asksForHelp(someArguments)) {
+    if (aMode == ProgramMode::help) {
         writeHelp(anExecutablePath, anOutput);
         return 0;
     }
+    if (aMode == ProgramMode::reload) return askKeeper(platform::KeeperCommand::reload, aKeeper, anOutput);
+    if (aMode == ProgramMode::stop) return askKeeper(platform::KeeperCommand::stop, aKeeper, anOutput);
+    // Held until the watch ends: one keeper per session.
+    WatchClaim claim;
+    if (aMode == ProgramMode::watch) {
+        claim = claimOrReload(aKeeper, anOutput);
+        if (!claim.claim) return claim.exitStatus;
+    }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {
-        platform::Desktop& desktop = anOpenDesktop();
-        const std::u16string option =
-            someArguments.empty() ? u"" : unitWindowFinder::asciiUpperCase(someArguments.front());
-        const bool usesRules = someArguments.empty() || option == u"/WATCH";
-        // The executable's path serves only to find the rule file: only the
-        // modes with rules ask for it.
-        std::optional<std::filesystem::path> directory;
-        std::u16string noDirectory;
-        if (usesRules) {
-            try {
-                directory = anExecutablePath().parent_path();
-            } catch (const std::system_error& anError) {
-                // what() names where the path was looked for, e.g. /proc/self/exe.
-                noDirectory = u"** Could not find the application directory - " + platform::fromUtf8(anError.what());
-            }
-        }
-        // Listening starts before the catalogue is read, so that no change
-        // between the two goes unseen.
-        std::unique_ptr<platform::DesktopWatch> watch;
-        if (option == u"/WATCH" && directory) watch = desktop.watch(ruleFilePath(*directory));
-        TWindowFinder finder(desktop);
-        finder.loadWindowList();
-
-        if (usesRules && !directory) {
-            anOutput.writeLine(noDirectory);
-        } else if (someArguments.empty()) {
-            processRules(*directory, finder, desktop, anOutput);
-        } else if (json) {
-            anOutput.writeUtf8(windowListJson(finder));
-        } else if (option == u"/LIST") {
-            writeWindowList(finder, anOutput);
-        } else if (watch) {
-            return runWatch(ruleFilePath(*directory), finder, desktop, *watch, anOutput);
-        } else {
-            anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
-        }
+        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput);
     } catch (const platform::DesktopUnavailable& anError) {
         // Standard output stays one JSON document or nothing: the caller
         // reports this on standard error.
@@ -91,7 +110,6 @@ int runProgram(const std::vector<std::u16string>& someArguments, const Executabl
         anOutput.writeLine(u"** " + platform::fromUtf8(anError.what()));
         return 1;
     }
-    return 0;
 }
 
 }  // namespace quelvane

@@ -21,6 +21,7 @@ struct Rule {
     std::u16string newTitle;  // "settitle", placeholders not yet expanded
     Problem problem = Problem::none;
     std::u16string matchValue;  // "match" as written (after defaults); empty when absent
+    bool operator==(const Rule&) const = default;
 };
 
 // The rule of aSection, its values with defaults from the defaults section;

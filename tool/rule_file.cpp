@@ -11,7 +11,7 @@ namespace {
 
 RuleFile unreadable(const std::filesystem::path& aPath, const std::system_error& anError) {
     return {nullptr, u"** Could not read configuration file " + platform::displayPath(aPath) + u" - " +
-                         platform::errorText(anError)};
+                         platform::errorText(anError), false};
 }
 
 }  // namespace
@@ -26,14 +26,14 @@ RuleFile openRuleFile(const std::filesystem::path& aPath) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(aPath, error);
     if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_directory(status)) {
-        return {nullptr, u"** No configuration file (quelvane.ini) found in application directory"};
+        return {nullptr, u"** No configuration file (quelvane.ini) found in application directory", true};
     }
     if (error) return unreadable(aPath, std::system_error(error));
     if (!std::filesystem::is_regular_file(status)) {
         return unreadable(aPath, std::system_error(platform::IniFileError::notARegularFile));
     }
     try {
-        return {platform::openIniFile(aPath), u""};
+        return {platform::openIniFile(aPath), u"", false};
     } catch (const std::system_error& anError) {
         return unreadable(aPath, anError);
     }

@@ -18,6 +18,7 @@ std::filesystem::path ruleFilePath(const std::filesystem::path& anApplicationDir
 struct RuleFile {
     std::unique_ptr<platform::IniFile> rules;  // null when it could not be opened
     std::u16string problem;                    // the line to write then
+    bool missing = false;                      // nothing of that name (or a directory): no rule file at all
 };
 
 // Opens the rule file at aPath. Nothing there, or a directory of that name,

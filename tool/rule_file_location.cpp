@@ -1,7 +1,9 @@
 #include "tool/rule_file_location.h"
 
-#include <cstdlib>
 #include <system_error>
+
+#include "platform/error_text.h"
+#include "platform/text_encoding.h"
 
 namespace quelvane {
 namespace {
@@ -17,14 +19,6 @@ std::optional<std::filesystem::path> absoluteDirectory(const std::optional<std::
     return directory;
 }
 
-#ifndef _WIN32
-std::optional<std::string> environmentVariable(const char* aName) {
-    const char* value = std::getenv(aName);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-}
-#endif
-
 bool somethingIsThere(const std::filesystem::path& aPath) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(aPath, error);
@@ -33,16 +27,16 @@ bool somethingIsThere(const std::filesystem::path& aPath) {
 
 }  // namespace
 
-ConfigEnvironment configEnvironmentOfThisProcess() {
-#ifdef _WIN32
-    return {};
-#else
-    return {environmentVariable("XDG_CONFIG_HOME"), environmentVariable("HOME")};
-#endif
+ApplicationDirectory findApplicationDirectory(const ExecutablePathSource& anExecutablePath) {
+    try {
+        return {anExecutablePath().parent_path(), u""};
+    } catch (const std::system_error& anError) {
+        return {std::nullopt, platform::exceptionText(anError)};
+    }
 }
 
 std::vector<std::filesystem::path> ruleFileCandidates(const std::filesystem::path& anApplicationDirectory,
-                                                      const ConfigEnvironment& anEnvironment) {
+                                                      const platform::ConfigEnvironment& anEnvironment) {
     std::vector<std::filesystem::path> candidates{anApplicationDirectory / kRuleFileName};
     std::optional<std::filesystem::path> configHome = absoluteDirectory(anEnvironment.xdgConfigHome);
     if (!configHome) {
@@ -55,7 +49,8 @@ std::vector<std::filesystem::path> ruleFileCandidates(const std::filesystem::pat
 }
 
 RuleFileLocation locateRuleFile(const std::filesystem::path& anApplicationDirectory,
-                                const ConfigEnvironment& anEnvironment, const RuleFilePresence& anIsPresent) {
+                                const platform::ConfigEnvironment& anEnvironment,
+                                const RuleFilePresence& anIsPresent) {
     RuleFileLocation location{ruleFileCandidates(anApplicationDirectory, anEnvironment), std::nullopt};
     for (std::size_t i = 0; i < location.candidates.size(); ++i) {
         if (anIsPresent(location.candidates[i])) {
@@ -67,7 +62,7 @@ RuleFileLocation locateRuleFile(const std::filesystem::path& anApplicationDirect
 }
 
 RuleFileLocation locateRuleFile(const std::filesystem::path& anApplicationDirectory) {
-    return locateRuleFile(anApplicationDirectory, configEnvironmentOfThisProcess(), somethingIsThere);
+    return locateRuleFile(anApplicationDirectory, platform::configEnvironmentOfThisProcess(), somethingIsThere);
 }
 
 }  // namespace quelvane

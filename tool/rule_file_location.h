@@ -11,25 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/config_environment.h"
+
 namespace quelvane {
 
-// The environment variables that place the user's configuration directory,
-// as the process has them; nullopt when a variable is not set.
-struct ConfigEnvironment {
-    std::optional<std::string> xdgConfigHome;
-    std::optional<std::string> home;
+// Gives the running executable's full path, or throws std::system_error.
+using ExecutablePathSource = std::function<std::filesystem::path()>;
+
+// The directory of the executable that anExecutablePath gives, or why it
+// cannot be known: the error's text, which names where the path was looked
+// for (e.g. /proc/self/exe).
+struct ApplicationDirectory {
+    std::optional<std::filesystem::path> path;
+    std::u16string whyUnknown;
 };
 
-// This process's XDG_CONFIG_HOME and HOME; on Windows neither counts, and
-// the result is empty.
-ConfigEnvironment configEnvironmentOfThisProcess();
+ApplicationDirectory findApplicationDirectory(const ExecutablePathSource& anExecutablePath);
 
 // The rule files looked for, in order: quelvane.ini in anApplicationDirectory;
 // then $XDG_CONFIG_HOME/quelvane/quelvane.ini, or, when that variable is
 // unset, empty or not absolute, $HOME/.config/quelvane/quelvane.ini (when HOME
 // is set and absolute).
 std::vector<std::filesystem::path> ruleFileCandidates(const std::filesystem::path& anApplicationDirectory,
-                                                      const ConfigEnvironment& anEnvironment);
+                                                      const platform::ConfigEnvironment& anEnvironment);
 
 struct RuleFileLocation {
     std::vector<std::filesystem::path> candidates;  // looked for, in this order; never empty
@@ -46,7 +50,8 @@ struct RuleFileLocation {
 using RuleFilePresence = std::function<bool(const std::filesystem::path&)>;
 
 RuleFileLocation locateRuleFile(const std::filesystem::path& anApplicationDirectory,
-                                const ConfigEnvironment& anEnvironment, const RuleFilePresence& anIsPresent);
+                                const platform::ConfigEnvironment& anEnvironment,
+                                const RuleFilePresence& anIsPresent);
 
 // The same with this process's environment and the real file system.
 RuleFileLocation locateRuleFile(const std::filesystem::path& anApplicationDirectory);

@@ -1,33 +1,15 @@
 #include "tool/rule_processing.h"
 
-#include <cstdio>
-
 #include "platform/ini_file.h"
+#include "tool/rename_and_report.h"
 #include "tool/rule_file.h"
 #include "tool/title_placeholders.h"
-#include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
-namespace {
 
-std::u16string hexErrorCode(std::uint32_t aCode) {
-    char digits[9];
-    std::snprintf(digits, sizeof(digits), "%08X", static_cast<unsigned>(aCode));
-    return std::u16string(digits, digits + 8);
-}
-
-// A closed window's handle may already name another application's window:
-// the catalogued one is gone unless class and owning process are still its own.
-bool isStillTheCataloguedWindow(platform::Desktop& aDesktop, const unitWindowFinder::TWindowRec& aWindow) {
-    const std::optional<platform::WindowFacts> facts = aDesktop.windowFacts(aWindow.currentHandle());
-    return facts && facts->windowClass == aWindow.windowClass() && facts->processId == aWindow.processId();
-}
-
-}  // namespace
-
-void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    const RuleFile file = openRuleFile(ruleFilePath(anApplicationDirectory));
+    const RuleFile file = openRuleFile(aRuleFile);
     if (!file.rules) {
         anOutput.writeLine(file.problem);
         return;
@@ -35,45 +17,49 @@ void processRules(const std::filesystem::path& anApplicationDirectory, const uni
     processRuleFile(*file.rules, aFinder, aDesktop, anOutput);
 }
 
-std::u16string setTitleFailureLine(std::uint32_t anErrorCode) {
-    return u"** Failed to set title - Last Error 0x" + hexErrorCode(anErrorCode);
-}
-
-std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder,
-                                                platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
-    if (aRule.problem != Rule::Problem::none) {
-        anOutput.writeLine(problemLine(aRule));
-        return std::nullopt;
-    }
-    const unitWindowFinder::TWindowRec* window = aFinder.getWindow(aRule.criteria);
+RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                      platform::LineWriter& anOutput) {
+    RuleOutcome outcome{std::move(aRule), std::nullopt, u"", u"", {}, std::nullopt};
+    const Rule& rule = outcome.rule;
+    const unitWindowFinder::TWindowRec* window =
+        rule.problem == Rule::Problem::none ? aFinder.getWindow(rule.criteria) : nullptr;
     if (window == nullptr) {
-        anOutput.writeLine(u"** Could not find window for this section");
-        return std::nullopt;
+        anOutput.writeLine(processingLine(rule.section));
+        anOutput.writeLine(rule.problem != Rule::Problem::none ? problemLine(rule)
+                                                               : u"** Could not find window for this section");
+        return outcome;
     }
     const std::u16string newTitle =
-        expandTitle(aRule.newTitle, window->windowTitle(), window->exeName(), window->windowClass());
-    const std::optional<std::uint32_t> failure = isStillTheCataloguedWindow(aDesktop, *window)
-                                                     ? aDesktop.setWindowText(window->currentHandle(), newTitle)
-                                                     : aDesktop.windowGoneError();
-    if (failure) {
-        anOutput.writeLine(setTitleFailureLine(*failure));
-        return std::nullopt;
+        expandTitle(rule.newTitle, window->windowTitle(), window->exeName(), window->windowClass());
+    // The catalogue is a moment ago: the handle must still name the window it saw.
+    const WindowIdentity identity{window->windowClass(), window->processId()};
+    const platform::SetTitleResult result =
+        renameAndReport(rule.section, window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
+    if (result.succeeded()) {
+        outcome.renamed = window->currentHandle();
+        outcome.appTitle = window->windowTitle();
+        outcome.written = newTitle;
+        outcome.identity = identity;
+    } else if (!result.windowGone()) {
+        outcome.refused = window->currentHandle();
     }
-    anOutput.writeLine(u"-- Success");
-    return window->currentHandle();
+    return outcome;
+}
+
+std::vector<Rule> readRules(const platform::IniFile& aRules) {
+    std::vector<Rule> rules;
+    for (const std::u16string& section : aRules.sectionNames()) {
+        std::optional<Rule> rule = readRule(aRules, section);
+        if (rule) rules.push_back(std::move(*rule));
+    }
+    return rules;
 }
 
 std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput) {
     std::vector<RuleOutcome> outcomes;
-    for (const std::u16string& section : aRules.sectionNames()) {
-        std::optional<Rule> rule = readRule(aRules, section);
-        if (!rule) continue;  // the defaults section
-        anOutput.writeLine(u"Processing " + section);
-        std::optional<platform::WindowHandle> renamed = applyRule(*rule, aFinder, aDesktop, anOutput);
-        outcomes.push_back(RuleOutcome{std::move(*rule), renamed});
-    }
+    for (Rule& rule : readRules(aRules)) outcomes.push_back(applyRule(std::move(rule), aFinder, aDesktop, anOutput));
     return outcomes;
 }
 

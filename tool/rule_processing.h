@@ -1,14 +1,15 @@
 // Rule processing: the rule file beside the executable, applied rule by rule.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop.h"
 #include "platform/ini_file.h"
 #include "platform/line_writer.h"
+#include "tool/rename_and_report.h"
 #include "tool/rule.h"
 #include "window_catalogue/window_finder.h"
 
@@ -18,14 +19,19 @@ namespace quelvane {
 struct RuleOutcome {
     Rule rule;
     std::optional<platform::WindowHandle> renamed;  // set only when it wrote "-- Success"
+    std::u16string appTitle;                        // the renamed window's title as the catalogue showed it
+    std::u16string written;                         // the title it was given
+    WindowIdentity identity;                        // what the renamed window is known by
+    std::optional<platform::WindowHandle> refused;  // the window that refused its new title, if one did
 };
 
-// "** Failed to set title - Last Error 0x" and the code in 8 hexadecimal digits.
-std::u16string setTitleFailureLine(std::uint32_t anErrorCode);
-
-// Looks for the rule file in anApplicationDirectory and applies it.
-void processRules(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+// Opens the rule file aRuleFile and applies it, or says why it cannot.
+void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+
+// The rules of every rule section of aRules, in file order (the defaults
+// section is none).
+std::vector<Rule> readRules(const platform::IniFile& aRules);
 
 // Applies every rule section of aRules, in file order: for each, "Processing "
 // and its name, then its outcome line. Returns the outcomes in the same order.
@@ -33,9 +39,9 @@ std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput);
 
-// Applies aRule to the first window of aFinder that it matches and writes the
-// one outcome line. Returns the window it renamed, if it did.
-std::optional<platform::WindowHandle> applyRule(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder,
-                                                platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+// Applies aRule to the first window of aFinder that it matches and writes its
+// lines: "Processing " and its name, then the outcome.
+RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                      platform::LineWriter& anOutput);
 
 }  // namespace quelvane

@@ -1,17 +1,18 @@
 #include "tool/watch_mode.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "tool/app_title_view.h"
+#include "tool/rename_and_report.h"
 #include "tool/rule_file.h"
+#include "tool/rule_file_monitor.h"
 #include "tool/rule_processing.h"
-#include "tool/set_back_limiter.h"
 #include "tool/title_placeholders.h"
+#include "tool/window_holds.h"
 #include "window_catalogue/live_catalogue.h"
 #include "window_catalogue/window_finder.h"
 
@@ -22,42 +23,8 @@ using Clock = platform::DesktopWatch::Clock;
 using platform::WindowHandle;
 using unitWindowFinder::TLiveCatalogue;
 
-// Editors write a rule file in several steps; it is read once they settle.
-constexpr Clock::duration kRuleFileSettle = std::chrono::milliseconds(150);
-// A rule file larger than this is not a rule file; it is not compared.
-constexpr std::uintmax_t kLargestComparedRuleFile = 64u << 20;
-
-// What the rule file is now, to tell a save from an unrelated change in its
-// directory (Windows reports those too).
-struct RuleFileState {
-    bool exists = false;
-    std::filesystem::file_time_type written{};
-    std::string content;
-    bool operator==(const RuleFileState&) const = default;
-};
-
-RuleFileState ruleFileState(const std::filesystem::path& aRuleFile) {
-    RuleFileState state;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(aRuleFile, error);
-    if (error || !std::filesystem::is_regular_file(status)) return state;
-    state.exists = true;
-    state.written = std::filesystem::last_write_time(aRuleFile, error);
-    const std::uintmax_t size = std::filesystem::file_size(aRuleFile, error);
-    if (error || size > kLargestComparedRuleFile) return state;
-    std::ifstream file(aRuleFile, std::ios::binary);
-    state.content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return state;
-}
-
-struct Hold {
-    std::optional<WindowHandle> window;
-    std::u16string appTitle;  // the title the window's application gave it, as the catalogue shows it
-    std::u16string written;   // the title this rule gives it
-    SetBackLimiter limiter;
-    std::optional<Clock::time_point> setBackAt;  // a set-back held back by the limiter
-};
-
+// The loop: the desktop's events kept in the live catalogue, the holds set
+// back, the rules that hold nothing looking again, the rule file read again.
 class WatchSession {
 public:
     WatchSession(const std::filesystem::path& aRuleFile, platform::Desktop& aDesktop, platform::DesktopWatch& aWatch,
@@ -65,145 +32,134 @@ public:
         : fRuleFile(aRuleFile), fDesktop(aDesktop), fWatch(aWatch), fOutput(anOutput), fCatalogue(aDesktop) {}
 
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
-        firstPass(aFinder);
+        fRuleFile.markRead();
+        const RuleFile file = openRuleFile(fRuleFile.path());
+        if (file.rules) {
+            firstPass(readRules(*file.rules), aFinder, {});
+        } else {
+            reportProblem(file);
+            fCatalogue.reset(aFinder.visitedWindows());
+        }
         for (;;) {
-            const platform::WatchReport report = fWatch.wait(nextDeadline());
+            showState();
+            const platform::WatchReport report = fWatch.wait(fPaused ? std::nullopt : nextDeadline());
             if (report.stopRequested) return 0;
-            if (report.ruleFileTouched) fReloadAt = fWatch.now() + kRuleFileSettle;
-            handleWindowEvents(report.windows);
-            setBackDueWindows();
-            if (fReloadAt && *fReloadAt <= fWatch.now()) {
-                fReloadAt.reset();
-                reloadIfChanged();
+            if (report.pauseRequested && *report.pauseRequested != fPaused) {
+                fPaused = *report.pauseRequested;
+                fOutput.writeLine(fPaused ? u"-- Paused: no title is kept until resumed" : u"-- Resumed");
+                // Whatever changed meanwhile is looked at afresh.
+                if (!fPaused) reload(true);
+                continue;
             }
+            // Paused, nothing is renamed or set back; the rule file and
+            // every window are read afresh on resuming.
+            if (fPaused) continue;
+            if (report.reloadRequested) {
+                fOutput.writeLine(u"-- Reading the rule file again, as asked");
+                reload(true);
+                continue;
+            }
+            if (report.ruleFileTouched) fRuleFile.touched(fWatch.now());
+            handleWindowEvents(report.windows());
+            for (const std::size_t rule : fHolds.takeDue(fWatch.now())) setBack(rule);
+            if (fRuleFile.dueAndChanged(fWatch.now())) reload(false);
         }
     }
 
 private:
-    // The same pass as a plain run on aFinder's catalogue: every section's lines.
-    void firstPass(const unitWindowFinder::TWindowFinder& finder) {
-        fHolds.clear();
-        fHolder.clear();
-        fRules.clear();
-        fRuleFileSeen = ruleFileState(fRuleFile);
-        fCatalogue.reset(finder.visitedWindows());
-        const RuleFile file = openRuleFile(fRuleFile);
-        if (!file.rules) {
-            fOutput.writeLine(file.problem);
-            return;
-        }
-        std::vector<RuleOutcome> outcomes = processRuleFile(*file.rules, finder, fDesktop, fOutput);
-        fHolds.assign(outcomes.size(), Hold{});
-        for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            fRules.push_back(std::move(outcomes[i].rule));
-            if (!outcomes[i].renamed) continue;
-            const WindowHandle window = *outcomes[i].renamed;
+    // The same pass as a plain run on aFinder's catalogue: every section's
+    // lines, but for the rules someCarried already holds a window for (a
+    // rule kept as it was over a reload), which keep it and write nothing
+    // (unless a rule renames their window: the last rename wins).
+    void firstPass(std::vector<Rule> someRules, const unitWindowFinder::TWindowFinder& aFinder,
+                   std::vector<WindowHolds::Hold> someCarried) {
+        fRules = std::move(someRules);
+        fHolds.reset(fRules.size());
+        someCarried.resize(fRules.size());
+        fCatalogue.reset(aFinder.visitedWindows());
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) fHolds.carry(rule, std::move(someCarried[rule]));
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            if (fHolds[rule].window) continue;
+            RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput);
             // A window renamed by several rules belongs to the last of them.
-            const auto previous = fHolder.find(window);
-            if (previous != fHolder.end()) fHolds[previous->second] = Hold{};
-            const unitWindowFinder::TWindowRec* record = nullptr;
-            for (std::int32_t k = 0; k < finder.count() && record == nullptr; ++k) {
-                if (finder.getItem(k).currentHandle() == window) record = &finder.getItem(k);
+            if (outcome.renamed) {
+                fHolds.hold(rule, *outcome.renamed, std::move(outcome.identity), std::move(outcome.appTitle),
+                            std::move(outcome.written));
             }
-            Hold& hold = fHolds[i];
-            hold.window = window;
-            hold.appTitle = record != nullptr ? record->windowTitle() : std::u16string();
-            hold.written = expandTitle(fRules[i].newTitle, hold.appTitle, record ? record->exeName() : u"",
-                                       record ? record->windowClass() : u"");
-            fHolder[window] = i;
+            const TLiveCatalogue::Window* refusing = outcome.refused ? fCatalogue.find(*outcome.refused) : nullptr;
+            if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
         }
         // The renames are not in the catalogue yet, and not every desktop
         // announces a title it was given.
-        for (const auto& [window, rule] : fHolder) fCatalogue.refresh(window);
+        for (const auto& [window, rule] : fHolds.heldWindows()) fCatalogue.refresh(window);
+    }
+
+    // A rule file that cannot be read is reported once for each new reason.
+    void reportProblem(const RuleFile& aFile) {
+        if (aFile.problem == fLastProblem) return;
+        fLastProblem = aFile.problem;
+        fOutput.writeLine(aFile.problem);
     }
 
     std::optional<Clock::time_point> nextDeadline() const {
-        std::optional<Clock::time_point> deadline = fReloadAt;
-        for (const Hold& hold : fHolds) {
-            if (hold.setBackAt && (!deadline || *hold.setBackAt < *deadline)) deadline = hold.setBackAt;
-        }
-        return deadline;
+        const std::optional<Clock::time_point> setBack = fHolds.nextSetBack();
+        const std::optional<Clock::time_point> look = fRuleFile.deadline();
+        if (!setBack || !look) return setBack ? setBack : look;
+        return std::min(*setBack, *look);
     }
 
     void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents) {
         std::vector<WindowHandle> candidates;  // windows an unheld rule may now take
         std::vector<std::size_t> lostWindow;   // rules whose window closed
-        std::unordered_set<WindowHandle> seen;
         for (const platform::WindowEvent& event : someEvents) {
-            if (!seen.insert(event.handle).second) continue;  // read each window once per batch
             const std::vector<WindowHandle> affected = event.change == platform::WindowChange::closed
                                                            ? fCatalogue.remove(event.handle)
                                                            : fCatalogue.refresh(event.handle);
             candidates.insert(candidates.end(), affected.begin(), affected.end());
-            const auto holder = fHolder.find(event.handle);
-            if (holder == fHolder.end()) continue;
-            const std::size_t rule = holder->second;
-            if (fCatalogue.find(event.handle) == nullptr) {
-                release(rule);
-                lostWindow.push_back(rule);
-            } else {
-                heldWindowChanged(rule);
+            const TLiveCatalogue::Window* window = fCatalogue.find(event.handle);
+            const std::optional<std::size_t> rule = fHolds.holderOf(event.handle);
+            if (window == nullptr) {
+                // A window manager's reparenting or a window hidden for a
+                // while is no end: a held window that is still there stays held.
+                if (event.change == platform::WindowChange::closed && isStillThere(event.handle)) continue;
+                fHolds.forget(event.handle);
             }
+            if (!rule) continue;
+            // Gone, or its handle now names another application's window (a
+            // closed window's handle can be given out again at once).
+            if (window == nullptr || !(identityOf(*window) == fHolds[*rule].identity)) {
+                fHolds.release(*rule);
+                lostWindow.push_back(*rule);
+                continue;
+            }
+            const std::optional<Clock::time_point> setBackAt =
+                fHolds.titleRead(*rule, *window, fRules[*rule].newTitle, fWatch.now());
+            if (setBackAt && *setBackAt <= fWatch.now()) setBack(*rule);
         }
         retryUnheldRules(candidates, lostWindow);
     }
 
-    // The application may have set a title of its own: work out the title
-    // it meant, so that what this rule wrote never feeds into the next title.
-    void heldWindowChanged(std::size_t aRule) {
-        Hold& hold = fHolds[aRule];
-        const TLiveCatalogue::Window& window = *fCatalogue.find(*hold.window);
-        if (window.title == hold.written) return;  // this rule's own title, or nothing new
-        std::u16string appTitle = window.windowTitle;
-        const std::size_t ours = hold.written.empty() ? std::u16string::npos : window.title.find(hold.written);
-        if (ours != std::u16string::npos) {
-            // It kept what it was given and added to it.
-            appTitle = window.title.substr(0, ours) + hold.appTitle + window.title.substr(ours + hold.written.size());
-        }
-        hold.appTitle = appTitle;
-        hold.written = expandTitle(fRules[aRule].newTitle, hold.appTitle, window.exeName, window.windowClass);
-        if (window.title == hold.written) return;
-        const Clock::time_point now = fWatch.now();
-        const Clock::time_point allowed = hold.limiter.nextAllowed(now);
-        if (allowed <= now) {
-            setBack(aRule);
-        } else {
-            hold.setBackAt = allowed;
-        }
-    }
-
-    void setBackDueWindows() {
-        const Clock::time_point now = fWatch.now();
-        for (std::size_t rule = 0; rule < fHolds.size(); ++rule) {
-            if (fHolds[rule].setBackAt && *fHolds[rule].setBackAt <= now) setBack(rule);
-        }
-    }
-
     void setBack(std::size_t aRule) {
-        Hold& hold = fHolds[aRule];
-        hold.setBackAt.reset();
-        const TLiveCatalogue::Window* window = fCatalogue.find(*hold.window);
-        if (window == nullptr || window->title == hold.written) return;
-        hold.limiter.take(fWatch.now());
-        fOutput.writeLine(u"Processing " + fRules[aRule].section);
+        const WindowHolds::Hold& hold = fHolds[aRule];
         const WindowHandle handle = *hold.window;
-        const std::optional<std::uint32_t> failure = fDesktop.setWindowText(handle, hold.written);
-        if (failure) {
-            fOutput.writeLine(setTitleFailureLine(*failure));
-            release(aRule);
-            // A window that is gone frees the rule for another; one that
-            // refused is tried again only when the desktop changes.
-            if (*failure == fDesktop.windowGoneError()) fCatalogue.remove(handle);
+        const TLiveCatalogue::Window* window = fCatalogue.find(handle);
+        if (window == nullptr || fHolds.readsAsWritten(*window, aRule)) return;
+        fHolds.wrote(aRule, fWatch.now());
+        const platform::SetTitleResult result =
+            renameAndReport(fRules[aRule].section, handle, hold.written, &hold.identity, fDesktop, fOutput);
+        if (result.succeeded()) {
+            fCatalogue.refresh(handle);
             return;
         }
-        fOutput.writeLine(u"-- Success");
-        fCatalogue.refresh(handle);
-    }
-
-    void release(std::size_t aRule) {
-        Hold& hold = fHolds[aRule];
-        if (hold.window) fHolder.erase(*hold.window);
-        hold = Hold{};
+        fHolds.release(aRule);
+        // A window that is gone frees the rule for another; one that refused
+        // is tried again only when its own title changes.
+        if (result.windowGone()) {
+            fCatalogue.remove(handle);
+            fHolds.forget(handle);
+        } else {
+            fHolds.refused(*window, fWatch.now());
+        }
     }
 
     bool workable(std::size_t aRule) const {
@@ -215,7 +171,7 @@ private:
     void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
         std::vector<WindowHandle> candidates;
         for (const WindowHandle handle : someCandidates) {
-            if (fHolder.count(handle) == 0 && fCatalogue.isCatalogued(handle)) candidates.push_back(handle);
+            if (isFree(handle)) candidates.push_back(handle);
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
@@ -223,11 +179,28 @@ private:
             if (!workable(rule)) continue;
             const bool lostItsWindow = std::find(someLost.begin(), someLost.end(), rule) != someLost.end();
             if (!lostItsWindow && !couldTake(rule, candidates)) continue;
+            // A window that refuses leaves the rule to the next that matches.
             const unitWindowFinder::TCriteriaMatcher matcher(fRules[rule].criteria);
-            const TLiveCatalogue::Window* found =
-                fCatalogue.firstMatch(matcher, [this](WindowHandle aHandle) { return fHolder.count(aHandle) != 0; });
-            if (found != nullptr) take(rule, *found);
+            const auto taken = [this](WindowHandle aHandle) { return !isFree(aHandle); };
+            for (const TLiveCatalogue::Window* found = fCatalogue.firstMatch(matcher, taken);
+                 found != nullptr && !take(rule, *found); found = fCatalogue.firstMatch(matcher, taken)) {
+            }
         }
+    }
+
+    // A window the keeper renamed, reported closed, is still there as it was.
+    bool isStillThere(WindowHandle aHandle) {
+        const WindowHolds::Renamed* renamed = fHolds.renamedBefore(aHandle);
+        if (renamed == nullptr) return false;
+        const std::optional<platform::WindowFacts> facts = fDesktop.windowFacts(aHandle);
+        return facts && !facts->child && facts->windowClass == renamed->identity.windowClass &&
+               facts->processId == renamed->identity.processId;
+    }
+
+    // Catalogued, held by no rule, and not a window that keeps refusing.
+    bool isFree(WindowHandle aHandle) const {
+        if (fHolds.isHeld(aHandle) || !fCatalogue.isCatalogued(aHandle)) return false;
+        return !fHolds.keepsRefusing(*fCatalogue.find(aHandle), fWatch.now());
     }
 
     // Looked up each time: a rename by an earlier rule changes the catalogue.
@@ -235,7 +208,7 @@ private:
         const unitWindowFinder::TCriteriaMatcher matcher(fRules[aRule].criteria);
         return std::any_of(someCandidates.begin(), someCandidates.end(), [&](WindowHandle aHandle) {
             const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
-            return window != nullptr && fHolder.count(aHandle) == 0 &&
+            return window != nullptr && isFree(aHandle) &&
                    matcher.matches(window->exeName, window->windowTitle, window->windowClass);
         });
     }
@@ -249,55 +222,102 @@ private:
             if (!held || fRules[rule].problem != Rule::Problem::none || !couldTake(rule, someCandidates)) continue;
             const std::vector<WindowHandle> affected = fCatalogue.refresh(*held);
             if (fCatalogue.find(*held) != nullptr) continue;
-            release(rule);
+            fHolds.release(rule);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
-                if (fHolder.count(handle) == 0 && fCatalogue.isCatalogued(handle)) someCandidates.push_back(handle);
+                if (isFree(handle)) someCandidates.push_back(handle);
             }
         }
     }
 
-    void take(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
+    // True when aRule holds aWindow now.
+    bool take(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
-        const std::u16string appTitle = aWindow.windowTitle;
-        const std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
-        fOutput.writeLine(u"Processing " + fRules[aRule].section);
-        const std::optional<std::uint32_t> failure = fDesktop.setWindowText(handle, newTitle);
-        if (failure) {
-            fOutput.writeLine(setTitleFailureLine(*failure));
-            if (*failure == fDesktop.windowGoneError()) fCatalogue.remove(handle);
+        WindowIdentity identity = identityOf(aWindow);
+        // A window the keeper renamed before has its application's title still.
+        const WindowHolds::Renamed* before = fHolds.renamedBefore(handle);
+        const bool ours = before != nullptr && before->identity == identity &&
+                          aWindow.title == platform::keptByRead(before->written);
+        std::u16string appTitle = ours ? before->appTitle : aWindow.windowTitle;
+        std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
+        if (ours && aWindow.title == platform::keptByRead(newTitle)) {
+            // Taken back as it is: nothing to write.
+            fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle));
+            return true;
+        }
+        const platform::SetTitleResult result =
+            renameAndReport(fRules[aRule].section, handle, newTitle, &identity, fDesktop, fOutput);
+        if (!result.succeeded()) {
+            if (result.windowGone()) {
+                fCatalogue.remove(handle);
+                fHolds.forget(handle);
+            } else {
+                fHolds.refused(aWindow, fWatch.now());
+            }
+            return false;
+        }
+        fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle));
+        fHolds.wrote(aRule, fWatch.now());
+        fCatalogue.refresh(handle);
+        return true;
+    }
+
+    void showState() {
+        std::size_t workableRules = 0;
+        for (const Rule& rule : fRules) workableRules += rule.problem == Rule::Problem::none ? 1 : 0;
+        fWatch.showState(workableRules, fHolds.heldWindows().size(), fPaused);
+    }
+
+    // Asked for (aForced), every rule is applied again, also when none changed.
+    void reload(bool aForced) {
+        fRuleFile.markRead();
+        const RuleFile file = openRuleFile(fRuleFile.path());
+        if (!file.rules) {
+            reportProblem(file);
+            // Gone: nothing holds until it is back. Unreadable (a FIFO in its
+            // place, say): the rules and holds stay as they are.
+            if (file.missing) {
+                fRules.clear();
+                fHolds.reset(0);
+            }
             return;
         }
-        fOutput.writeLine(u"-- Success");
-        Hold& hold = fHolds[aRule];
-        hold.window = handle;
-        hold.appTitle = appTitle;
-        hold.written = newTitle;
-        hold.limiter.take(fWatch.now());
-        fHolder[handle] = aRule;
-        fCatalogue.refresh(handle);
-    }
-
-    void reloadIfChanged() {
-        const RuleFileState now = ruleFileState(fRuleFile);
-        if (now == fRuleFileSeen) return;
-        if (!now.exists && !fRuleFileSeen.exists) return;
-        // The windows may have changed in any way since: a fresh catalogue.
-        unitWindowFinder::TWindowFinder finder(fDesktop);
+        fLastProblem.clear();
+        std::vector<Rule> rules = readRules(*file.rules);
+        if (rules == fRules && !aForced) return;  // saved, but no rule changed
+        // A rule kept as it was keeps its window; asked for, every rule is
+        // applied again, and a title changed while paused is set back.
+        std::vector<WindowHolds::Hold> carried(rules.size());
+        std::vector<bool> used(fRules.size(), aForced);
+        for (std::size_t rule = 0; rule < rules.size() && !aForced; ++rule) {
+            for (std::size_t old = 0; old < fRules.size(); ++old) {
+                if (used[old] || !(fRules[old] == rules[rule])) continue;
+                used[old] = true;
+                if (fHolds[old].window && fCatalogue.find(*fHolds[old].window) != nullptr) carried[rule] = fHolds[old];
+                break;
+            }
+        }
+        // The windows may have changed in any way since: a fresh catalogue,
+        // with the titles their applications gave them.
+        std::unordered_map<WindowHandle, AppTitleView::Renamed> renamed;
+        for (const auto& [window, before] : fHolds.renamedWindows()) {
+            renamed.emplace(window, AppTitleView::Renamed{before.appTitle, before.written});
+        }
+        AppTitleView asTheApplicationsHaveIt(fDesktop, std::move(renamed));
+        unitWindowFinder::TWindowFinder finder(asTheApplicationsHaveIt);
         finder.loadWindowList();
-        firstPass(finder);
+        firstPass(std::move(rules), finder, std::move(carried));
     }
 
-    const std::filesystem::path fRuleFile;
+    RuleFileMonitor fRuleFile;
     platform::Desktop& fDesktop;
     platform::DesktopWatch& fWatch;
     platform::LineWriter& fOutput;
     TLiveCatalogue fCatalogue;
     std::vector<Rule> fRules;
-    std::vector<Hold> fHolds;                            // one per rule
-    std::unordered_map<WindowHandle, std::size_t> fHolder;  // window -> the rule holding it
-    RuleFileState fRuleFileSeen;
-    std::optional<Clock::time_point> fReloadAt;
+    WindowHolds fHolds;  // one per rule
+    std::u16string fLastProblem;  // the last line about a rule file that could not be read
+    bool fPaused = false;
 };
 
 }  // namespace

@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/locale_collator.h"
+#include "window_catalogue/window_key.h"
 
 namespace unitWindowFinder {
-namespace {
-
-std::string sortKeyOf(const std::u16string& anExeName, const std::u16string& aTitle, const std::u16string& aClass) {
-    std::u16string key;
-    key.reserve(anExeName.size() + aTitle.size() + aClass.size() + 2);
-    key.append(anExeName).append(u"|").append(aTitle).append(u"|").append(aClass);
-    return platform::userLocaleCollator().sortKey(key);
-}
-
-}  // namespace
 
 TLiveCatalogue::TLiveCatalogue(platform::Desktop& aDesktop) : fDesktop(aDesktop) {}
 
@@ -102,7 +92,7 @@ std::vector<platform::WindowHandle> TLiveCatalogue::catalogued() const {
 }
 
 void TLiveCatalogue::place(Window aWindow, std::vector<platform::WindowHandle>& someAffected) {
-    if (aWindow.eligible) aWindow.sortKey = sortKeyOf(aWindow.exeName, aWindow.windowTitle, aWindow.windowClass);
+    if (aWindow.eligible) aWindow.sortKey = windowSortKey(aWindow.exeName, aWindow.windowTitle, aWindow.windowClass);
     const auto [placed, inserted] = fWindows.insert_or_assign(aWindow.handle, std::move(aWindow));
     if (placed->second.eligible) insertKey(placed->second, someAffected);
 }

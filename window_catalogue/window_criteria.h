@@ -19,6 +19,7 @@ struct TWindowCriteria {
     std::u16string windowTitle;
     std::u16string windowClass;
     TMatchMode mode = TMatchMode::exact;
+    bool operator==(const TWindowCriteria&) const = default;
 
     // No criterion at all.
     bool empty() const;

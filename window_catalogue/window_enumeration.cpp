@@ -7,12 +7,13 @@
 
 #include "platform/locale_collator.h"
 #include "window_catalogue/window_finder.h"
+#include "window_catalogue/window_key.h"
 
 namespace unitWindowFinder {
 namespace {
 
 struct KeyEntry {
-    std::u16string key;  // exe + "|" + title + "|" + class
+    std::u16string key;  // its windowKey
     std::unique_ptr<TWindowRec> record;
     std::size_t visit = 0;  // its place in the finder's visited windows
 };
@@ -62,10 +63,7 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
         return;
     }
 
-    std::u16string key;
-    key.reserve(visit.exeName.size() + title.size() + someFacts->windowClass.size() + 2);
-    key.append(visit.exeName).append(u"|").append(title).append(u"|").append(someFacts->windowClass);
-    aContext.keys.push_back(KeyEntry{std::move(key),
+    aContext.keys.push_back(KeyEntry{windowKey(visit.exeName, title, someFacts->windowClass),
                                      std::make_unique<TWindowRec>(visit.exeName, std::move(title),
                                                                   someFacts->windowClass, aHandle,
                                                                   someFacts->processId),

@@ -25,11 +25,11 @@ void TWindowFinder::clear() {
     fVisited.clear();
 }
 
-void TWindowFinder::loadComboWithList(platform::TComboBox& aComboBox) const {
+void TWindowFinder::loadComboWithList(TComboBox& aComboBox) const {
     aComboBox.clearItems();
     for (const auto& record : fWindows) {
-        aComboBox.addItem(formatPlaceholders(u"[%s] - %s (Class %s)",
-                                             {record->exeName(), record->windowTitle(), record->windowClass()}),
+        aComboBox.addItem(u"[" + record->exeName() + u"] - " + record->windowTitle() + u" (Class " +
+                              record->windowClass() + u")",
                           record->currentHandle());
     }
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/combo_box.h"
 #include "platform/desktop.h"
+#include "window_catalogue/combo_box.h"
 #include "window_catalogue/notify_event.h"
 #include "window_catalogue/window_criteria.h"
 #include "window_catalogue/window_record.h"
@@ -46,7 +46,7 @@ public:
     void loadWindowList();
 
     // One line "[exe] - title (Class class)" per window, carrying its handle.
-    void loadComboWithList(platform::TComboBox& aComboBox) const;
+    void loadComboWithList(TComboBox& aComboBox) const;
 
     void subscribe(const TNotifyEvent& aNotifyEvent);
     void unsubscribe(const TNotifyEvent& aNotifyEvent);

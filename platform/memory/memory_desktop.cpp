@@ -10,7 +10,7 @@ namespace platform::memory {
 namespace {
 
 // What a read through the platform's fixed text buffer keeps.
-std::u16string throughTextBuffer(const std::u16string& aText) { return aText.substr(0, kWindowTextBuffer - 1); }
+std::u16string throughTextBuffer(const std::u16string& aText) { return std::u16string(keptByRead(aText)); }
 
 }  // namespace
 
@@ -52,6 +52,16 @@ void MemoryDesktop::destroyWindow(WindowHandle aHandle) {
 }
 
 void MemoryDesktop::closeUnannounced(WindowHandle aHandle) { windowRef(aHandle).vanished = true; }
+
+void MemoryDesktop::replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool anAnnounced) {
+    Window& window = windowRef(aHandle);
+    window = Window{};
+    window.handle = aHandle;
+    window.spec = std::move(aSpec);
+    if (!anAnnounced) return;
+    raise(aHandle, WindowChange::closed);
+    raise(aHandle, WindowChange::appeared);
+}
 
 void MemoryDesktop::setTitleByApp(WindowHandle aHandle, std::u16string aTitle) {
     windowRef(aHandle).spec.title = std::move(aTitle);
@@ -111,7 +121,7 @@ MemoryDesktop::Window* MemoryDesktop::liveWindow(WindowHandle aHandle) {
 }
 
 void MemoryDesktop::raise(WindowHandle aHandle, WindowChange aChange) {
-    if (fWatching) fPending.windows.push_back(WindowEvent{aHandle, aChange});
+    if (fWatching) fPending.add(WindowEvent{aHandle, aChange});
 }
 
 void MemoryDesktop::enumerateWindows(const WindowVisitor& aVisitor) {
@@ -151,16 +161,16 @@ std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
         std::unordered_map<ProcessId, std::u16string>(fProcesses.begin(), fProcesses.end()));
 }
 
-std::optional<std::uint32_t> MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
     Window* found = liveWindow(aHandle);
-    if (found == nullptr) return kErrorInvalidWindowHandle;
-    if (found->hung) return kErrorTimeout;
-    if (found->refusalCode) return found->refusalCode;
+    if (found == nullptr) return windowGone();
+    if (found->hung) return SetTitleResult::refused(kErrorTimeout);
+    if (found->refusalCode) return SetTitleResult::refused(*found->refusalCode);
     found->spec.title = aText;
     ++found->titleChanges;
     raise(aHandle, WindowChange::changed);  // as the system announces any title change
     if (found->fightsWith && *found->fightsWith != aText) setTitleByApp(aHandle, *found->fightsWith);
-    return std::nullopt;
+    return SetTitleResult::ok();
 }
 
 std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::filesystem::path& aRuleFile) {
@@ -175,7 +185,7 @@ std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::filesystem::path& 
 WatchReport MemoryDesktop::nextReport(std::optional<Clock::time_point> aDeadline) {
     ++fWaits;
     for (;;) {
-        if (!fPending.windows.empty() || fPending.ruleFileTouched || fPending.stopRequested) {
+        if (!fPending.empty()) {
             return std::exchange(fPending, WatchReport{});
         }
         const bool actionDue = !fTimeline.empty() && (!aDeadline || fTimeline.front().when <= *aDeadline);

@@ -60,6 +60,10 @@ public:
     void destroyWindow(WindowHandle aHandle);
     // Destroyed as under Wine: no event says so.
     void closeUnannounced(WindowHandle aHandle);
+    // The window is destroyed and another application's window gets its
+    // handle at once, as X11 may give a closed window's id out again; with
+    // anAnnounced, both are told (within one report, as to a busy keeper).
+    void replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool anAnnounced);
     void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
     void setClassByApp(WindowHandle aHandle, std::u16string aClass);
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
@@ -84,6 +88,9 @@ public:
     // The rule file the last watch was started for.
     const std::filesystem::path& watchedRuleFile() const { return fWatchedRuleFile; }
     void requestStop() { fPending.stopRequested = true; }
+    // As /RELOAD or SIGHUP, and the menu's Pause (true) and Resume (false).
+    void requestReload() { fPending.reloadRequested = true; }
+    void requestPause(bool aPaused) { fPending.pauseRequested = aPaused; }
     Clock::time_point now() const { return fNow; }
     Clock::duration elapsed() const { return fNow - fStart; }
 
@@ -99,8 +106,8 @@ public:
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
-    std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
-    std::uint32_t windowGoneError() const override { return kErrorInvalidWindowHandle; }
+    SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    SetTitleResult windowGone() const override { return SetTitleResult::gone(kErrorInvalidWindowHandle); }
     std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
 
 private:

@@ -2,10 +2,10 @@
 
 #include <sys/inotify.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <system_error>
+
+#include "platform/posix/errno_error.h"
 
 namespace platform::posix {
 namespace {
@@ -19,12 +19,12 @@ constexpr uint32_t kDirectoryChanges = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORE
 
 FileWatch::FileWatch(const std::filesystem::path& aFile)
     : fDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), fName(aFile.filename().string()) {
-    if (!fDescriptor) throw std::system_error(errno, std::generic_category(), "inotify_init1");
+    if (!fDescriptor) throwErrno("inotify_init1");
     std::filesystem::path directory = aFile.parent_path();
     if (directory.empty()) directory = ".";
     if (inotify_add_watch(fDescriptor.get(), directory.c_str(),
                           kFileChanges | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot watch " + directory.string());
+        throwErrno("cannot watch " + directory.string());
     }
 }
 

@@ -4,41 +4,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <system_error>
 
 #include "platform/ini_file.h"
 #include "platform/portable/ini_document.h"
+#include "platform/posix/errno_error.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
 
-// Owns a file descriptor; closes it when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int aDescriptor) noexcept : fDescriptor(aDescriptor) {}
-    ~FileDescriptor() noexcept {
-        if (fDescriptor >= 0) ::close(fDescriptor);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fDescriptor; }
-
-private:
-    int fDescriptor;
-};
-
-[[noreturn]] void fail(int anError, const char* aWhat) { throw std::system_error(anError, std::generic_category(), aWhat); }
+using posix::retryInterrupted;
+using posix::throwErrno;
 
 std::string readRegularFile(const std::filesystem::path& aPath) {
     // Without blocking, a FIFO with no writer cannot hold the open up (a
     // regular file reads the same either way); what was opened is then looked at through the descriptor, so no other file
     // can take the name's place between the look and the read.
-    const FileDescriptor file(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) fail(errno, "open");
+    const posix::UniqueFd file(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file) throwErrno("open");
     struct stat facts {};
-    if (::fstat(file.get(), &facts) != 0) fail(errno, "fstat");
+    if (::fstat(file.get(), &facts) != 0) throwErrno("fstat");
     if (!S_ISREG(facts.st_mode)) throw std::system_error(IniFileError::notARegularFile, "open");
     if (static_cast<std::uintmax_t>(facts.st_size) > kIniFileSizeLimit) {
         throw std::system_error(IniFileError::tooLarge, "open");
@@ -49,12 +36,9 @@ std::string readRegularFile(const std::filesystem::path& aPath) {
     bytes.reserve(static_cast<std::size_t>(facts.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof(buffer));
+        const ssize_t count = retryInterrupted([&] { return ::read(file.get(), buffer, sizeof(buffer)); });
         if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "read");
-        }
+        if (count < 0) throwErrno("read");
         if (bytes.size() + static_cast<std::size_t>(count) > kIniFileSizeLimit) {
             throw std::system_error(IniFileError::tooLarge, "read");
         }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/posix/errno_error.h"
+
 namespace platform::posix {
 namespace {
 
@@ -22,10 +25,6 @@ constexpr const char kHexDigits[] = "0123456789ABCDEF";
 int openProcessDescriptor(pid_t aProcess) { return static_cast<int>(syscall(SYS_pidfd_open, aProcess, 0)); }
 int signalProcessDescriptor(int aProcess, int aSignal) {
     return static_cast<int>(syscall(SYS_pidfd_send_signal, aProcess, aSignal, nullptr, 0));
-}
-
-[[noreturn]] void throwErrno(const std::string& aWhat) {
-    throw std::system_error(errno, std::generic_category(), aWhat);
 }
 
 // The whole file, as fcntl's record locks describe it.
@@ -44,8 +43,7 @@ void checkPrivate(const std::filesystem::path& aDirectory) {
     struct stat status{};
     if (lstat(aDirectory.c_str(), &status) != 0) throwErrno(aDirectory.string());
     if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 077) != 0) {
-        throw std::system_error(EPERM, std::generic_category(),
-                                aDirectory.string() + " is not a directory of this user's alone");
+        throwError(EPERM, aDirectory.string() + " is not a directory of this user's alone");
     }
 }
 
@@ -56,7 +54,7 @@ std::optional<pid_t> lockHolder(int aFile) {
     if (lock.l_type == F_UNLCK) return std::nullopt;
     // A holder in another PID namespace shows as 0: it cannot be told anything.
     if (lock.l_pid <= 0) {
-        throw std::system_error(ESRCH, std::generic_category(), "the keeper runs where its process cannot be named");
+        throwError(ESRCH, "the keeper runs where its process cannot be named");
     }
     return lock.l_pid;
 }
@@ -123,16 +121,52 @@ std::string keeperLockName(std::string_view aDisplay) {
     return name + ".lock";
 }
 
+namespace {
+
+sigset_t reloadSignal() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+// SIGHUP blocked while it lives, unless released.
+class BlockedReloadSignal {
+public:
+    BlockedReloadSignal() {
+        const sigset_t signals = reloadSignal();
+        const int error = pthread_sigmask(SIG_BLOCK, &signals, &fPrevious);
+        if (error != 0) throwError(error, "pthread_sigmask");
+    }
+    ~BlockedReloadSignal() {
+        if (!fReleased) pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr);
+    }
+    BlockedReloadSignal(const BlockedReloadSignal&) = delete;
+    BlockedReloadSignal& operator=(const BlockedReloadSignal&) = delete;
+    const sigset_t& release() {
+        fReleased = true;
+        return fPrevious;
+    }
+
+private:
+    sigset_t fPrevious{};
+    bool fReleased = false;
+};
+
+}  // namespace
+
 std::unique_ptr<KeeperLock> KeeperLock::acquire(const KeeperPlace& aPlace) {
+    // Before the lock: a request may come the moment it is taken.
+    BlockedReloadSignal blocked;
     if (mkdir(aPlace.directory.c_str(), 0700) != 0 && errno != EEXIST) throwErrno(aPlace.directory.string());
     checkPrivate(aPlace.directory);
     const std::filesystem::path path = aPlace.directory / keeperLockName(aPlace.display);
     UniqueFd file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!file) throwErrno(path.string());
     struct flock lock = wholeFile(F_WRLCK);
-    while (fcntl(file.get(), F_SETLK, &lock) != 0) {
+    if (retryInterrupted([&] { return fcntl(file.get(), F_SETLK, &lock); }) != 0) {
         if (errno == EACCES || errno == EAGAIN) return nullptr;
-        if (errno != EINTR) throwErrno("fcntl(F_SETLK) on " + path.string());
+        throwErrno("fcntl(F_SETLK) on " + path.string());
     }
     // For people only: requests go to the process the kernel names.
     const std::string processId = std::to_string(getpid()) + "\n";
@@ -140,7 +174,7 @@ std::unique_ptr<KeeperLock> KeeperLock::acquire(const KeeperPlace& aPlace) {
         pwrite(file.get(), processId.data(), processId.size(), 0) != static_cast<ssize_t>(processId.size())) {
         throwErrno(path.string());
     }
-    return std::make_unique<KeeperLock>(std::move(file));
+    return std::make_unique<KeeperLock>(std::move(file), blocked.release());
 }
 
 KeeperLock::~KeeperLock() {
@@ -148,6 +182,11 @@ KeeperLock::~KeeperLock() {
     if (ftruncate(fFile.get(), 0) != 0) {
         // Nothing to do: the number was for people, and the lock goes anyway.
     }
+    const sigset_t signals = reloadSignal();
+    const timespec now{};
+    while (sigtimedwait(&signals, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
 }
 
 std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace) {

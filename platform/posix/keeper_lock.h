@@ -5,6 +5,7 @@
 // a killed keeper is locked by nobody, and so stands in no one's way.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -37,15 +38,19 @@ class KeeperLock final : public KeeperClaim {
 public:
     // The lock, or nullptr when another process holds it. Creates the
     // directory when missing. Throws std::system_error when the directory is
-    // not the user's alone or the file cannot be locked.
+    // not the user's alone or the file cannot be locked. While the lock is
+    // held SIGHUP is blocked for the calling thread: it asks the keeper to
+    // reload (the watch reads it), and must not end it as it would by default.
     static std::unique_ptr<KeeperLock> acquire(const KeeperPlace& aPlace);
 
-    explicit KeeperLock(UniqueFd aFile) : fFile(std::move(aFile)) {}
-    // Empties the file: its process id is for people to read while it runs.
+    KeeperLock(UniqueFd aFile, const sigset_t& aPreviousMask) : fFile(std::move(aFile)), fPreviousMask(aPreviousMask) {}
+    // Empties the file (its process id is for people to read while it
+    // runs), forgets a SIGHUP left unread and restores the signal mask.
     ~KeeperLock() override;
 
 private:
     UniqueFd fFile;
+    sigset_t fPreviousMask;
 };
 
 // The process that holds aPlace's lock, or nullopt when none does.

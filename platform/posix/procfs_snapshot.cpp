@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 #include <string_view>
 
+#include "platform/posix/errno_error.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/text_encoding.h"
 
 namespace platform::posix {
@@ -20,21 +21,17 @@ constexpr std::size_t kMaxArgumentLength = 4096;
 
 // At most aLimit bytes of aFile; nullopt when it cannot be read.
 std::optional<std::string> readAtMost(const std::filesystem::path& aFile, std::size_t aLimit) {
-    const int descriptor = open(aFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
+    const UniqueFd file(open(aFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return std::nullopt;
     std::string bytes(aLimit, '\0');
     std::size_t filled = 0;
     while (filled < aLimit) {
-        const ssize_t count = read(descriptor, bytes.data() + filled, aLimit - filled);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            close(descriptor);
-            return std::nullopt;
-        }
+        const ssize_t count =
+            retryInterrupted([&] { return read(file.get(), bytes.data() + filled, aLimit - filled); });
+        if (count < 0) return std::nullopt;
         if (count == 0) break;
         filled += static_cast<std::size_t>(count);
     }
-    close(descriptor);
     bytes.resize(filled);
     return bytes;
 }

@@ -2,8 +2,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "platform/posix/errno_error.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/standard_streams.h"
 
 namespace platform {
@@ -14,12 +15,11 @@ bool occupyMissingStandardStreams() {
         if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
         if (descriptor == STDOUT_FILENO) outputMissing = true;
         // The lowest free descriptor is this one: the lower ones are open.
-        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened != descriptor) {
-            const int error = opened < 0 ? errno : EBADF;
-            if (opened >= 0) close(opened);
-            throw std::system_error(error, std::generic_category(), "open /dev/null for a closed standard stream");
-        }
+        constexpr const char* kWhat = "open /dev/null for a closed standard stream";
+        posix::UniqueFd opened(open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY));
+        if (!opened) posix::throwErrno(kWhat);
+        if (opened.get() != descriptor) posix::throwError(EBADF, kWhat);
+        opened.release();  // it is the standard stream now
     }
     return outputMissing;
 }

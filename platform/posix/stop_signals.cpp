@@ -4,7 +4,8 @@
 #include <sys/signalfd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "platform/posix/errno_error.h"
 
 namespace platform::posix {
 namespace {
@@ -14,6 +15,7 @@ sigset_t stopSignals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     return signals;
 }
 
@@ -23,12 +25,12 @@ StopSignals::StopSignals() {
     const sigset_t signals = stopSignals();
     // Blocked before the descriptor exists, so that none is lost in between.
     const int error = pthread_sigmask(SIG_BLOCK, &signals, &fPreviousMask);
-    if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_sigmask");
+    if (error != 0) throwError(error, "pthread_sigmask");
     fDescriptor = UniqueFd(signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC));
     if (!fDescriptor) {
         const int signalfdError = errno;
         pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
-        throw std::system_error(signalfdError, std::generic_category(), "signalfd");
+        throwError(signalfdError, "signalfd");
     }
 }
 
@@ -39,11 +41,13 @@ StopSignals::~StopSignals() {
     pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
 }
 
-bool StopSignals::takePending() {
-    bool any = false;
+StopSignals::Pending StopSignals::takePending() {
+    Pending pending;
     signalfd_siginfo info;
-    while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) any = true;
-    return any;
+    while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
+        (info.ssi_signo == SIGHUP ? pending.reload : pending.stop) = true;
+    }
+    return pending;
 }
 
 }  // namespace platform::posix

@@ -14,11 +14,11 @@ public:
     ~UniqueFd() noexcept {
         if (fDescriptor >= 0) ::close(fDescriptor);
     }
-    UniqueFd(UniqueFd&& anOther) noexcept : fDescriptor(std::exchange(anOther.fDescriptor, -1)) {}
+    UniqueFd(UniqueFd&& anOther) noexcept : fDescriptor(anOther.release()) {}
     UniqueFd& operator=(UniqueFd&& anOther) noexcept {
         if (this != &anOther) {
             if (fDescriptor >= 0) ::close(fDescriptor);
-            fDescriptor = std::exchange(anOther.fDescriptor, -1);
+            fDescriptor = anOther.release();
         }
         return *this;
     }
@@ -27,6 +27,8 @@ public:
 
     int get() const noexcept { return fDescriptor; }
     explicit operator bool() const noexcept { return fDescriptor >= 0; }
+    // Hands the descriptor on, no longer owned.
+    int release() noexcept { return std::exchange(fDescriptor, -1); }
 
 private:
     int fDescriptor = -1;

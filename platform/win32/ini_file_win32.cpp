@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/ini_file.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
@@ -59,11 +60,11 @@ std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
     const win32::UniqueHandle probe(CreateFileW(path.c_str(), GENERIC_READ,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateFileW");
+    if (!probe) win32::throwLastError("CreateFileW");
     if (GetFileType(probe.get()) != FILE_TYPE_DISK) throw std::system_error(IniFileError::notARegularFile, "GetFileType");
     BY_HANDLE_FILE_INFORMATION facts{};
     if (!GetFileInformationByHandle(probe.get(), &facts)) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetFileInformationByHandle");
+        win32::throwLastError("GetFileInformationByHandle");
     }
     if ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         throw std::system_error(IniFileError::notARegularFile, "GetFileInformationByHandle");

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,13 @@ public:
     bool hasCommands() const { return !fCommands.empty(); }
     std::vector<KeeperCommand> takeCommands();
 
+    // What the watch is doing, passed on to whoever shows it (the icon's tooltip).
+    using StateSink = std::function<void(std::size_t aRules, std::size_t aHeld, bool aPaused)>;
+    void setStateSink(StateSink aSink) { fStateSink = std::move(aSink); }
+    void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) {
+        if (fStateSink) fStateSink(aRules, aHeld, aPaused);
+    }
+
     // The keeper window of the calling thread, whose messages the thread's
     // wait dispatches; nullptr when there is none.
     static KeeperWindow* ofThisThread();
@@ -58,6 +66,7 @@ private:
     HWND fHandle = nullptr;
     Listener* fListener = nullptr;
     std::vector<KeeperCommand> fCommands;
+    StateSink fStateSink;
 };
 
 // The names a keeper goes by in the session: the named object it holds

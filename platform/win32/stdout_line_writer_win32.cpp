@@ -7,18 +7,16 @@
 
 #include <algorithm>
 #include <string>
-#include <system_error>
 
 #include "platform/line_writer.h"
 #include "platform/text_encoding.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
 
-[[noreturn]] void throwWriteError(DWORD anError) {
-    throw std::system_error(static_cast<int>(anError), std::system_category(), "write to standard output");
-}
+[[noreturn]] void throwWriteError(DWORD anError) { win32::throwWindowsError(anError, "write to standard output"); }
 
 std::string encode(std::u16string_view aText, UINT aCodePage) {
     if (aText.empty()) return {};

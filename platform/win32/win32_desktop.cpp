@@ -56,7 +56,10 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
     facts.child = (info.dwStyle & WS_CHILD) != 0;
     facts.tool = (info.dwExStyle & WS_EX_TOOLWINDOW) != 0;
     wchar_t buffer[kWindowTextBuffer];
-    const int titleLength = GetWindowTextW(window, buffer, static_cast<int>(kWindowTextBuffer));
+    int titleLength = GetWindowTextW(window, buffer, static_cast<int>(kWindowTextBuffer));
+    // A full buffer may end in the first half of a character cut in two: a
+    // read never keeps half a character.
+    if (titleLength == static_cast<int>(kWindowTextBuffer) - 1 && IS_HIGH_SURROGATE(buffer[titleLength - 1])) --titleLength;
     if (titleLength > 0) facts.title = fromWide(buffer, static_cast<std::size_t>(titleLength));
     const int classLength = GetClassNameW(window, buffer, static_cast<int>(kWindowTextBuffer));
     if (classLength <= 0) return std::nullopt;  // every live window has a class
@@ -83,7 +86,7 @@ std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
     return std::make_unique<ProcessTable>(std::move(exeNames));  // read at once, the handle closed here
 }
 
-std::optional<std::uint32_t> Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+SetTitleResult Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
     // SetWindowTextW would wait without limit for a window whose thread has
     // stopped answering; SMTO_ABORTIFHUNG and a time limit keep the run going.
     const std::wstring text = toWide(aText);
@@ -92,11 +95,12 @@ std::optional<std::uint32_t> Win32Desktop::setWindowText(WindowHandle aHandle, c
     const LRESULT sent = SendMessageTimeoutW(toHwnd(aHandle), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                                              SMTO_ABORTIFHUNG, static_cast<UINT>(kSetTitleTimeout.count()),
                                              &messageResult);
-    if (sent != 0 && messageResult != 0) return std::nullopt;
-    return static_cast<std::uint32_t>(GetLastError());
+    if (sent != 0 && messageResult != 0) return SetTitleResult::ok();
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_WINDOW_HANDLE ? windowGone() : SetTitleResult::refused(error);
 }
 
-std::uint32_t Win32Desktop::windowGoneError() const { return ERROR_INVALID_WINDOW_HANDLE; }
+SetTitleResult Win32Desktop::windowGone() const { return SetTitleResult::gone(ERROR_INVALID_WINDOW_HANDLE); }
 
 std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::filesystem::path& aRuleFile) {
     return std::make_unique<Win32Watch>(aRuleFile);

@@ -16,8 +16,8 @@ public:
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
-    std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
-    std::uint32_t windowGoneError() const override;
+    SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    SetTitleResult windowGone() const override;
     std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
 };
 

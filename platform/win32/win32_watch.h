@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/desktop_watch.h"
@@ -27,6 +26,7 @@ public:
     Win32Watch& operator=(const Win32Watch&) = delete;
 
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override;
+    void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) override;
 
 private:
     static void CALLBACK onWinEvent(HWINEVENTHOOK aHook, DWORD anEvent, HWND aWindow, LONG anObject, LONG aChild,
@@ -34,14 +34,13 @@ private:
     void note(HWND aWindow, DWORD anEvent);
     void queue(HWND aWindow, WindowChange aChange);
     bool rearmDirectoryChanges();
+    void takeKeeperCommands();
 
     HWND fDesktopWindow = nullptr;
     ConsoleStopRequests fStopRequests;
     UniqueChangeNotification fDirectoryChanges;
     std::vector<UniqueWinEventHook> fHooks;
-    std::vector<WindowEvent> fPending;
-    // Where each window's latest pending event is, so that repeats fold into it.
-    std::unordered_map<WindowHandle, std::size_t> fLatestPending;
+    WatchReport fPending;  // the windows heard of since the last report
 };
 
 }  // namespace platform::win32

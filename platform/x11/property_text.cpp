@@ -19,7 +19,7 @@ std::u16string fromLatin1(std::string_view aBytes) {
 std::string_view firstString(std::string_view aBytes) { return aBytes.substr(0, aBytes.find('\0')); }
 
 std::u16string cutToBuffer(std::u16string aText) {
-    if (aText.size() >= kWindowTextBuffer) aText.resize(kWindowTextBuffer - 1);
+    aText.resize(keptByRead(aText).size());
     return aText;
 }
 

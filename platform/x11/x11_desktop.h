@@ -4,14 +4,12 @@
 // X-Resource extension names the owning process.
 #pragma once
 
-#include <xcb/res.h>
-
-#include <unordered_map>
-#include <vector>
-
 #include "platform/desktop.h"
 #include "platform/x11/atoms.h"
+#include "platform/x11/client_tree.h"
+#include "platform/x11/window_facts_reader.h"
 #include "platform/x11/xcb_connection.h"
+#include "platform/x11/xlib_text.h"
 
 namespace platform::x11 {
 
@@ -23,30 +21,16 @@ public:
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
-    std::optional<std::uint32_t> setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
-    std::uint32_t windowGoneError() const override { return XCB_WINDOW; }  // BadWindow
+    SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    SetTitleResult windowGone() const override { return SetTitleResult::gone(XCB_WINDOW); }  // BadWindow
     std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
 
 private:
-
-    std::vector<xcb_window_t> topLevelClients();
-    std::vector<bool> haveWmState(const std::vector<xcb_window_t>& someWindows);
-    // Returns the indexes still without a client.
-    std::vector<std::size_t> placeListedClients(std::vector<xcb_window_t>& someClients,
-                                                const std::vector<std::size_t>& anUnresolved,
-                                                const std::vector<xcb_window_t>& someListed);
-    void searchFramesForClients(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved);
-    // The client that stands for one root child: itself, or the first window
-    // with WM_STATE below it when it is a frame. Its own subtree only.
-    xcb_window_t clientOfRootChild(xcb_window_t aRootChild);
-    // The facts of every window, read in a batch; nullopt for a window gone.
-    std::vector<std::optional<WindowFacts>> fetchFacts(const std::vector<xcb_window_t>& someWindows);
-    ProcessId ownerOf(xcb_res_query_client_ids_cookie_t aCookie);
-
     XcbConnection fConnection;
     Atoms fAtoms;
-    bool fHasResourceExtension = false;
-    std::string fHostName;
+    XlibTextConverter fXlibText;  // COMPOUND_TEXT, through Xlib on the same display
+    ClientTree fClientTree;
+    WindowFactsReader fFactsReader;
 };
 
 }  // namespace platform::x11

@@ -3,24 +3,16 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
+
+#include "platform/posix/errno_error.h"
 
 namespace platform::x11 {
 namespace {
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 constexpr uint32_t kClientEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-// Events handled in one wait at most; a flood waits for the next one.
-constexpr int kMaxEventsPerWait = 8192;
 
 using EventReply = XcbReply<xcb_generic_event_t>;
-
-// The later hint wins, except that "changed" adds nothing to a window that
-// appeared or closed in the same report.
-WindowChange merged(WindowChange anEarlier, WindowChange aLater) {
-    return aLater == WindowChange::changed ? anEarlier : aLater;
-}
 
 timespec until(DesktopWatch::Clock::time_point aDeadline, DesktopWatch::Clock::time_point aNow) {
     const auto left = std::max(aDeadline - aNow, DesktopWatch::Clock::duration::zero());
@@ -31,13 +23,13 @@ timespec until(DesktopWatch::Clock::time_point aDeadline, DesktopWatch::Clock::t
 
 }  // namespace
 
-X11Watch::X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientFinder aFinder,
+X11Watch::X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientTree& aClientTree,
                    const std::filesystem::path& aRuleFile)
-    : fRuleFile(aRuleFile), fConnection(aConnection), fAtoms(someAtoms), fFinder(std::move(aFinder)) {
+    : fRuleFile(aRuleFile), fConnection(aConnection), fAtoms(someAtoms), fClientTree(aClientTree) {
     // The root first: a window made while the clients are being listed is
     // then announced afterwards and not missed.
     selectOn(fConnection.root(), kRootEvents);
-    const std::vector<xcb_window_t> clients = fFinder.allClients();
+    const std::vector<xcb_window_t> clients = fClientTree.topLevelClients();
     fClients.reserve(clients.size());
     for (const xcb_window_t client : clients) {
         if (fClients.insert(client).second) selectOn(client, kClientEvents);
@@ -68,18 +60,22 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         // Replies read since the last wait may have queued events inside XCB
         // that the descriptor no longer shows: take those before blocking.
         drainEvents();
-        if (fStructureChanged) {
-            fStructureChanged = false;
-            deriveClients();
+        if (hasWorkBeforeBlocking()) {
+            // Round trips, which queue whatever the server sent meanwhile: taken in too.
+            resolveMappedRootChildren();
+            if (fStructureChanged) {
+                fStructureChanged = false;
+                deriveClients();
+            }
             drainEvents();
         }
         fConnection.checkAlive();
         xcb_flush(connection);
 
-        const bool haveEvents = !fReport.windows.empty();
+        const bool haveEvents = !fReport.windows().empty();
         timespec timeout{};
         const timespec* timeoutPointer = &timeout;
-        if (!haveEvents && !fStructureChanged) {
+        if (!haveEvents && !hasWorkBeforeBlocking()) {
             if (aDeadline) {
                 timeout = until(*aDeadline, now());
             } else {
@@ -87,22 +83,27 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
             }
         }
         for (pollfd& descriptor : descriptors) descriptor.revents = 0;
-        if (ppoll(descriptors, 3, timeoutPointer, nullptr) < 0 && errno != EINTR) {
-            throw std::system_error(errno, std::generic_category(), "ppoll");
+        // Interrupted, it has merely woken early: the loop looks again.
+        if (ppoll(descriptors, 3, timeoutPointer, nullptr) < 0 && errno != EINTR) posix::throwErrno("ppoll");
+        if (descriptors[1].revents != 0) {
+            const posix::StopSignals::Pending signals = fStopSignals.takePending();
+            fReport.stopRequested = fReport.stopRequested || signals.stop;
+            fReport.reloadRequested = fReport.reloadRequested || signals.reload;
         }
-        if (descriptors[1].revents != 0 && fStopSignals.takePending()) fReport.stopRequested = true;
         if (descriptors[2].revents != 0 && fRuleFile.takeTouched()) fReport.ruleFileTouched = true;
-        if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched) return takeReport();
+        if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched || fReport.reloadRequested) {
+            return takeReport();
+        }
         if (aDeadline && now() >= *aDeadline) return takeReport();
-        // Otherwise the server spoke, or clients are to be derived again: round once more.
+        // Otherwise the server spoke, or there is work before blocking: round once more.
     }
 }
 
+// Every event XCB holds, and what the socket has ready now. Handling an event
+// makes no round trip, so this ends once XCB's queue is empty.
 void X11Watch::drainEvents() {
     xcb_connection_t* connection = fConnection.get();
-    for (int handled = 0; handled < kMaxEventsPerWait; ++handled) {
-        const EventReply event(xcb_poll_for_event(connection));
-        if (!event) return;
+    for (EventReply event(xcb_poll_for_event(connection)); event; event.reset(xcb_poll_for_queued_event(connection))) {
         handle(*event);
     }
 }
@@ -127,7 +128,8 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
         case XCB_MAP_NOTIFY: {
             const auto& event = reinterpret_cast<const xcb_map_notify_event_t&>(anEvent);
             if (event.event == root) {
-                rootChildMapped(event.window);
+                // Looked into once the events at hand are in: it may be gone by then.
+                fMappedRootChildren.insert(event.window);
             } else if (fClients.count(event.window) != 0) {
                 note(event.window, WindowChange::appeared);
             }
@@ -136,11 +138,9 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
         case XCB_REPARENT_NOTIFY:
             fStructureChanged = true;
             break;
-        case XCB_DESTROY_NOTIFY: {
-            const auto& event = reinterpret_cast<const xcb_destroy_notify_event_t&>(anEvent);
-            if (fClients.erase(event.window) != 0) note(event.window, WindowChange::closed);
+        case XCB_DESTROY_NOTIFY:
+            clientDestroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(anEvent).window);
             break;
-        }
         default:  // errors for windows already gone, moves, restacking...
             break;
     }
@@ -154,12 +154,29 @@ void X11Watch::rootChildCreated(xcb_window_t aWindow) {
     note(aWindow, WindowChange::appeared);
 }
 
-void X11Watch::rootChildMapped(xcb_window_t aWindow) {
-    if (fClients.count(aWindow) != 0 && fFinder.clientOfRootChild(aWindow) == aWindow) {
-        note(aWindow, WindowChange::appeared);
-    } else {
-        // A frame shown, or a window that has become one: its client may be new.
-        fStructureChanged = true;
+void X11Watch::clientDestroyed(xcb_window_t aWindow) {
+    fMappedRootChildren.erase(aWindow);
+    if (fClients.erase(aWindow) != 0) note(aWindow, WindowChange::closed);
+}
+
+void X11Watch::resolveMappedRootChildren() {
+    std::vector<xcb_window_t> known;  // known clients: still their own client, or frames now?
+    for (const xcb_window_t window : fMappedRootChildren) {
+        if (fClients.count(window) != 0) {
+            known.push_back(window);
+        } else {
+            fStructureChanged = true;  // a frame shown: its client may be new
+        }
+    }
+    fMappedRootChildren = {};
+    if (known.empty()) return;
+    const std::vector<xcb_window_t> clients = fClientTree.clientsOfRootChildren(known);
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (clients[i] == known[i]) {
+            note(known[i], WindowChange::appeared);
+        } else {
+            fStructureChanged = true;  // it has become a frame
+        }
     }
 }
 
@@ -169,7 +186,7 @@ bool X11Watch::isWatchedProperty(xcb_atom_t anAtom) const {
 }
 
 void X11Watch::deriveClients() {
-    const std::vector<xcb_window_t> listed = fFinder.allClients();
+    const std::vector<xcb_window_t> listed = fClientTree.topLevelClients();
     std::unordered_set<xcb_window_t> clients(listed.begin(), listed.end());
     for (const xcb_window_t client : listed) {
         if (fClients.count(client) == 0) {
@@ -186,19 +203,8 @@ void X11Watch::deriveClients() {
     fClients = std::move(clients);
 }
 
-void X11Watch::note(xcb_window_t aWindow, WindowChange aChange) {
-    const auto [entry, added] = fReported.try_emplace(aWindow, fReport.windows.size());
-    if (added) {
-        fReport.windows.push_back(WindowEvent{aWindow, aChange});
-    } else {
-        WindowChange& change = fReport.windows[entry->second].change;
-        change = merged(change, aChange);
-    }
-}
+void X11Watch::note(xcb_window_t aWindow, WindowChange aChange) { fReport.add(WindowEvent{aWindow, aChange}); }
 
-WatchReport X11Watch::takeReport() {
-    fReported.clear();
-    return std::exchange(fReport, WatchReport{});
-}
+WatchReport X11Watch::takeReport() { return std::exchange(fReport, WatchReport{}); }
 
 }  // namespace platform::x11

@@ -6,17 +6,23 @@
 // only timeout.
 //
 // Cost: a property change of a client is one hash lookup. A new root child
-// is a client by itself (it has no children yet); a root child mapped is
-// checked in its own subtree. Only a reparenting, a new client list from the
-// window manager or a frame mapped derive the clients again from the whole
-// window tree, as a catalogue load does: once per wait however many came,
-// reporting the difference.
+// is a client by itself (it has no children yet); the root children mapped
+// are checked in their own subtrees, all in one batch after the events at
+// hand are taken in. Only a reparenting, a new client list from the window
+// manager or a frame mapped derive the clients again from the whole window
+// tree, as a catalogue load does: once per wait however many came, reporting
+// the difference.
+//
+// Floods: every event XCB has queued is taken in before the wait blocks (none
+// is stranded behind a long burst), without a round trip to the server in
+// between; a report holds one event per window, and a window that came and
+// went before it was reported leaves nothing behind. What the watch holds is
+// bounded by the windows that exist, not by the events seen.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <filesystem>
-#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,24 +31,16 @@
 #include "platform/posix/file_watch.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/x11/atoms.h"
+#include "platform/x11/client_tree.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace platform::x11 {
 
 class X11Watch final : public DesktopWatch {
 public:
-    // How the catalogue finds its windows, from the desktop.
-    struct ClientFinder {
-        // Every top-level client window now.
-        std::function<std::vector<xcb_window_t>()> allClients;
-        // The client that stands for one child of the root now: itself, or
-        // the client inside it when it is a frame.
-        std::function<xcb_window_t(xcb_window_t)> clientOfRootChild;
-    };
-
-    // Shares aConnection with its desktop, which must outlive the watch; one
-    // watch per connection at a time.
-    X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientFinder aFinder,
+    // Shares aConnection and the client tree with its desktop, which must
+    // outlive the watch; one watch per connection at a time.
+    X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientTree& aClientTree,
              const std::filesystem::path& aRuleFile);
     ~X11Watch() override;
     X11Watch(const X11Watch&) = delete;
@@ -53,9 +51,11 @@ public:
 private:
     void drainEvents();
     void handle(const xcb_generic_event_t& anEvent);
+    bool hasWorkBeforeBlocking() const { return fStructureChanged || !fMappedRootChildren.empty(); }
+    void resolveMappedRootChildren();
     void deriveClients();
     void rootChildCreated(xcb_window_t aWindow);
-    void rootChildMapped(xcb_window_t aWindow);
+    void clientDestroyed(xcb_window_t aWindow);
     void selectOn(xcb_window_t aWindow, uint32_t anEventMask);
     void note(xcb_window_t aWindow, WindowChange aChange);
     bool isWatchedProperty(xcb_atom_t anAtom) const;
@@ -66,11 +66,11 @@ private:
     posix::FileWatch fRuleFile;
     const XcbConnection& fConnection;
     const Atoms& fAtoms;
-    ClientFinder fFinder;
+    ClientTree& fClientTree;
     std::unordered_set<xcb_window_t> fClients;
     bool fStructureChanged = false;  // derive the clients again before blocking
+    std::unordered_set<xcb_window_t> fMappedRootChildren;  // to look into before blocking
     WatchReport fReport;
-    std::unordered_map<WindowHandle, std::size_t> fReported;  // window -> its event in fReport
 };
 
 }  // namespace platform::x11

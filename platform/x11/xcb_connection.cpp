@@ -1,6 +1,6 @@
 #include "platform/x11/xcb_connection.h"
 
-#include "platform/desktop_selection.h"
+#include "platform/desktop.h"
 
 namespace platform::x11 {
 
@@ -25,7 +25,6 @@ std::string connectionErrorText(int anError) {
 
 XcbConnection XcbConnection::open(const std::string& aDisplay) {
     if (aDisplay.empty()) throw DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
-    XlibTextConverter xlibText(aDisplay);  // before the connection, which nothing may leak
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(aDisplay.c_str(), &screenNumber);
     const int error = xcb_connection_has_error(connection);
@@ -39,7 +38,7 @@ XcbConnection XcbConnection::open(const std::string& aDisplay) {
         xcb_disconnect(connection);
         throw DesktopUnavailable("Cannot open X display \"" + aDisplay + "\": the server has no such screen");
     }
-    return XcbConnection(connection, screens.data, std::move(xlibText));
+    return XcbConnection(connection, screens.data);
 }
 
 void XcbConnection::checkAlive() const {

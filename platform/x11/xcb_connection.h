@@ -8,8 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/x11/xlib_text.h"
-
 namespace platform::x11 {
 
 struct FreeDeleter {
@@ -30,9 +28,7 @@ public:
         if (fConnection != nullptr) xcb_disconnect(fConnection);
     }
     XcbConnection(XcbConnection&& anOther) noexcept
-        : fConnection(std::exchange(anOther.fConnection, nullptr)),
-          fScreen(anOther.fScreen),
-          fXlibText(std::move(anOther.fXlibText)) {}
+        : fConnection(std::exchange(anOther.fConnection, nullptr)), fScreen(anOther.fScreen) {}
     XcbConnection& operator=(XcbConnection&&) = delete;
     XcbConnection(const XcbConnection&) = delete;
     XcbConnection& operator=(const XcbConnection&) = delete;
@@ -43,16 +39,12 @@ public:
     // Throws DesktopUnavailable when the connection has broken.
     void checkAlive() const;
 
-    // COMPOUND_TEXT conversion through Xlib, on the same display.
-    XlibTextConverter& xlibText() noexcept { return fXlibText; }
-
 private:
-    XcbConnection(xcb_connection_t* aConnection, xcb_screen_t* aScreen, XlibTextConverter&& anXlibText) noexcept
-        : fConnection(aConnection), fScreen(aScreen), fXlibText(std::move(anXlibText)) {}
+    XcbConnection(xcb_connection_t* aConnection, xcb_screen_t* aScreen) noexcept
+        : fConnection(aConnection), fScreen(aScreen) {}
 
     xcb_connection_t* fConnection;
     xcb_screen_t* fScreen;
-    XlibTextConverter fXlibText;
 };
 
 // What an xcb_connection_has_error code means, in words.

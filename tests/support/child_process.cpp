@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -90,6 +92,42 @@ int waitFor(pid_t aPid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Reads each descriptor into its sink until every one has ended (and closes
+// them), or until aDeadline; false when the deadline came first.
+bool readToEnd(std::vector<std::pair<int, std::string*>> someOutputs, std::chrono::steady_clock::time_point aDeadline) {
+    std::vector<pollfd> descriptors;
+    for (const auto& output : someOutputs) descriptors.push_back({output.first, POLLIN, 0});
+    std::size_t open = descriptors.size();
+    bool inTime = true;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(aDeadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            inTime = false;
+            break;
+        }
+        if (poll(descriptors.data(), descriptors.size(), static_cast<int>(std::min<long>(left.count(), 1000))) < 0 &&
+            errno != EINTR) {
+            break;
+        }
+        for (std::size_t i = 0; i < descriptors.size(); ++i) {
+            if (descriptors[i].fd < 0 || descriptors[i].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t count = read(descriptors[i].fd, buffer, sizeof(buffer));
+            if (count > 0) {
+                someOutputs[i].second->append(buffer, static_cast<std::size_t>(count));
+            } else {
+                close(descriptors[i].fd);
+                descriptors[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& descriptor : descriptors) {
+        if (descriptor.fd >= 0) close(descriptor.fd);
+    }
+    return inTime;
+}
+
 }  // namespace
 
 ChildResult runChild(const std::vector<std::string>& someArguments, const EnvironmentChanges& someChanges,
@@ -117,31 +155,9 @@ ChildResult runChild(const std::vector<std::string>& someArguments, const Enviro
     if (outputTarget >= 0 && outputTarget != output[1]) close(outputTarget);
 
     ChildResult result;
-    pollfd descriptors[2] = {{output[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.output, &result.errors};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int open = 2;
-    while (open > 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        if (poll(descriptors, 2, 1000) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
-            if (descriptors[i].fd < 0 || descriptors[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t count = read(descriptors[i].fd, buffer, sizeof(buffer));
-            if (count > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(count));
-            } else {
-                close(descriptors[i].fd);
-                descriptors[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (const pollfd& descriptor : descriptors) {
-        if (descriptor.fd >= 0) close(descriptor.fd);
+    if (!readToEnd({{output[0], &result.output}, {errors[0], &result.errors}},
+                   std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
+        kill(pid, SIGKILL);
     }
     result.exitStatus = waitFor(pid);
     return result;
@@ -207,19 +223,8 @@ void BackgroundChild::signal(int aSignal) {
 
 ChildResult BackgroundChild::waitForExit() {
     ChildResult result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            kill(fPid, SIGKILL);
-            break;
-        }
-        pollfd descriptor{fOutput, POLLIN, 0};
-        if (poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) continue;
-        char buffer[4096];
-        const ssize_t count = read(fOutput, buffer, sizeof(buffer));
-        if (count <= 0) break;
-        result.output.append(buffer, static_cast<std::size_t>(count));
+    if (!readToEnd({{std::exchange(fOutput, -1), &result.output}}, std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
+        kill(fPid, SIGKILL);
     }
     result.exitStatus = waitFor(fPid);
     fPid = -1;

@@ -1,4 +1,4 @@
-// quelvane /?: which arguments ask for it, and what the text says.
+// quelvane /?: what the text says.
 #include "tool/help.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +32,6 @@ std::u16string joined(const std::vector<std::u16string>& someLines) {
     return text;
 }
 
-TEST(Help, AskedForByTheFirstArgumentOnly) {
-    const std::vector<std::u16string> asking[] = {
-        {u"/?"}, {u"-h"}, {u"-H"}, {u"--help"}, {u"--HELP"}, {u"--Help"}, {u"/?", u"/LIST"},
-    };
-    for (const auto& arguments : asking) EXPECT_TRUE(asksForHelp(arguments)) << (&arguments - asking);
-    const std::vector<std::u16string> notAsking[] = {
-        {},        {u"/LIST"}, {u"?"},     {u"/h"},          {u"/help"}, {u"-help"},
-        {u"-?"},   {u"/??"},   {u"--help="}, {u" /?"},       {u""},      {u"/LIST", u"/?"},
-    };
-    for (const auto& arguments : notAsking) EXPECT_FALSE(asksForHelp(arguments)) << (&arguments - notAsking);
-}
-
 TEST(Help, NamesEveryModeKeyAndExitStatus) {
     const std::vector<std::u16string> lines = helpLines({{kBesideExe}, std::nullopt});
     for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /JSON ", u"  /?, -h, --help "}) {
@@ -58,6 +46,16 @@ TEST(Help, NamesEveryModeKeyAndExitStatus) {
                                            u"non-zero when standard output cannot be written"}) {
         EXPECT_NE(text.find(part), std::u16string::npos) << platform::toUtf8(part);
     }
+}
+
+TEST(Help, EndsWithTheManualPageWhereTheSystemHasManualPages) {
+    const std::vector<std::u16string> lines = helpLines({{kBesideExe}, 0});
+#ifdef _WIN32
+    EXPECT_FALSE(hasLine(lines, u"More in the manual page"));
+    EXPECT_EQ(lines.back(), u"desktop cannot be reached; non-zero when standard output cannot be written.");
+#else
+    EXPECT_EQ(lines.back(), u"More in the manual page: man quelvane");
+#endif
 }
 
 TEST(Help, FitsAnEightyColumnTerminal) {

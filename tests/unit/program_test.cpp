@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/text_encoding.h"
+#include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/test_desktop.h"
 #include "tool/help.h"

@@ -10,6 +10,7 @@
 #include "platform/ini_file.h"
 #include "platform/memory/memory_desktop.h"
 #include "platform/text_encoding.h"
+#include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"

@@ -6,7 +6,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_directory.h"
@@ -110,6 +117,36 @@ TEST_F(WatchModeTest, NewTitleFollowsTheApplicationsTitleWithoutCompounding) {
     EXPECT_EQ(titleOf(terminal), u"[PROD] (untitled)");
 }
 
+// Titles are read only so far: a long title the keeper wrote reads back cut,
+// which is no change by the application.
+TEST(WatchModeLongTitles, ALongTitleIsSetOnceAfterEachChangeAndNeverCompounds) {
+    const std::u16string appTitle(250, u'a');
+    const std::u16string otherAppTitle(250, u'b');
+    const std::u16string longNewTitle(300, u'N');
+    struct Case {
+        const char* name;
+        std::string settitle;
+        std::u16string expected;  // after the application's change
+    };
+    const std::vector<Case> cases = {
+        {"a long settitle", std::string(300, 'N'), longNewTitle},
+        {"a placeholder made long by the title", "[PROD] %title%", u"[PROD] " + otherAppTitle},
+    };
+    for (const Case& each : cases) {
+        TempDirectory directory;
+        TestDesktop desktop;
+        RecordingLineWriter output;
+        const auto window = desktop.add(u"app.exe", appTitle, u"Frame");
+        directory.write("quelvane.ini", "[Long]\nexe=app.exe\nsettitle=" + each.settitle + "\n");
+        desktop.at(1s, [&] { desktop.setTitleByApp(window, otherAppTitle); });
+        desktop.at(4s, [&] { desktop.requestStop(); });
+        EXPECT_EQ(runProgram({u"/WATCH"}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
+        EXPECT_EQ(desktop.window(window).titleChanges, 2) << each.name << ": once at the start, once after the change";
+        EXPECT_EQ(desktop.window(window).spec.title, each.expected) << each.name;
+        EXPECT_EQ(output.lines().size(), 2u + 4u) << each.name;
+    }
+}
+
 TEST_F(WatchModeTest, RenamesAMatchingWindowThatOpensLater) {
     writeRules("[Mail]\nmatch=wildcard\ntitle=* - Mail\nsettitle=Post\n");
     platform::WindowHandle mail = 0;
@@ -200,6 +237,49 @@ TEST_F(WatchModeTest, ARefusedRenameIsTriedAgainOnlyWhenTheDesktopChanges) {
     EXPECT_EQ(watch(), (Lines{u"Processing Locked", failed, u"Processing Locked", failed}));
 }
 
+TEST_F(WatchModeTest, ARefusingWindowLeavesTheRuleToTheNextMatchAndIsTriedAgainOnlyWhenItChanges) {
+    const auto locked = desktop.add(u"app.exe", u"A locked", u"Frame");
+    desktop.refuseTitleChanges(locked, 5);
+    writeRules("[App]\nexe=app.exe\nsettitle=Mine\n");
+    platform::WindowHandle next = 0;
+    desktop.at(1s, [&] { desktop.add(u"noise.exe", u"Noise", u"Frame"); });       // cannot match: no look
+    desktop.at(2s, [&] { next = desktop.add(u"app.exe", u"B free", u"Frame"); });  // the locked one is passed over
+    desktop.at(3s, [&] { desktop.setTitleByApp(locked, u"A locked 2"); });        // the rule holds one now
+    const std::u16string failed = u"** Failed to set title - Last Error 0x00000005";
+    EXPECT_EQ(watch(), (Lines{u"Processing App", failed, u"Processing App", std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(next), u"Mine");
+}
+
+TEST_F(WatchModeTest, AWindowThatKeepsRefusingCostsBoundedLines) {
+    const auto locked = desktop.add(u"app.exe", u"Locked", u"Frame");
+    desktop.refuseTitleChanges(locked, 5);
+    writeRules("[App]\nexe=app.exe\nsettitle=Mine\n");
+    for (int i = 1; i <= 1000; ++i) {  // a new title every 10 ms for 10 s
+        desktop.at(std::chrono::milliseconds(10 * i), [&, i] { desktop.setTitleByApp(locked, u"Locked " + std::u16string(1, char16_t(u'0' + i % 10))); });
+    }
+    const Lines lines = watch();
+    // Tried as often as a title may be set back: a burst of three, then five a second.
+    EXPECT_LE(lines.size(), 2u * (1 + 3 + 5 * 10 + 1));
+    EXPECT_GE(lines.size(), 2u * (5 * 10 - 2));
+}
+
+// A held window whose handle comes to name another application's window: the
+// stranger is no longer held, and never renamed.
+TEST_F(WatchModeTest, AStrangerThatGetsAHeldWindowsHandleIsLeftAlone) {
+    for (const bool announced : {true, false}) {
+        TestDesktop strangers;
+        TempDirectory place;
+        RecordingLineWriter lines;
+        const auto held = strangers.add(u"app.exe", u"Doc", u"Frame");
+        place.write("quelvane.ini", "[Held]\ntitle=Doc\nsettitle=Mine\n");
+        strangers.at(1s, [&] { strangers.replaceWindow(held, {u"Stranger", u"Other", strangers.processOf(u"other.exe"), {}}, announced); });
+        strangers.at(2s, [&] { strangers.setTitleByApp(held, u"Stranger 2"); });
+        EXPECT_EQ(runProgram({u"/WATCH"}, (place.path() / "quelvane").u16string(), strangers, lines), 0);
+        EXPECT_EQ(lines.lines().size(), 4u) << "announced " << announced << ": the first pass only";
+        EXPECT_EQ(strangers.window(held).spec.title, u"Stranger 2");
+    }
+}
+
 TEST_F(WatchModeTest, AWindowThatFightsBackIsSetBackAtMostFiveTimesASecond) {
     const auto stubborn = desktop.add(u"app.exe", u"Mine!", u"Frame");
     desktop.fightBack(stubborn, u"Mine!");
@@ -241,6 +321,22 @@ TEST_F(WatchModeTest, ASavedRuleFileIsReadAgainOnceItsWritesSettle) {
     EXPECT_EQ(std::count(output.lines().begin(), output.lines().end(), output.lines().front()), 1);  // one banner
 }
 
+TEST_F(WatchModeTest, ASaveIsReadWithinASecondHoweverBusyTheDirectoryIs) {
+    desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    const auto calc = desktop.add(u"calc.exe", u"Calculator", u"CalcFrame");
+    writeRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n");
+    desktop.at(1s, [&] { saveRules("[Calc]\nexe=calc.exe\nsettitle=Sums\n"); });
+    // A log beside the rule file, written every 50 ms for five seconds.
+    for (auto at = 1s + 50ms; at < 6s; at += 50ms) {
+        desktop.at(at, [&] {
+            directory.write("busy.log", "x");
+            desktop.touchRuleFile();
+        });
+    }
+    expectTitleAt(2000ms, calc, u"Sums");
+    watch();
+}
+
 TEST_F(WatchModeTest, AChangeBesideTheRuleFileIsNoReasonToReadItAgain) {
     desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
     writeRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n");
@@ -266,7 +362,76 @@ TEST_F(WatchModeTest, ARuleFileThatGoesAwayIsReportedOnceAndAwaited) {
     EXPECT_EQ(titleOf(editor), u"Scratch pad");
 }
 
+// After a save the desktop is taken as its applications have it: a window the
+// keeper renamed matches, and expands %title%, with its application's title.
+TEST_F(WatchModeTest, ASaveNeverBuildsOnTheKeepersOwnTitles) {
+    const auto logo = desktop.add(u"xlogo", u"Logo", u"XLogo");
+    writeRules("[P]\nmatch=wildcard\ntitle=*Logo*\nsettitle=[PROD] %title%\n");
+    const std::vector<std::pair<std::string, std::u16string>> saves = {
+        {"[P]\nmatch=wildcard\ntitle=*Logo*\nsettitle=[PRD] %title%\n", u"[PRD] Logo"},
+        {"[P]\nmatch=wildcard\ntitle=*Logo*\nsettitle=[PROD] %title%\n", u"[PROD] Logo"},
+        {"[P]\nmatch=wildcard\ntitle=*Logo*\nsettitle=[PROD] %title%\n[Q]\ntitle=x\nsettitle=y\n", u"[PROD] Logo"},
+        {"[P]\nmatch=wildcard\ntitle=*Logo*\nsettitle=<%title%>\n", u"<Logo>"},
+    };
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+        const auto when = std::chrono::seconds(i + 1);
+        desktop.at(when, [&, i] { saveRules(saves[i].first); });
+        expectTitleAt(when + 500ms, logo, saves[i].second);
+    }
+    watch();
+}
+
+TEST_F(WatchModeTest, ARuleKeptAsItWasOverASaveKeepsItsWindow) {
+    const auto held = desktop.add(u"app.exe", u"GHeld", u"Frame");
+    const auto other = desktop.add(u"other.exe", u"Other", u"Frame");
+    writeRules("[Held]\ntitle=GHeld\nsettitle=Held Renamed\n");
+    desktop.at(1s, [&] { saveRules("[Held]\ntitle=GHeld\nsettitle=Held Renamed\n[Other]\nexe=other.exe\nsettitle=O\n"); });
+    desktop.at(2s, [&] { desktop.setTitleByApp(held, u"GHeld 2"); });  // still held: set back
+    EXPECT_EQ(watch(), (Lines{u"Processing Held", std::u16string(kSuccess), u"Processing Other", std::u16string(kSuccess),
+                              u"Processing Held", std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(held), u"Held Renamed");
+    EXPECT_EQ(titleOf(other), u"O");
+    EXPECT_EQ(desktop.window(held).titleChanges, 2) << "not renamed again by the save";
+}
+
+TEST_F(WatchModeTest, ASaveThatChangesNoRuleWritesNothing) {
+    const auto editor = desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    writeRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n[Absent]\nexe=absent.exe\nsettitle=x\n");
+    desktop.at(1s, [&] { saveRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n[Absent]\nexe=absent.exe\nsettitle=x\n"); });
+    desktop.at(2s, [&] { saveRules("; a comment\n[Editor]\nexe = notepad.exe\nsettitle=Scratch pad\n[Absent]\nexe=absent.exe\nsettitle=x\n"); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Absent", std::u16string(kNotFound)}));
+    EXPECT_EQ(desktop.window(editor).titleChanges, 1);
+}
+
 #ifndef _WIN32
+TEST_F(WatchModeTest, AnUnreadableRuleFileIsReportedOnceForEachReasonAndTheRulesStay) {
+    const auto editor = desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    writeRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n");
+    const std::filesystem::path ruleFile = directory.path() / "quelvane.ini";
+    const auto replaceWith = [&](const std::function<void(const std::filesystem::path&)>& aMake) {
+        const std::filesystem::path made = directory.path() / "made";
+        aMake(made);
+        std::filesystem::rename(made, ruleFile);
+        desktop.touchRuleFile();
+    };
+    const auto fifo = [](const std::filesystem::path& aPath) { ASSERT_EQ(::mkfifo(aPath.c_str(), 0600), 0); };
+    const auto huge = [](const std::filesystem::path& aPath) {
+        std::ofstream(aPath).put('[');
+        std::filesystem::resize_file(aPath, (64u << 20) + 1);
+    };
+    desktop.at(1s, [&] { replaceWith(fifo); });
+    desktop.at(2s, [&] { desktop.setTitleByApp(editor, u"Changed"); });  // still held
+    desktop.at(3s, [&] { replaceWith(fifo); });                          // the same reason again
+    desktop.at(4s, [&] { replaceWith(huge); });                          // another reason
+    desktop.at(5s, [&] { saveRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad 2\n"); });
+    const std::u16string prefix = u"** Could not read configuration file " + ruleFile.u16string() + u" - ";
+    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), prefix + u"Not a regular file",
+                              u"Processing Editor", std::u16string(kSuccess),
+                              prefix + u"Larger than 64 MiB, the most a rule file may hold", u"Processing Editor",
+                              std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(editor), u"Scratch pad 2");
+}
+
 TEST_F(WatchModeTest, WatchesTheRuleFileOfTheUserConfigurationDirectoryWhenThatIsTheOneUsed) {
     // Nothing beside the executable: the user's rule file is the one read,
     // watched and read again.
@@ -308,6 +473,36 @@ TEST_F(WatchModeTest, AFailedWriteEndsTheWatch) {
     desktop.at(1s, [&] { desktop.setTitleByApp(editor, u"Changed"); });
     output.failFromLine(4);  // banner, progress, and the first pass's two lines get through
     EXPECT_THROW(runProgram({u"/WATCH"}, (directory.path() / "quelvane").u16string(), desktop, output), std::system_error);
+}
+
+}  // namespace
+}  // namespace quelvane
+
+namespace quelvane {
+namespace {
+
+// Pause, Resume and Reload, as the keeper's menu, /RELOAD or SIGHUP ask.
+TEST_F(WatchModeTest, NothingIsSetBackWhilePausedAndResumingSetsItBack) {
+    const auto window = desktop.add(u"app.exe", u"Doc", u"Frame");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n");
+    desktop.at(1s, [&] { desktop.requestPause(true); });
+    desktop.at(2s, [&] { desktop.setTitleByApp(window, u"Doc changed"); });
+    desktop.at(3s, [&] { EXPECT_EQ(titleOf(window), u"Doc changed"); });
+    desktop.at(4s, [&] { desktop.requestPause(false); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"-- Paused: no title is kept until resumed",
+                              u"-- Resumed", u"Processing Doc", std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(window), u"Mine");
+}
+
+TEST_F(WatchModeTest, AReloadAskedForAppliesEveryRuleAgain) {
+    const auto window = desktop.add(u"app.exe", u"Doc", u"Frame");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n[Later]\nexe=later.exe\nsettitle=Later\n");
+    desktop.at(1s, [&] { desktop.requestReload(); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"Processing Later",
+                              std::u16string(kNotFound), u"-- Reading the rule file again, as asked",
+                              u"Processing Doc", std::u16string(kSuccess), u"Processing Later",
+                              std::u16string(kNotFound)}));
+    EXPECT_EQ(titleOf(window), u"Mine");
 }
 
 }  // namespace

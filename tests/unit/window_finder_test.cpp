@@ -162,7 +162,7 @@ TEST(WindowFinder, EmptyCatalogueFindsNothing) {
 }
 
 TEST_F(WindowFinderTest, ComboBoxGetsOneLinePerWindowCarryingItsHandle) {
-    platform::TComboBox combo;
+    TComboBox combo;
     combo.addItem(u"stale line", 1);
     finder.loadComboWithList(combo);
     ASSERT_EQ(combo.items().size(), 4u);

@@ -8,22 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/output_lines.h"
 #include "tests/win32/test_windows.h"
 
 namespace quelvane::win32test {
 namespace {
 
-std::vector<std::string> splitLines(const std::string& anOutput, const std::string& anEnd) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < anOutput.size()) {
-        const std::size_t end = anOutput.find(anEnd, start);
-        lines.push_back(anOutput.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + anEnd.size();
-    }
-    return lines;
-}
+using quelvane::testing::splitLines;
 
 class RulesAndJsonEndToEnd : public ::testing::Test {
 protected:

@@ -43,7 +43,7 @@ Heard listenUntil(platform::DesktopWatch& aWatch, const std::function<bool(const
     const auto deadline = Clock::now() + aTimeout;
     while (!aDone(heard) && Clock::now() < deadline) {
         const platform::WatchReport report = aWatch.wait(deadline);
-        heard.windows.insert(heard.windows.end(), report.windows.begin(), report.windows.end());
+        heard.windows.insert(heard.windows.end(), report.windows().begin(), report.windows().end());
         heard.ruleFileTouched |= report.ruleFileTouched;
         heard.stopRequested |= report.stopRequested;
     }
@@ -89,7 +89,7 @@ TEST_F(Win32Watch, FoldsRepeatedChangesOfOneWindowHeardInOneWait) {
 
     const platform::WatchReport report = watch->wait(Clock::now() + 10s);
     Heard heard;
-    heard.windows = report.windows;
+    heard.windows = report.windows();
     EXPECT_EQ(heard.count(frame, WindowChange::changed), 1);
 }
 
@@ -149,7 +149,7 @@ TEST_F(Win32Watch, ADeadlineWithNothingHappeningEndsTheWaitEmpty) {
     const auto started = Clock::now();
     const platform::WatchReport report = watch->wait(started + 400ms);
     const auto waited = Clock::now() - started;
-    EXPECT_TRUE(report.windows.empty());
+    EXPECT_TRUE(report.windows().empty());
     EXPECT_FALSE(report.ruleFileTouched);
     EXPECT_FALSE(report.stopRequested);
     EXPECT_GE(waited, 400ms);
@@ -157,7 +157,7 @@ TEST_F(Win32Watch, ADeadlineWithNothingHappeningEndsTheWaitEmpty) {
 
     const auto again = Clock::now();
     const platform::WatchReport past = watch->wait(again - 1s);
-    EXPECT_TRUE(past.windows.empty() && !past.ruleFileTouched && !past.stopRequested);
+    EXPECT_TRUE(past.windows().empty() && !past.ruleFileTouched && !past.stopRequested);
     EXPECT_LT(Clock::now() - again, 1s) << "a deadline already passed does not block";
 }
 

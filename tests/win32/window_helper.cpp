@@ -174,7 +174,7 @@ public:
             const auto deadline = platform::DesktopWatch::Clock::now() + std::chrono::milliseconds(std::stoi(name));
             const platform::WatchReport report = fWatch->wait(deadline);
             return "ok stop=" + std::to_string(report.stopRequested) + " touched=" +
-                   std::to_string(report.ruleFileTouched) + " windows=" + std::to_string(report.windows.size());
+                   std::to_string(report.ruleFileTouched) + " windows=" + std::to_string(report.windows().size());
         }
         throw std::invalid_argument("unknown command: " + aCommand);
     }

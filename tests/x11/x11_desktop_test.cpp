@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"

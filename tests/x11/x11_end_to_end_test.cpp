@@ -15,31 +15,17 @@ namespace quelvane::x11test {
 namespace {
 
 using testing::ChildResult;
+using testing::linesStartingWith;
 using testing::runChild;
+using testing::splitLines;
 
 XvfbServer& server() {
     static XvfbServer instance;
     return instance;
 }
 
-std::vector<std::string> splitLines(const std::string& anOutput) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < anOutput.size()) {
-        const std::size_t end = anOutput.find('\n', start);
-        lines.push_back(anOutput.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::vector<std::string> linesOf(const ChildResult& aResult, const std::string& aPrefix) {
-    std::vector<std::string> selected;
-    for (const std::string& line : splitLines(aResult.output)) {
-        if (line.starts_with(aPrefix)) selected.push_back(line);
-    }
-    return selected;
+    return linesStartingWith(aResult.output, aPrefix);
 }
 
 const std::string kClientLine = "[x11_test_client] - ";

@@ -9,7 +9,6 @@
 
 #include "tests/support/child_process.h"
 #include "tests/x11/x11_session.h"
-#include "tests/x11/x11_session.h"
 
 namespace quelvane::x11test {
 namespace {

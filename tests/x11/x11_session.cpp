@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <algorithm>
+#include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <system_error>
 
@@ -81,20 +82,6 @@ void ToolCopy::writeRules(const std::string& aText) const {
     std::filesystem::permissions(ruleFile(), perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
-std::vector<std::string> linesStartingWith(const std::string& anOutput, const std::string& aPrefix) {
-    std::vector<std::string> selected;
-    std::size_t start = 0;
-    while (start < anOutput.size()) {
-        std::size_t end = anOutput.find('\n', start);
-        if (end == std::string::npos) end = anOutput.size();
-        if (anOutput.compare(start, aPrefix.size(), aPrefix) == 0 && end - start >= aPrefix.size()) {
-            selected.push_back(anOutput.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return selected;
-}
-
 std::string TestClient::send(const std::string& aCommand) {
     fClient.writeLine(aCommand);
     return fClient.readLine();
@@ -103,6 +90,20 @@ std::string TestClient::send(const std::string& aCommand) {
 Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
     if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
     usleep(500000);  // it announces itself before it has finished starting up
+}
+
+void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
+
+std::string managerName(Manager aManager) { return aManager == Manager::none ? "Bare" : "Openbox"; }
+
+SharedDesktop& desktopFor(Manager aManager) {
+    static std::map<Manager, std::unique_ptr<SharedDesktop>> desktops;
+    auto& desktop = desktops[aManager];
+    if (!desktop) {
+        desktop = std::make_unique<SharedDesktop>();
+        if (aManager == Manager::openbox) desktop->manager = std::make_unique<Openbox>(desktop->server.display());
+    }
+    return *desktop;
 }
 
 bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/output_lines.h"
 #include "tests/support/temp_directory.h"
 
 namespace quelvane::x11test {
+
+using testing::linesStartingWith;
 
 // An Xvfb of its own, on the first free display; stopped with the object.
 class XvfbServer {
@@ -70,9 +73,6 @@ private:
 // Lets every user read aPath, and run or enter it, whatever the umask.
 void openToEveryone(const std::filesystem::path& aPath);
 
-// The lines of anOutput that begin with aPrefix, in order.
-std::vector<std::string> linesStartingWith(const std::string& anOutput, const std::string& aPrefix);
-
 // openbox managing aDisplay while the object lives.
 class Openbox {
 public:
@@ -81,6 +81,21 @@ public:
 private:
     testing::BackgroundChild fManager;
 };
+
+// Whether the tests of a kind run with a window manager: a desktop as users
+// have it (openbox reparents, maps and lists the clients), or a bare server.
+enum class Manager { none, openbox };
+void PrintTo(Manager aManager, std::ostream* aStream);
+// "Bare" or "Openbox", for the names of parameterised tests.
+std::string managerName(Manager aManager);
+
+// A private X server, with openbox on it or not, shared by every test of one
+// kind in the program, started on first need.
+struct SharedDesktop {
+    XvfbServer server;
+    std::unique_ptr<Openbox> manager;
+};
+SharedDesktop& desktopFor(Manager aManager);
 
 // Waits, at most 20 s, until wmctrl on aDisplay lists at least aCount windows
 // (0: until a window manager answers at all).

@@ -31,6 +31,7 @@
 //   map ID / unmap ID          -> "ok"
 //   reparent ID PARENT         puts the window inside PARENT (0: the root), as a window manager does -> "ok"
 //   many N PREFIX CLASS        N more windows titled "PREFIX 1".. -> "ok"
+//   rootnoise N                changes a property of the root window no one reads (_QV_NOISE) N times -> "ok"
 //   fight ID T                 from now on sets _NET_WM_NAME back to T whenever it becomes anything else -> "ok"
 //   fights ID                  -> how many times it has set the title back so far
 // Timing, in microseconds on the steady clock, measured here as the client sees it:
@@ -360,6 +361,18 @@ void command(const std::string& aLine) {
         std::string prefix, windowClass;
         stream >> count >> prefix >> windowClass;
         for (int i = 1; i <= count; ++i) openWindow("title=" + prefix + " " + std::to_string(i) + "\tclass=" + windowClass);
+        syncWithServer();
+        answer("ok");
+        return;
+    }
+    if (verb == "rootnoise") {
+        int count = 0;
+        stream >> count;
+        const xcb_atom_t noise = atom("_QV_NOISE");
+        for (int i = 0; i < count; ++i) {
+            const std::string value = std::to_string(i);
+            setProperty(gScreen->root, noise, gAtoms.utf8String, 8, value.data(), value.size());
+        }
         syncWithServer();
         answer("ok");
         return;

@@ -14,31 +14,11 @@
 
 #include "tests/support/child_process.h"
 #include "tests/x11/x11_session.h"
-#include "tests/x11/x11_session.h"
 
 namespace quelvane::x11test {
 namespace {
 
 using namespace std::chrono_literals;
-
-enum class Manager { none, openbox };
-
-void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
-
-struct Desktop {
-    XvfbServer server;
-    std::unique_ptr<Openbox> manager;
-};
-
-Desktop& desktopFor(Manager aManager) {
-    static std::map<Manager, std::unique_ptr<Desktop>> desktops;
-    auto& desktop = desktops[aManager];
-    if (!desktop) {
-        desktop = std::make_unique<Desktop>();
-        if (aManager == Manager::openbox) desktop->manager = std::make_unique<Openbox>(desktop->server.display());
-    }
-    return *desktop;
-}
 
 const std::string kRulePrefix = "[_default]\nexe=x11_test_client\n";
 const std::vector<std::string> kSuccess = {"-- Success"};
@@ -72,6 +52,8 @@ public:
             lines.push_back(*line);
         }
     }
+    // SIGSTOP and SIGCONT, to hold it while the desktop changes.
+    void signal(int aSignal) { fTool->signal(aSignal); }
     testing::ChildResult stop(int aSignal = SIGTERM) {
         fTool->signal(aSignal);
         return fTool->waitForExit();
@@ -158,6 +140,25 @@ TEST_P(X11WatchEndToEnd, TheRuleMovesToAnotherMatchWhenItsWindowCloses) {
     ASSERT_EQ(client->send("title " + second + " QvMover"), "ok");
     EXPECT_EQ(run.next(2), processed("Mover"));
     EXPECT_EQ(titleOf(second), "\"QvMoved\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// Held while a window appears, a burst of unrelated events, and a matching
+// window: reading the first window's facts takes them all into XCB's queue,
+// and the matching window must still be renamed without another event.
+TEST_P(X11WatchEndToEnd, AWindowBehindALongBurstIsRenamedWithoutAnotherEvent) {
+    const auto client = startClient({"title=QvEarly\tclass=QvClass"});
+    fTool.writeRules(kRulePrefix + "[Late]\ntitle=QvLate\nsettitle=QvRenamedLate\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Late", "** Could not find window for this section"));
+
+    run.signal(SIGSTOP);
+    client->open("title=QvFirst\tclass=QvClass");
+    ASSERT_EQ(client->send("rootnoise 30000"), "ok");
+    const std::string late = client->open("title=QvLate\tclass=QvClass");
+    run.signal(SIGCONT);
+    EXPECT_EQ(run.next(2), processed("Late"));
+    EXPECT_EQ(titleOf(late), "\"QvRenamedLate\"");
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
 
@@ -259,10 +260,72 @@ TEST_P(X11WatchEndToEnd, AStopSignalEndsTheRunWithStatusZeroAndEveryLineWritten)
     }
 }
 
+// Titles are read 255 characters long at most: a longer title the keeper
+// wrote reads back cut, and that is no title of the application's.
+TEST_P(X11WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNeverCompounds) {
+    const std::string appTitle = "QvLong" + std::string(244, 'a');
+    const std::string nextAppTitle = "QvLong" + std::string(244, 'b');
+    struct Case {
+        std::string settitle, expected;
+    };
+    const std::vector<Case> cases = {{std::string(300, 'N'), std::string(300, 'N')},
+                                     {"[PROD] %title%", "[PROD] " + nextAppTitle}};
+    for (const Case& each : cases) {
+        const auto client = startClient({"title=" + appTitle + "\tclass=QvLongClass"});
+        const std::string window = client->window(0);
+        fTool.writeRules(kRulePrefix + "[Long]\nclass=QvLongClass\nsettitle=" + each.settitle + "\n");
+        WatchRun run(fTool, 2);
+        EXPECT_EQ(run.firstPass(), processed("Long"));
+        EXPECT_EQ(run.linesWithin(1500ms), std::vector<std::string>{}) << "its own title read back is no change";
+        ASSERT_EQ(client->send("title " + window + " " + nextAppTitle), "ok");
+        EXPECT_EQ(run.next(2), processed("Long"));
+        EXPECT_EQ(run.linesWithin(1500ms), std::vector<std::string>{});
+        EXPECT_EQ(titleOf(window), "\"" + each.expected + "\"");
+        EXPECT_EQ(run.stop().exitStatus, 0);
+    }
+}
+
+// A window manager reparents, maps and unmaps: a window the keeper holds or
+// has just renamed is never taken again as new, and %title% comes from the
+// application's own title.
+TEST_P(X11WatchEndToEnd, NewAndReshownWindowsGetThePlaceholderOnce) {
+    const auto client = startClient({"title=QvBystander\tclass=QvClass"});
+    fTool.writeRules(kRulePrefix + "[P]\nclass=QvLogo\nsettitle=[PROD] %title%\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("P", "** Could not find window for this section"));
+    const std::string logo = client->open("title=Logo\tclass=QvLogo");
+    EXPECT_EQ(run.next(2), processed("P"));
+    EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
+    EXPECT_EQ(titleOf(logo), "\"[PROD] Logo\"");
+    for (int shown = 0; shown < 4; ++shown) {
+        ASSERT_EQ(client->send("unmap " + logo), "ok");
+        ASSERT_EQ(client->send("map " + logo), "ok");
+        run.linesWithin(500ms);
+        EXPECT_EQ(titleOf(logo), "\"[PROD] Logo\"") << "shown again " << shown + 1 << " times";
+    }
+    // Its application's next title is still the one that counts.
+    ASSERT_EQ(client->send("title " + logo + " Logo 2"), "ok");
+    run.linesWithin(1000ms);
+    EXPECT_EQ(titleOf(logo), "\"[PROD] Logo 2\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// A held window whose class changes is another window now: it is let go.
+TEST_P(X11WatchEndToEnd, AHeldWindowWhoseClassChangesIsLetGo) {
+    const auto client = startClient({"title=QvIdentity\tclass=QvClass"});
+    const std::string window = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Held]\nclass=QvClass\ntitle=QvIdentity\nsettitle=QvHeldIdentity\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Held"));
+    ASSERT_EQ(client->send("class " + window + " QvStranger"), "ok");
+    ASSERT_EQ(client->send("title " + window + " QvRenamedStranger"), "ok");
+    EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
+    EXPECT_EQ(titleOf(window), "\"QvRenamedStranger\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, X11WatchEndToEnd, ::testing::Values(Manager::none, Manager::openbox),
-                         [](const ::testing::TestParamInfo<Manager>& anInfo) {
-                             return anInfo.param == Manager::none ? std::string("Bare") : std::string("Openbox");
-                         });
+                         [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 
 TEST(X11WatchEndToEndServer, TheDisplayGoingAwayEndsTheRunWithItsLineAndStatusOne) {
     XvfbServer server;

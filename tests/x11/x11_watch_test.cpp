@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/desktop_watch.h"
+#include "platform/x11/client_tree.h"
 #include "platform/x11/x11_desktop.h"
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
@@ -30,26 +31,6 @@ using platform::WindowChange;
 using platform::WindowEvent;
 using platform::WindowHandle;
 
-enum class Manager { none, openbox };
-
-void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
-
-// A private X server, with openbox on it or not, shared by the tests of one kind.
-struct Desktop {
-    XvfbServer server;
-    std::unique_ptr<Openbox> manager;
-};
-
-Desktop& desktopFor(Manager aManager) {
-    static std::map<Manager, std::unique_ptr<Desktop>> desktops;
-    auto& desktop = desktops[aManager];
-    if (!desktop) {
-        desktop = std::make_unique<Desktop>();
-        if (aManager == Manager::openbox) desktop->manager = std::make_unique<Openbox>(desktop->server.display());
-    }
-    return *desktop;
-}
-
 WindowHandle handleOf(const std::string& aWindowId) { return std::stoul(aWindowId, nullptr, 16); }
 
 // Every report of a watch over a stretch of time, taken together.
@@ -59,7 +40,7 @@ struct Seen {
     bool stopRequested = false;
 
     void add(const WatchReport& aReport) {
-        windows.insert(windows.end(), aReport.windows.begin(), aReport.windows.end());
+        windows.insert(windows.end(), aReport.windows().begin(), aReport.windows().end());
         ruleFileTouched = ruleFileTouched || aReport.ruleFileTouched;
         stopRequested = stopRequested || aReport.stopRequested;
     }
@@ -126,7 +107,7 @@ TEST_P(X11Watch, ReportsEveryChangeOfAClientsFactsAsChanged) {
         EXPECT_FALSE(seen.mentions(bystander)) << change;
     }
     // The tool's own title changes come back too; it compares titles.
-    EXPECT_EQ(fDesktop->setWindowText(handleOf(window), u"QvFromTheTool"), std::nullopt);
+    EXPECT_TRUE(fDesktop->setWindowText(handleOf(window), u"QvFromTheTool").succeeded());
     EXPECT_TRUE(expect(window, WindowChange::changed).has(window, WindowChange::changed));
 }
 
@@ -181,9 +162,21 @@ TEST_P(X11Watch, EventsXcbReadAheadDuringARequestAreNotLeftBehind) {
     ASSERT_TRUE(fDesktop->windowFacts(handleOf(fClient->window(1))));
     const auto deadline = fWatch->now() + 3s;
     const WatchReport report = fWatch->wait(deadline);
-    EXPECT_NE(std::find(report.windows.begin(), report.windows.end(),
+    EXPECT_NE(std::find(report.windows().begin(), report.windows().end(),
                         WindowEvent{handleOf(window), WindowChange::changed}),
-              report.windows.end());
+              report.windows().end());
+}
+
+// A burst longer than one drain, read into XCB's queue by a round trip: the
+// events behind it must be reported without waiting for another one.
+TEST_P(X11Watch, EventsQueuedBehindALongBurstAreNotStranded) {
+    start({"title=QvBefore\tclass=QvClass"});
+    const std::string first = fClient->open("title=QvFirst\tclass=QvClass");
+    ASSERT_EQ(fClient->send("rootnoise 30000"), "ok");
+    const std::string late = fClient->open("title=QvLate\tclass=QvClass");
+    // The server has sent everything; a round trip reads it all into XCB.
+    fDesktop->windowFacts(handleOf(first));
+    EXPECT_TRUE(expect(late, WindowChange::appeared).has(late, WindowChange::appeared));
 }
 
 TEST_P(X11Watch, TheRuleFileSavedThroughARenameIsTouchedOtherFilesAreNot) {
@@ -227,19 +220,17 @@ TEST_P(X11Watch, WithNothingHappeningTheDeadlineEndsTheWaitEmpty) {
     const auto begin = fWatch->now();
     const WatchReport report = fWatch->wait(begin + 400ms);
     const auto waited = fWatch->now() - begin;
-    EXPECT_TRUE(report.windows.empty());
+    EXPECT_TRUE(report.windows().empty());
     EXPECT_FALSE(report.ruleFileTouched);
     EXPECT_FALSE(report.stopRequested);
     EXPECT_GE(waited, 400ms);
     EXPECT_LT(waited, 1400ms);
     // A deadline already passed looks once and returns at once.
-    EXPECT_TRUE(fWatch->wait(fWatch->now() - 1s).windows.empty());
+    EXPECT_TRUE(fWatch->wait(fWatch->now() - 1s).windows().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, X11Watch, ::testing::Values(Manager::none, Manager::openbox),
-                         [](const ::testing::TestParamInfo<Manager>& anInfo) {
-                             return anInfo.param == Manager::none ? std::string("Bare") : std::string("Openbox");
-                         });
+                         [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 
 TEST(X11WatchServer, TheServerGoingAwayEndsTheWaitWithDesktopUnavailable) {
     XvfbServer server;
@@ -265,23 +256,25 @@ TEST(X11WatchCost, OnlyAReparentingDerivesTheClientsAgain) {
     TestClient client(server.display(), {"title=QvOne\tclass=QvClass", "title=QvTwo\tclass=QvClass"});
     const auto connection = platform::x11::XcbConnection::open(server.display());
     const auto atoms = platform::x11::Atoms::intern(connection.get());
-    int derivations = 0;
-    int rootChildrenLookedInto = 0;
-    // On a bare server the clients are the root's children.
-    platform::x11::X11Watch::ClientFinder finder{
-        [&] {
+    // The real tree, counting what the watch asks of it.
+    struct CountingTree final : platform::x11::ClientTree {
+        using ClientTree::ClientTree;
+        std::vector<xcb_window_t> topLevelClients() override {
             ++derivations;
-            const platform::x11::XcbReply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), connection.root()), nullptr));
-            const xcb_window_t* children = xcb_query_tree_children(tree.get());
-            return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
-        },
-        [&](xcb_window_t aRootChild) {
-            ++rootChildrenLookedInto;
-            return aRootChild;
-        }};
+            return ClientTree::topLevelClients();
+        }
+        std::vector<xcb_window_t> clientsOfRootChildren(const std::vector<xcb_window_t>& someRootChildren) override {
+            rootChildrenLookedInto += static_cast<int>(someRootChildren.size());
+            return ClientTree::clientsOfRootChildren(someRootChildren);
+        }
+        int derivations = 0;
+        int rootChildrenLookedInto = 0;
+    };
+    CountingTree tree(connection, atoms);
+    const int& derivations = tree.derivations;
+    const int& rootChildrenLookedInto = tree.rootChildrenLookedInto;
     const testing::TempDirectory directory;
-    platform::x11::X11Watch watch(connection, atoms, finder, directory.write("quelvane.ini", ""));
+    platform::x11::X11Watch watch(connection, atoms, tree, directory.write("quelvane.ini", ""));
     ASSERT_EQ(derivations, 1);
 
     for (std::size_t change = 0; change < 20; ++change) {

@@ -1,12 +1,13 @@
-// The item list of a combo-box control: lines of text, each carrying a value
-// (a window handle). Front ends show it however they show lists.
+// The item list of a combo-box control, the one part of it the catalogue
+// fills: lines of text, each carrying a value (a window handle). Front ends
+// show it however they show lists.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace unitWindowFinder {
 
 class TComboBox {
 public:
@@ -26,4 +27,4 @@ private:
     std::vector<Item> fItems;
 };
 
-}  // namespace platform
+}  // namespace unitWindowFinder

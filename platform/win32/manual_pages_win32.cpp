@@ -1,0 +1,7 @@
+#include "platform/manual_pages.h"
+
+namespace platform {
+
+bool hasManualPages() { return false; }
+
+}  // namespace platform

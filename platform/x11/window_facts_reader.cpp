@@ -1,0 +1,161 @@
+#include "platform/x11/window_facts_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/x11/property_text.h"
+
+namespace platform::x11 {
+namespace {
+
+// Property lengths asked for, in 32-bit units: enough for 255 UTF-16 units of
+// UTF-8 text, and for any list of window types or states.
+constexpr uint32_t kTextLength = 1024;
+constexpr uint32_t kListLength = 64;
+
+std::string hostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0) return {};
+    return name;
+}
+
+bool hasResourceExtension(xcb_connection_t* aConnection) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(aConnection, &xcb_res_id);
+    if (extension == nullptr || !extension->present) return false;
+    const XcbReply<xcb_res_query_version_reply_t> version(
+        xcb_res_query_version_reply(aConnection, xcb_res_query_version(aConnection, 1, 2), nullptr));
+    // Client process ids came with version 1.2.
+    return version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+}
+
+}  // namespace
+
+WindowFactsReader::WindowFactsReader(const XcbConnection& aConnection, const Atoms& someAtoms,
+                                     XlibTextConverter& aXlibText)
+    : fConnection(aConnection),
+      fAtoms(someAtoms),
+      fXlibText(aXlibText),
+      fHasResourceExtension(hasResourceExtension(aConnection.get())),
+      fHostName(hostName()) {}
+
+std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vector<xcb_window_t>& someWindows) {
+    std::vector<FirstAsk> first;
+    first.reserve(someWindows.size());
+    for (const xcb_window_t window : someWindows) first.push_back(askFirst(window));
+    std::vector<std::optional<WindowFacts>> facts;
+    facts.reserve(someWindows.size());
+    std::vector<Followup> followups(someWindows.size());
+    for (std::size_t i = 0; i < someWindows.size(); ++i) facts.push_back(takeFirst(first[i], followups[i]));
+
+    std::vector<SecondAsk> second(someWindows.size());
+    for (std::size_t i = 0; i < someWindows.size(); ++i) {
+        if (facts[i] && followups[i].any()) second[i] = askSecond(someWindows[i], followups[i]);
+    }
+    for (std::size_t i = 0; i < someWindows.size(); ++i) {
+        if (facts[i] && followups[i].any() && !takeSecond(second[i], followups[i], *facts[i])) facts[i].reset();
+    }
+    fConnection.checkAlive();
+    return facts;
+}
+
+WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
+    xcb_connection_t* connection = fConnection.get();
+    FirstAsk ask{};
+    ask.netWmName = askProperty(connection, aWindow, fAtoms.netWmName, kTextLength);
+    ask.wmClass = askProperty(connection, aWindow, XCB_ATOM_WM_CLASS, kTextLength);
+    ask.type = askProperty(connection, aWindow, fAtoms.netWmWindowType, kListLength);
+    ask.state = askProperty(connection, aWindow, fAtoms.netWmState, kListLength);
+    if (fHasResourceExtension) {
+        const xcb_res_client_id_spec_t spec{aWindow, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        ask.owner = xcb_res_query_client_ids(connection, 1, &spec);
+    }
+    return ask;
+}
+
+std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, Followup& aFollowup) {
+    xcb_connection_t* connection = fConnection.get();
+    bool gone = false;
+    const PropertyReply netWmName = collect(connection, anAsk.netWmName, gone);
+    const PropertyReply wmClass = collect(connection, anAsk.wmClass, gone);
+    const PropertyReply type = collect(connection, anAsk.type, gone);
+    const PropertyReply state = collect(connection, anAsk.state, gone);
+    const ProcessId processId = fHasResourceExtension ? ownerOf(anAsk.owner) : 0;
+    if (gone) return std::nullopt;  // destroyed while being read: nothing to catalogue
+
+    WindowFacts window;
+    // EWMH makes _NET_WM_NAME UTF8_STRING; of any other type it is passed
+    // over for WM_NAME, as window managers do.
+    if (netWmName && netWmName->type == fAtoms.utf8String && !bytesOf(netWmName).empty()) {
+        window.title = decodePropertyText(bytesOf(netWmName), PropertyEncoding::Utf8);
+    } else {
+        aFollowup.name = true;
+    }
+    window.windowClass = classOfWmClass(bytesOf(wmClass));
+    if (wmClass && wmClass->format == 8 && wmClass->bytes_after > 0) {
+        aFollowup.wmClassSize = bytesOf(wmClass).size() + wmClass->bytes_after;
+    }
+    const auto states = longsOf(state);
+    window.tool = fAtoms.isToolWindowType(longsOf(type)) ||
+                  std::find(states.begin(), states.end(), fAtoms.netWmStateSkipTaskbar) != states.end();
+    window.processId = processId;
+    aFollowup.pid = processId == 0 && !fHostName.empty();
+    return window;
+}
+
+WindowFactsReader::SecondAsk WindowFactsReader::askSecond(xcb_window_t aWindow, const Followup& aFollowup) {
+    xcb_connection_t* connection = fConnection.get();
+    SecondAsk ask{};
+    if (aFollowup.name) ask.wmName = askProperty(connection, aWindow, XCB_ATOM_WM_NAME, kTextLength);
+    if (aFollowup.wmClassSize > 0) {
+        // Asked again for the length the first reply told of.
+        const PropertyRange range = wmClassRereadRange(aFollowup.wmClassSize);
+        ask.wmClass = xcb_get_property(connection, 0, aWindow, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY,
+                                       range.offset, range.length);
+    }
+    if (aFollowup.pid) {
+        ask.pid = askProperty(connection, aWindow, fAtoms.netWmPid, 1);
+        ask.machine = askProperty(connection, aWindow, XCB_ATOM_WM_CLIENT_MACHINE, kListLength);
+    }
+    return ask;
+}
+
+bool WindowFactsReader::takeSecond(const SecondAsk& anAsk, const Followup& aFollowup, WindowFacts& someFacts) {
+    xcb_connection_t* connection = fConnection.get();
+    bool gone = false;
+    if (aFollowup.name) someFacts.title = titleOfWmName(collect(connection, anAsk.wmName, gone));
+    if (aFollowup.wmClassSize > 0) someFacts.windowClass = classOfWmClass(bytesOf(collect(connection, anAsk.wmClass, gone)));
+    if (aFollowup.pid) {
+        // _NET_WM_PID is the application's own word, and only means
+        // something on the machine that wrote it.
+        const PropertyReply pid = collect(connection, anAsk.pid, gone);
+        const PropertyReply machine = collect(connection, anAsk.machine, gone);
+        const auto pidValue = longsOf(pid);
+        const std::string_view host = bytesOf(machine).substr(0, bytesOf(machine).find('\0'));
+        if (pidValue.size() == 1 && host == fHostName) someFacts.processId = pidValue[0];
+    }
+    return !gone;
+}
+
+std::u16string WindowFactsReader::titleOfWmName(const PropertyReply& aReply) {
+    if (!aReply) return {};
+    if (aReply->type == fAtoms.compoundText) return decodeCompoundText(bytesOf(aReply), fXlibText);
+    return decodePropertyText(bytesOf(aReply),
+                              aReply->type == fAtoms.utf8String ? PropertyEncoding::Utf8 : PropertyEncoding::Latin1);
+}
+
+ProcessId WindowFactsReader::ownerOf(xcb_res_query_client_ids_cookie_t aCookie) {
+    const XcbReply<xcb_res_query_client_ids_reply_t> owner(
+        xcb_res_query_client_ids_reply(fConnection.get(), aCookie, nullptr));
+    if (!owner) return 0;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(owner.get()); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
+        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+            xcb_res_client_id_value_value_length(ids.data) >= 1) {
+            return *xcb_res_client_id_value_value(ids.data);
+        }
+    }
+    return 0;
+}
+
+}  // namespace platform::x11

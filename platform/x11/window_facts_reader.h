@@ -1,0 +1,65 @@
+// The catalogue's facts of X11 windows, read in batches: every window's
+// requests first, then every reply, so a read costs a few round trips however
+// many windows it covers. What most windows answer at once (_NET_WM_NAME,
+// WM_CLASS, the EWMH type and state, the owner from the X-Resource extension)
+// is asked of all; the fallbacks (WM_NAME, _NET_WM_PID from this host, the
+// rest of a long WM_CLASS) only of the windows that need them, in a second batch.
+#pragma once
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/x11/atoms.h"
+#include "platform/x11/property_reply.h"
+#include "platform/x11/xcb_connection.h"
+#include "platform/x11/xlib_text.h"
+
+namespace platform::x11 {
+
+class WindowFactsReader {
+public:
+    // Reads through aConnection, decoding COMPOUND_TEXT with aXlibText; both
+    // must outlive the reader.
+    WindowFactsReader(const XcbConnection& aConnection, const Atoms& someAtoms, XlibTextConverter& aXlibText);
+
+    // The facts of every window; nullopt for a window gone.
+    std::vector<std::optional<WindowFacts>> read(const std::vector<xcb_window_t>& someWindows);
+
+private:
+    struct FirstAsk {
+        xcb_get_property_cookie_t netWmName, wmClass, type, state;
+        xcb_res_query_client_ids_cookie_t owner;
+    };
+    // What the first replies left open about one window.
+    struct Followup {
+        bool name = false;               // no _NET_WM_NAME: read WM_NAME
+        bool pid = false;                // no owner known: read _NET_WM_PID and the host
+        std::size_t wmClassSize = 0;     // WM_CLASS was cut: its whole size
+        bool any() const { return name || pid || wmClassSize > 0; }
+    };
+    struct SecondAsk {
+        xcb_get_property_cookie_t wmName, pid, machine, wmClass;
+    };
+
+    FirstAsk askFirst(xcb_window_t aWindow);
+    std::optional<WindowFacts> takeFirst(const FirstAsk& anAsk, Followup& aFollowup);
+    SecondAsk askSecond(xcb_window_t aWindow, const Followup& aFollowup);
+    // Fills in what the second replies tell; false when the window went meanwhile.
+    bool takeSecond(const SecondAsk& anAsk, const Followup& aFollowup, WindowFacts& someFacts);
+    std::u16string titleOfWmName(const PropertyReply& aReply);
+    ProcessId ownerOf(xcb_res_query_client_ids_cookie_t aCookie);
+
+    const XcbConnection& fConnection;
+    const Atoms& fAtoms;
+    XlibTextConverter& fXlibText;
+    bool fHasResourceExtension = false;
+    std::string fHostName;
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,65 @@
+// How the events of one window fold together within one report, as every
+// backend hands them on.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/desktop_watch.h"
+
+namespace platform {
+namespace {
+
+using enum WindowChange;
+
+struct FoldCase {
+    const char* name;
+    std::vector<WindowChange> heard;
+    WindowChange reported;
+};
+
+class WatchReportFolds : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(WatchReportFolds, OneEventPerWindowOfTheKindThatCounts) {
+    WatchReport report;
+    for (const WindowChange change : GetParam().heard) report.add(WindowEvent{0x42, change});
+    EXPECT_EQ(report.windows(), (std::vector<WindowEvent>{{0x42, GetParam().reported}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, WatchReportFolds,
+    ::testing::Values(FoldCase{"ChangedTwice", {changed, changed}, changed},
+                      FoldCase{"AppearedThenChanged", {appeared, changed}, appeared},
+                      FoldCase{"ChangedThenAppeared", {changed, appeared}, appeared},
+                      // Its handle reused: the new window must be read.
+                      FoldCase{"ClosedThenAppeared", {closed, appeared}, appeared},
+                      FoldCase{"AppearedThenClosed", {appeared, closed}, closed},
+                      FoldCase{"ChangedThenClosed", {changed, closed}, closed},
+                      FoldCase{"ClosedThenChanged", {closed, changed}, closed},
+                      FoldCase{"ClosedAppearedChanged", {closed, appeared, changed}, appeared},
+                      FoldCase{"AppearedClosedAppeared", {appeared, closed, appeared}, appeared}),
+    [](const ::testing::TestParamInfo<FoldCase>& anInfo) { return std::string(anInfo.param.name); });
+
+TEST(WatchReport, KeepsWindowsInTheOrderTheyWereFirstHeardOf) {
+    WatchReport report;
+    for (const WindowEvent event : {WindowEvent{3, changed}, WindowEvent{1, appeared}, WindowEvent{3, closed},
+                                    WindowEvent{2, changed}, WindowEvent{1, changed}}) {
+        report.add(event);
+    }
+    EXPECT_EQ(report.windows(), (std::vector<WindowEvent>{{3, closed}, {1, appeared}, {2, changed}}));
+}
+
+TEST(WatchReport, IsEmptyOnlyWithNothingToTell) {
+    WatchReport report;
+    EXPECT_TRUE(report.empty());
+    report.ruleFileTouched = true;
+    EXPECT_FALSE(report.empty());
+    WatchReport stop;
+    stop.stopRequested = true;
+    EXPECT_FALSE(stop.empty());
+    WatchReport window;
+    window.add(WindowEvent{1, changed});
+    EXPECT_FALSE(window.empty());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,103 @@
+// The holds of the keeper's rules, on a simulated clock: one window per rule
+// and one rule per window, the application's own title worked out from what
+// is read, and the rate of set-backs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tool/window_holds.h"
+
+namespace quelvane {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = WindowHolds::Clock;
+using Window = unitWindowFinder::TLiveCatalogue::Window;
+
+Window reading(platform::WindowHandle aHandle, std::u16string aTitle) {
+    Window window;
+    window.handle = aHandle;
+    window.exeName = u"app.exe";
+    window.windowClass = u"Frame";
+    window.windowTitle = aTitle.empty() ? u"(untitled)" : aTitle;
+    window.title = std::move(aTitle);
+    return window;
+}
+
+const Clock::time_point kStart{std::chrono::hours(1)};
+
+TEST(WindowHolds, OneWindowPerRuleAndOneRulePerWindow) {
+    WindowHolds holds;
+    holds.reset(3);
+    holds.hold(0, 0x10, {u"Frame", 1}, u"Doc", u"One");
+    holds.hold(1, 0x20, {u"Frame", 1}, u"Other", u"Two");
+    EXPECT_EQ(holds.holderOf(0x10), 0u);
+    holds.hold(2, 0x10, {u"Frame", 1}, u"Doc", u"Three");  // taken from the first rule
+    EXPECT_EQ(holds.holderOf(0x10), 2u);
+    EXPECT_EQ(holds[0].window, std::nullopt);
+    holds.hold(1, 0x30, {u"Frame", 1}, u"Third", u"Two");  // the rule's earlier window is let go
+    EXPECT_FALSE(holds.isHeld(0x20));
+    holds.release(2);
+    EXPECT_FALSE(holds.isHeld(0x10));
+    EXPECT_EQ(holds.heldWindows().size(), 1u);
+}
+
+TEST(WindowHolds, WorksOutTheApplicationsOwnTitleFromWhatIsRead) {
+    struct Step {
+        std::u16string read, appTitle, written;
+        bool setBack;
+    };
+    const std::vector<Step> steps = {
+        {u"[PROD] bash", u"bash", u"[PROD] bash", false},          // its own title read back
+        {u"vim", u"vim", u"[PROD] vim", true},                     // a title of the application's own
+        {u"[PROD] vim - 1", u"vim - 1", u"[PROD] vim - 1", false},  // appended to what it was given
+        {u"* [PROD] vim - 1", u"* vim - 1", u"[PROD] * vim - 1", true},
+        {u"", u"(untitled)", u"[PROD] (untitled)", true},
+    };
+    WindowHolds holds;
+    holds.reset(1);
+    holds.hold(0, 0x10, {u"Frame", 1}, u"bash", u"[PROD] bash");
+    Clock::time_point now = kStart;
+    for (const Step& step : steps) {
+        now += 1s;
+        const std::optional<Clock::time_point> setBack = holds.titleRead(0, reading(0x10, step.read), u"[PROD] %title%", now);
+        EXPECT_EQ(holds[0].appTitle, step.appTitle) << "read " << testing::PrintToString(step.read);
+        EXPECT_EQ(holds[0].written, step.written);
+        EXPECT_EQ(setBack, step.setBack ? std::optional(now) : std::nullopt);
+        if (setBack) holds.wrote(0, now);
+    }
+}
+
+TEST(WindowHolds, SetBacksBeyondTheBurstWaitForTheLimiter) {
+    WindowHolds holds;
+    holds.reset(2);
+    holds.hold(1, 0x10, {u"Frame", 1}, u"App", u"Mine");
+    for (int i = 0; i < SetBackLimiter::kBurst; ++i) {
+        EXPECT_EQ(holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart), kStart);
+        holds.wrote(1, kStart);
+    }
+    const std::optional<Clock::time_point> later = holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(*later, kStart + SetBackLimiter::kRefill);
+    EXPECT_EQ(holds.nextSetBack(), later);
+    EXPECT_TRUE(holds.takeDue(*later - 1ms).empty());
+    EXPECT_EQ(holds.takeDue(*later), std::vector<std::size_t>{1});
+    EXPECT_EQ(holds.nextSetBack(), std::nullopt) << "taken once";
+}
+
+TEST(WindowHolds, TheApplicationsTitleIsTakenWholeUnlessItKeptTheWrittenOne) {
+    struct Case {
+        std::u16string read, previous, written;
+        std::optional<std::u16string> appTitle;
+    };
+    const std::vector<Case> cases = {
+        {u"vim", u"bash", u"[P] bash", std::nullopt},
+        {u"[P] bash!", u"bash", u"[P] bash", u"bash!"},
+        {u">[P] bash<", u"bash", u"[P] bash", u">bash<"},
+        {u"anything", u"bash", u"", std::nullopt},
+    };
+    for (const Case& each : cases) EXPECT_EQ(appTitleFrom(each.read, each.previous, each.written), each.appTitle);
+}
+
+}  // namespace
+}  // namespace quelvane

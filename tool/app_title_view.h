@@ -1,0 +1,43 @@
+// The desktop as its applications have it: a window the keeper renamed reads,
+// while it still has the keeper's title, with the title its application gave
+// it. A fresh catalogue read through it matches rules, and expands %title%,
+// with the applications' titles, never the keeper's own.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/desktop.h"
+#include "platform/desktop_watch.h"
+
+namespace quelvane {
+
+class AppTitleView final : public platform::Desktop {
+public:
+    struct Renamed {
+        std::u16string appTitle;  // as the catalogue shows it ("(untitled)" for none)
+        std::u16string written;   // the title the keeper gave it
+    };
+
+    // aDesktop must outlive the view.
+    AppTitleView(platform::Desktop& aDesktop, std::unordered_map<platform::WindowHandle, Renamed> someRenamed);
+
+    void enumerateWindows(const WindowVisitor& aVisitor) override;
+    std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override;
+    std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
+    platform::SetTitleResult setWindowText(platform::WindowHandle aHandle, const std::u16string& aText) override {
+        return fDesktop.setWindowText(aHandle, aText);
+    }
+    platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
+    std::unique_ptr<platform::DesktopWatch> watch(const std::filesystem::path& aRuleFile) override {
+        return fDesktop.watch(aRuleFile);
+    }
+
+private:
+    void asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts) const;
+
+    platform::Desktop& fDesktop;
+    std::unordered_map<platform::WindowHandle, Renamed> fRenamed;
+};
+
+}  // namespace quelvane

@@ -1,0 +1,27 @@
+// The command line read once: what the run is to do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quelvane {
+
+// A run's mode, named by its first argument in any letter case; the arguments
+// after it are not read.
+enum class ProgramMode {
+    rules,    // no argument: apply the rule file's rules once
+    list,     // /LIST
+    json,     // /JSON
+    watch,    // /WATCH
+    reload,   // /RELOAD: the running keeper reads its rule file again
+    stop,     // /STOP: the running keeper ends
+    help,     // /?, -h, --help
+    unknown,  // any other first argument
+};
+
+ProgramMode programMode(const std::vector<std::u16string>& someArguments);
+
+// Whether the mode applies the rule file, and so needs to find it.
+bool readsRuleFile(ProgramMode aMode);
+
+}  // namespace quelvane

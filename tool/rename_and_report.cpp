@@ -1,0 +1,40 @@
+#include "tool/rename_and_report.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace quelvane {
+namespace {
+
+std::u16string hexErrorCode(std::uint32_t aCode) {
+    char digits[9];
+    std::snprintf(digits, sizeof(digits), "%08X", static_cast<unsigned>(aCode));
+    return std::u16string(digits, digits + 8);
+}
+
+// "** Failed to set title - Last Error 0x" and the code in 8 hexadecimal digits.
+std::u16string setTitleFailureLine(std::uint32_t anErrorCode) {
+    return u"** Failed to set title - Last Error 0x" + hexErrorCode(anErrorCode);
+}
+
+bool isStill(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const WindowIdentity& anIdentity) {
+    const std::optional<platform::WindowFacts> facts = aDesktop.windowFacts(aWindow);
+    return facts && facts->windowClass == anIdentity.windowClass && facts->processId == anIdentity.processId;
+}
+
+}  // namespace
+
+std::u16string processingLine(const std::u16string& aSection) { return u"Processing " + aSection; }
+
+platform::SetTitleResult renameAndReport(const std::u16string& aSection, platform::WindowHandle aWindow,
+                                         const std::u16string& aTitle, const WindowIdentity* anIdentity,
+                                         platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    anOutput.writeLine(processingLine(aSection));
+    const platform::SetTitleResult result = anIdentity == nullptr || isStill(aDesktop, aWindow, *anIdentity)
+                                                ? aDesktop.setWindowText(aWindow, aTitle)
+                                                : aDesktop.windowGone();
+    anOutput.writeLine(result.succeeded() ? std::u16string(u"-- Success") : setTitleFailureLine(result.errorCode()));
+    return result;
+}
+
+}  // namespace quelvane
