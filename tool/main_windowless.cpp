@@ -25,7 +25,6 @@
 #include "tool/keeper_status.h"
 #include "tool/program.h"
 #include "tool/rule_file_location.h"
-#include "window_catalogue/ascii_text.h"
 
 namespace {
 
@@ -83,7 +82,8 @@ int keepTitles() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::vector<std::u16string> arguments = platform::commandLineArguments(__argc, __wargv);
-    if (quelvane::asksForHelp(arguments)) {
+    const quelvane::ProgramMode mode = quelvane::programMode(arguments);
+    if (mode == quelvane::ProgramMode::help) {
         std::u16string help = joined({std::u16string(quelvane::kBanner)});
         try {
             help += joined(quelvane::helpLines(quelvane::locateRuleFile(platform::executablePath().parent_path())));
@@ -93,8 +93,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         showMessage(help, MB_ICONINFORMATION);
         return 0;
     }
-    const std::u16string option = arguments.empty() ? u"" : unitWindowFinder::asciiUpperCase(arguments.front());
-    if (!option.empty() && option != u"/WATCH") {
+    if (mode != quelvane::ProgramMode::rules && mode != quelvane::ProgramMode::watch) {
         showMessage(u"quelvanew.exe keeps titles without a console: start it with no option or /WATCH.\n"
                     u"For " + arguments.front() + u" use quelvane.exe, in a console.",
                     MB_ICONWARNING);
