@@ -18,6 +18,10 @@ usage: x11_watch_bench.py BENCHMARK --quelvane PATH --client PATH [--windows N]
             100, 1,000 and 5,000 windows side by side; and 99 changes, one
             per window, on 100 and 5,000
   memory    quelvane's VmRSS and VmHWM watching 100 and 5,000 windows
+  flood     a second client creates and destroys windows as fast as it can
+            for --seconds (default 10) while the held window's title is reset
+            every 200-300 ms: quelvane's VmHWM before and after, and the
+            set-backs' times as in reaction
 
 Prints the rows of its Markdown table; bench/sections.md has the rest. Every
 step has a time limit; nothing waits forever.
@@ -281,12 +285,34 @@ def memory(args):
         print(f"| {windows:,} | {status['VmRSS'] / 1024:.1f} MiB | {status['VmHWM'] / 1024:.1f} MiB |")
 
 
+def flood(args):
+    seconds = args.seconds or 10
+    rounds = int(seconds * 4)  # a reset every 200-300 ms
+    with Session(args, args.windows or 1) as session:
+        session.await_lines(4)
+        time.sleep(0.5)
+        _, _, before = proc_figures(session.quelvane.pid)
+        churn = LineChild([args.client, "--churn"], session.env)
+        session.children.append(churn)
+        if churn.read_line() != "ready":
+            raise RuntimeError("the churning client did not start")
+        answer = session.client.send(f"react {session.held} {HELD} {rounds} 200 300", seconds * 10 + 60)
+        _, _, during = proc_figures(session.quelvane.pid)
+        churn.stop()
+        values, lost = timings(answer, "react")
+    worst = ms(max(values)) if values else "-"
+    middle = ms(percentile(values, 0.5)) if values else "-"
+    print(f"| {seconds} s | {before['VmHWM'] / 1024:.1f} MiB | {during['VmRSS'] / 1024:.1f} MiB "
+          f"| {during['VmHWM'] / 1024:.1f} MiB | {rounds} | {middle} | {worst} | {lost} |")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("benchmark", choices=["reaction", "appear", "idle", "scale", "memory"])
+    parser.add_argument("benchmark", choices=["reaction", "appear", "idle", "scale", "memory", "flood"])
     parser.add_argument("--quelvane", required=True)
     parser.add_argument("--client", required=True)
     parser.add_argument("--windows", type=int, default=0)
+    parser.add_argument("--seconds", type=int, default=0)
     args = parser.parse_args()
     globals()[args.benchmark](args)
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +34,9 @@ class DesktopWatch;
 // Window texts are read through a buffer of this many UTF-16 units, so at
 // most kWindowTextBuffer - 1 of them are kept.
 inline constexpr std::size_t kWindowTextBuffer = 256;
+
+// The most of a title wholeTitle reads.
+inline constexpr std::size_t kLongestWholeTitle = 32767;
 
 // What a read keeps of aText: at most kWindowTextBuffer - 1 units, never a
 // character cut in two (a surrogate pair across the limit is left out whole;
@@ -103,6 +107,15 @@ public:
     // The facts of one window now; nullopt when it is gone.
     virtual std::optional<WindowFacts> windowFacts(WindowHandle aHandle) = 0;
 
+    // The window's whole title, not only what the text buffer holds (up to
+    // kLongestWholeTitle units: a hostile window's huge title is never held
+    // whole); nullopt when it is gone. For a title that fills the buffer,
+    // which may have been cut.
+    virtual std::optional<std::u16string> wholeTitle(WindowHandle aHandle) {
+        const std::optional<WindowFacts> facts = windowFacts(aHandle);
+        return facts ? std::optional<std::u16string>(facts->title) : std::nullopt;
+    }
+
     // The system's processes now; nullptr when no snapshot can be taken.
     virtual std::unique_ptr<ProcessSnapshot> snapshotProcesses() = 0;
 
@@ -113,9 +126,10 @@ public:
     // finds so before asking.
     virtual SetTitleResult windowGone() const = 0;
 
-    // Starts listening to the desktop's changes, to the directory that holds
-    // aRuleFile and to the requests to stop (signals, console control).
-    virtual std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) = 0;
+    // Starts listening to the desktop's changes, to every place a rule file
+    // may be (the directories that hold someRuleFiles, also ones not made
+    // yet) and to the requests to stop (signals, console control).
+    virtual std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) = 0;
 };
 
 }  // namespace platform

@@ -51,6 +51,11 @@ inline std::error_code make_error_code(IniFileError anError) noexcept {
 // when it cannot be read: with the system's reason, or an IniFileError.
 std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath);
 
+// The bytes of the file at aPath, opened and checked as openIniFile does: for
+// telling whether a rule file has changed when its size and time look the
+// same (time stamps may be as coarse as seconds). Throws as openIniFile does.
+std::string readIniFileBytes(const std::filesystem::path& aPath);
+
 }  // namespace platform
 
 template <>

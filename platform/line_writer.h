@@ -42,7 +42,10 @@ public:
     void writeUtf8(std::string_view aBytes) override;
 
 private:
+    void writeAll(std::string_view someBytes);
+
     bool fMissing;
+    bool fStopped = false;  // a stop came while the output took nothing: the rest is let go
 };
 
 }  // namespace platform

@@ -30,7 +30,8 @@ void AppTitleView::asTheApplicationHasIt(platform::WindowHandle aHandle, platfor
     const auto renamed = fRenamed.find(aHandle);
     if (renamed == fRenamed.end() || someFacts.title != platform::keptByRead(renamed->second.written)) return;
     const std::u16string& appTitle = renamed->second.appTitle;
-    someFacts.title = appTitle == unitWindowFinder::kUntitled ? std::u16string() : std::u16string(platform::keptByRead(appTitle));
+    someFacts.title =
+        appTitle == unitWindowFinder::kUntitled ? std::u16string() : std::u16string(platform::keptByRead(appTitle));
 }
 
 }  // namespace quelvane

@@ -29,8 +29,8 @@ public:
         return fDesktop.setWindowText(aHandle, aText);
     }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
-    std::unique_ptr<platform::DesktopWatch> watch(const std::filesystem::path& aRuleFile) override {
-        return fDesktop.watch(aRuleFile);
+    std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {
+        return fDesktop.watch(someRuleFiles);
     }
 
 private:

@@ -2,6 +2,9 @@
 
 #include "platform/file_system.h"
 #include "platform/manual_pages.h"
+#include "platform/text_encoding.h"
+#include "tool/display_text.h"
+#include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
 namespace {
@@ -63,7 +66,8 @@ std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
                                              ? u"Rule file:"
                                              : u"Rule file, the first of these that exists:"};
     for (std::size_t i = 0; i < aRuleFile.candidates.size(); ++i) {
-        ruleFile.push_back(u"  " + platform::displayPath(aRuleFile.candidates[i]) +
+        // A path is the system's bytes: shown as /LIST shows window texts, one line whatever it holds.
+        ruleFile.push_back(u"  " + displayText(platform::displayPath(aRuleFile.candidates[i])) +
                            (aRuleFile.found == i ? u" - used" : u" - not found"));
     }
     return helpAround(ruleFile);

@@ -9,6 +9,7 @@
 #include "tool/help.h"
 #include "tool/placeholder_format.h"
 #include "tool/rule_file.h"
+#include "tool/rule_file_location.h"
 #include "tool/rule_processing.h"
 #include "tool/watch_mode.h"
 #include "tool/window_list_json.h"
@@ -34,13 +35,14 @@ void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutpu
 // the "** " line that says why it cannot be.
 struct RuleFileChoice {
     std::optional<std::filesystem::path> path;
+    std::filesystem::path applicationDirectory;  // where it was looked for first
     std::u16string problem;
 };
 
 RuleFileChoice chooseRuleFile(const ExecutablePathSource& anExecutablePath) {
     const ApplicationDirectory directory = findApplicationDirectory(anExecutablePath);
-    if (!directory.path) return {std::nullopt, u"** Could not find the application directory - " + directory.whyUnknown};
-    return {ruleFilePath(*directory.path), u""};
+    if (!directory.path) return {std::nullopt, {}, u"** Could not find the application directory - " + directory.whyUnknown};
+    return {ruleFilePath(*directory.path), *directory.path, u""};
 }
 
 // The run once the desktop is open.
@@ -50,7 +52,10 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
     // Listening starts before the catalogue is read, so that no change
     // between the two goes unseen.
     std::unique_ptr<platform::DesktopWatch> watch;
-    if (aMode == ProgramMode::watch && ruleFile.path) watch = aDesktop.watch(*ruleFile.path);
+    if (aMode == ProgramMode::watch && ruleFile.path) {
+        // Every place a rule file is looked for: one made later takes over.
+        watch = aDesktop.watch(locateRuleFile(ruleFile.applicationDirectory).candidates);
+    }
     TWindowFinder finder(aDesktop);
     finder.loadWindowList();
 
@@ -63,7 +68,7 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             processRules(*ruleFile.path, finder, aDesktop, anOutput);
             return 0;
         case ProgramMode::watch:
-            return runWatch(*ruleFile.path, finder, aDesktop, *watch, anOutput);
+            return runWatch(ruleFile.applicationDirectory, finder, aDesktop, *watch, anOutput);
         case ProgramMode::list:
             writeWindowList(finder, anOutput);
             return 0;

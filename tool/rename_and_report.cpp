@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "tool/title_placeholders.h"
+
 namespace quelvane {
 namespace {
 
@@ -23,6 +25,15 @@ bool isStill(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const 
 }
 
 }  // namespace
+
+std::u16string placeholderTitle(platform::Desktop& aDesktop, platform::WindowHandle aWindow,
+                                std::u16string_view aPattern, const std::u16string& aShownTitle) {
+    // A cut title is kWindowTextBuffer - 1 units long, or one fewer when a
+    // character across the limit was left out.
+    if (aShownTitle.size() + 2 < platform::kWindowTextBuffer || !expandsTitle(aPattern)) return aShownTitle;
+    const std::optional<std::u16string> whole = aDesktop.wholeTitle(aWindow);
+    return whole && whole->size() > aShownTitle.size() ? *whole : aShownTitle;
+}
 
 std::u16string processingLine(const std::u16string& aSection) { return u"Processing " + aSection; }
 

@@ -17,6 +17,13 @@ struct WindowIdentity {
     bool operator==(const WindowIdentity&) const = default;
 };
 
+// The title %title% in aPattern stands for: aShownTitle, the window's title
+// as the catalogue shows it, or, when that fills what a read can hold and so
+// may have been cut, the window's whole title, read again: a title is never
+// written back cut as if that were all of it.
+std::u16string placeholderTitle(platform::Desktop& aDesktop, platform::WindowHandle aWindow,
+                                std::u16string_view aPattern, const std::u16string& aShownTitle);
+
 // "Processing " and the section name: the first line of every section.
 std::u16string processingLine(const std::u16string& aSection);
 

@@ -1,11 +1,19 @@
 #include "tool/rule_file_monitor.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <system_error>
 #include <utility>
+
+#include "platform/ini_file.h"
 
 namespace quelvane {
 
-RuleFileMonitor::RuleFileMonitor(std::filesystem::path aRuleFile) : fRuleFile(std::move(aRuleFile)) {}
+RuleFileMonitor::RuleFileMonitor(std::filesystem::path aRuleFile)
+    : RuleFileMonitor([aRuleFile = std::move(aRuleFile)] { return aRuleFile; }) {}
+
+RuleFileMonitor::RuleFileMonitor(Locator aLocator) : fLocator(std::move(aLocator)) { fRead.path = fLocator(); }
 
 void RuleFileMonitor::markRead() { fRead = signatureNow(); }
 
@@ -29,16 +37,24 @@ bool RuleFileMonitor::dueAndChanged(Clock::time_point aNow) {
     return now != fRead;
 }
 
-// Only looked at, never opened: a FIFO or device in its place cannot block.
+// Only a regular file is opened, and the same way as for reading its rules:
+// a FIFO or device in its place cannot block.
 RuleFileMonitor::Signature RuleFileMonitor::signatureNow() const {
     Signature signature;
+    signature.path = fLocator();
+    const std::filesystem::path& file = signature.path;
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(fRuleFile, error);
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
     // A directory of that name is no rule file, as nothing there is.
     signature.type = std::filesystem::is_directory(status) ? std::filesystem::file_type::not_found : status.type();
     if (error || !std::filesystem::is_regular_file(status)) return signature;
-    signature.written = std::filesystem::last_write_time(fRuleFile, error);
-    signature.size = std::filesystem::file_size(fRuleFile, error);
+    signature.written = std::filesystem::last_write_time(file, error);
+    signature.size = std::filesystem::file_size(file, error);
+    try {
+        signature.content = std::hash<std::string>{}(platform::readIniFileBytes(file));
+    } catch (const std::system_error&) {
+        // Unreadable now: its type, time and size tell what can be told.
+    }
     return signature;
 }
 

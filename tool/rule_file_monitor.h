@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "platform/desktop_watch.h"
@@ -22,11 +23,17 @@ public:
     // directory is.
     static constexpr Clock::duration kLongestDelay = std::chrono::seconds(1);
 
+    // Where the rule file is now: the same place, or one decided again each
+    // time (a file appearing in a place looked at first takes over).
+    using Locator = std::function<std::filesystem::path()>;
+
     explicit RuleFileMonitor(std::filesystem::path aRuleFile);
+    explicit RuleFileMonitor(Locator aLocator);
 
-    const std::filesystem::path& path() const { return fRuleFile; }
+    // The rule file the rules were last read from.
+    const std::filesystem::path& path() const { return fRead.path; }
 
-    // The rules are being read from the file as it is now.
+    // The rules are being read from the rule file as it is now; path() is that file.
     void markRead();
 
     // Something in the rule file's directory changed at aNow. Only the first
@@ -44,18 +51,19 @@ public:
     bool dueAndChanged(Clock::time_point aNow);
 
 private:
-    // What the file system says of the rule file without opening it: enough
-    // to tell a write, and a save from an unrelated change in its directory
-    // (Windows reports those too).
+    // What the rule file is now: enough to tell a write, and a save from an
+    // unrelated change in its directory (Windows reports those too).
     struct Signature {
+        std::filesystem::path path;
         std::filesystem::file_type type = std::filesystem::file_type::not_found;
         std::filesystem::file_time_type written{};
         std::uintmax_t size = 0;
+        std::size_t content = 0;  // a hash of the bytes: time stamps may be as coarse as seconds
         bool operator==(const Signature&) const = default;
     };
     Signature signatureNow() const;
 
-    std::filesystem::path fRuleFile;
+    Locator fLocator;
     Signature fRead;
     Signature fLastLook;
     Clock::time_point fFirstChange{};

@@ -29,15 +29,16 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
                                                                : u"** Could not find window for this section");
         return outcome;
     }
-    const std::u16string newTitle =
-        expandTitle(rule.newTitle, window->windowTitle(), window->exeName(), window->windowClass());
+    const std::u16string appTitle =
+        placeholderTitle(aDesktop, window->currentHandle(), rule.newTitle, window->windowTitle());
+    const std::u16string newTitle = expandTitle(rule.newTitle, appTitle, window->exeName(), window->windowClass());
     // The catalogue is a moment ago: the handle must still name the window it saw.
     const WindowIdentity identity{window->windowClass(), window->processId()};
     const platform::SetTitleResult result =
         renameAndReport(rule.section, window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
     if (result.succeeded()) {
         outcome.renamed = window->currentHandle();
-        outcome.appTitle = window->windowTitle();
+        outcome.appTitle = appTitle;
         outcome.written = newTitle;
         outcome.identity = identity;
     } else if (!result.windowGone()) {

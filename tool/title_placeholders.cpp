@@ -40,4 +40,8 @@ std::u16string expandTitle(std::u16string_view aPattern, std::u16string_view aTi
     return result;
 }
 
+bool expandsTitle(std::u16string_view aPattern) {
+    return expandTitle(aPattern, u"a", u"", u"") != expandTitle(aPattern, u"b", u"", u"");
+}
+
 }  // namespace quelvane

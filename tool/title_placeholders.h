@@ -13,4 +13,7 @@ namespace quelvane {
 std::u16string expandTitle(std::u16string_view aPattern, std::u16string_view aTitle, std::u16string_view anExeName,
                            std::u16string_view aClass);
 
+// aPattern holds %title%.
+bool expandsTitle(std::u16string_view aPattern);
+
 }  // namespace quelvane

@@ -27,9 +27,13 @@ using unitWindowFinder::TLiveCatalogue;
 // back, the rules that hold nothing looking again, the rule file read again.
 class WatchSession {
 public:
-    WatchSession(const std::filesystem::path& aRuleFile, platform::Desktop& aDesktop, platform::DesktopWatch& aWatch,
-                 platform::LineWriter& anOutput)
-        : fRuleFile(aRuleFile), fDesktop(aDesktop), fWatch(aWatch), fOutput(anOutput), fCatalogue(aDesktop) {}
+    WatchSession(const std::filesystem::path& anApplicationDirectory, platform::Desktop& aDesktop,
+                 platform::DesktopWatch& aWatch, platform::LineWriter& anOutput)
+        : fRuleFile([anApplicationDirectory] { return ruleFilePath(anApplicationDirectory); }),
+          fDesktop(aDesktop),
+          fWatch(aWatch),
+          fOutput(anOutput),
+          fCatalogue(aDesktop) {}
 
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
         fRuleFile.markRead();
@@ -133,20 +137,65 @@ private:
                 continue;
             }
             const std::optional<Clock::time_point> setBackAt =
-                fHolds.titleRead(*rule, *window, fRules[*rule].newTitle, fWatch.now());
+                fHolds.titleRead(*rule, *window, fRules[*rule].newTitle, fWatch.now(), wholeTitleOf(*window, *rule));
+            if (!stillMatches(*rule, *window)) {
+                letGo(*rule, *window);
+                lostWindow.push_back(*rule);
+                continue;
+            }
             if (setBackAt && *setBackAt <= fWatch.now()) setBack(*rule);
         }
         retryUnheldRules(candidates, lostWindow);
     }
 
+    // What aRule's %title% stands for when aWindow's title is all its application's.
+    WindowHolds::WholeTitle wholeTitleOf(const TLiveCatalogue::Window& aWindow, std::size_t aRule) {
+        return [this, &aWindow, aRule] {
+            return placeholderTitle(fDesktop, aWindow.handle, fRules[aRule].newTitle, aWindow.windowTitle);
+        };
+    }
+
+    // A rule with a wildcard title follows the match: it holds a window only
+    // while its application's own title matches. An exact title is a name
+    // the rule keeps, whatever the application sets later.
+    bool stillMatches(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
+        const unitWindowFinder::TWindowCriteria& criteria = fRules[aRule].criteria;
+        if (criteria.mode != unitWindowFinder::TMatchMode::wildcard || criteria.windowTitle.empty()) return true;
+        return unitWindowFinder::TCriteriaMatcher(criteria).matches(aWindow.exeName, fHolds[aRule].appTitle,
+                                                                    aWindow.windowClass);
+    }
+
+    // The window goes back to its application's own title, unheld.
+    void letGo(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
+        const WindowHandle handle = aWindow.handle;
+        const std::u16string appTitle =
+            fHolds[aRule].appTitle == unitWindowFinder::kUntitled ? std::u16string() : fHolds[aRule].appTitle;
+        fHolds.release(aRule);
+        fHolds.forget(handle);
+        if (aWindow.title == platform::keptByRead(appTitle)) return;
+        if (fDesktop.setWindowText(handle, appTitle).succeeded()) fCatalogue.refresh(handle);
+    }
+
     void setBack(std::size_t aRule) {
         const WindowHolds::Hold& hold = fHolds[aRule];
         const WindowHandle handle = *hold.window;
+        // Read again just before writing: a title its application set since
+        // the last read is taken into account, not lost under the keeper's,
+        // and a window that is no longer the one held is left alone.
+        const bool changedSince = !fCatalogue.refresh(handle).empty();
         const TLiveCatalogue::Window* window = fCatalogue.find(handle);
-        if (window == nullptr || fHolds.readsAsWritten(*window, aRule)) return;
+        if (window == nullptr || !(identityOf(*window) == hold.identity)) {
+            fHolds.release(aRule);
+            retryUnheldRules({}, {aRule});
+            return;
+        }
+        const bool differs = changedSince
+                                 ? fHolds.titleSeen(aRule, *window, fRules[aRule].newTitle, wholeTitleOf(*window, aRule))
+                                 : !fHolds.readsAsWritten(*window, aRule);
+        if (!differs) return;
         fHolds.wrote(aRule, fWatch.now());
         const platform::SetTitleResult result =
-            renameAndReport(fRules[aRule].section, handle, hold.written, &hold.identity, fDesktop, fOutput);
+            renameAndReport(fRules[aRule].section, handle, hold.written, nullptr, fDesktop, fOutput);
         if (result.succeeded()) {
             fCatalogue.refresh(handle);
             return;
@@ -223,6 +272,7 @@ private:
             const std::vector<WindowHandle> affected = fCatalogue.refresh(*held);
             if (fCatalogue.find(*held) != nullptr) continue;
             fHolds.release(rule);
+            fHolds.forget(*held);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
                 if (isFree(handle)) someCandidates.push_back(handle);
@@ -238,7 +288,8 @@ private:
         const WindowHolds::Renamed* before = fHolds.renamedBefore(handle);
         const bool ours = before != nullptr && before->identity == identity &&
                           aWindow.title == platform::keptByRead(before->written);
-        std::u16string appTitle = ours ? before->appTitle : aWindow.windowTitle;
+        std::u16string appTitle =
+            ours ? before->appTitle : placeholderTitle(fDesktop, handle, fRules[aRule].newTitle, aWindow.windowTitle);
         std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
         if (ours && aWindow.title == platform::keptByRead(newTitle)) {
             // Taken back as it is: nothing to write.
@@ -322,9 +373,9 @@ private:
 
 }  // namespace
 
-int runWatch(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
+int runWatch(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
              platform::Desktop& aDesktop, platform::DesktopWatch& aWatch, platform::LineWriter& anOutput) {
-    return WatchSession(aRuleFile, aDesktop, aWatch, anOutput).run(aFinder);
+    return WatchSession(anApplicationDirectory, aDesktop, aWatch, anOutput).run(aFinder);
 }
 
 }  // namespace quelvane

@@ -13,12 +13,13 @@
 
 namespace quelvane {
 
-// Runs the watch on aDesktop with the rule file aRuleFile: the first pass on
-// aFinder's catalogue, which must have been loaded after aWatch started, then
-// the desktop's events. Returns the exit status when a stop is requested; a
-// failed write throws std::system_error, a lost desktop
-// platform::DesktopUnavailable.
-int runWatch(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
+// Runs the watch on aDesktop with the rule file of the executable in
+// anApplicationDirectory, looked for again at every change of the places it
+// may be (aWatch must watch them all): the first pass on aFinder's catalogue,
+// which must have been loaded after aWatch started, then the desktop's
+// events. Returns the exit status when a stop is requested; a failed write
+// throws std::system_error, a lost desktop platform::DesktopUnavailable.
+int runWatch(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
              platform::Desktop& aDesktop, platform::DesktopWatch& aWatch, platform::LineWriter& anOutput);
 
 }  // namespace quelvane

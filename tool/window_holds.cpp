@@ -82,17 +82,24 @@ std::optional<std::size_t> WindowHolds::holderOf(platform::WindowHandle aWindow)
     return holder->second;
 }
 
-std::optional<WindowHolds::Clock::time_point> WindowHolds::titleRead(
-    std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern,
-    Clock::time_point aNow) {
+bool WindowHolds::titleSeen(std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+                            std::u16string_view aPattern, const WholeTitle& aWholeTitle) {
     Hold& hold = fHolds[aRule];
-    if (readsAsWritten(aWindow, aRule)) return std::nullopt;  // this rule's own title, or nothing new
+    if (readsAsWritten(aWindow, aRule)) return false;  // this rule's own title, or nothing new
     // The application may have set a title of its own: work out the title it
     // meant, so that what this rule wrote never feeds into the next title.
-    hold.appTitle = appTitleFrom(aWindow.title, hold.appTitle, hold.written).value_or(aWindow.windowTitle);
+    std::optional<std::u16string> appTitle = appTitleFrom(aWindow.title, hold.appTitle, hold.written);
+    hold.appTitle = appTitle ? std::move(*appTitle) : aWholeTitle();
     hold.written = expandTitle(aPattern, hold.appTitle, aWindow.exeName, aWindow.windowClass);
     remember(hold);
-    if (readsAsWritten(aWindow, aRule)) return std::nullopt;
+    return !readsAsWritten(aWindow, aRule);
+}
+
+std::optional<WindowHolds::Clock::time_point> WindowHolds::titleRead(
+    std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern,
+    Clock::time_point aNow, const WholeTitle& aWholeTitle) {
+    if (!titleSeen(aRule, aWindow, aPattern, aWholeTitle)) return std::nullopt;
+    Hold& hold = fHolds[aRule];
     const Clock::time_point allowed = hold.limiter.nextAllowed(aNow);
     if (allowed > aNow) hold.setBackAt = allowed;
     return allowed;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +54,17 @@ public:
     // aRule's window reads as aWindow now, and aPattern is the rule's new
     // title. Returns when to set the rule's title back: at aNow, later (the
     // rate limit), or nullopt when the window has it.
-    std::optional<Clock::time_point> titleRead(std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
-                                               std::u16string_view aPattern, Clock::time_point aNow);
+    // aWholeTitle gives the window's whole title when it is all its
+    // application's (see placeholderTitle).
+    using WholeTitle = std::function<std::u16string()>;
+    std::optional<Clock::time_point> titleRead(std::size_t aRule,
+                                               const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+                                               std::u16string_view aPattern, Clock::time_point aNow,
+                                               const WholeTitle& aWholeTitle);
+    // The first half of titleRead, without the rate limit: true when the
+    // window does not read as the title aRule gives it now.
+    bool titleSeen(std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+                   std::u16string_view aPattern, const WholeTitle& aWholeTitle);
 
     // aWindow reads as the title aRule gives it: as a read gives a title back,
     // which keeps only so much of a long one.

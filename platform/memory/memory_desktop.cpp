@@ -78,6 +78,10 @@ void MemoryDesktop::setKindByApp(WindowHandle aHandle, WindowKind aKind) {
     raise(aHandle, WindowChange::changed);
 }
 
+void MemoryDesktop::changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle) {
+    windowRef(aHandle).titleAfterNextRead = std::move(aTitle);
+}
+
 void MemoryDesktop::fightBack(WindowHandle aHandle, std::u16string aTitle) {
     windowRef(aHandle).fightsWith = std::move(aTitle);
 }
@@ -148,10 +152,18 @@ MemoryDesktop::Window* MemoryDesktop::readWindow(WindowHandle aHandle) {
 
 std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     ++fFactReads;
+    Window* found = readWindow(aHandle);
+    if (found == nullptr) return std::nullopt;
+    WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
+                      throughTextBuffer(found->spec.className), found->spec.processId};
+    if (found->titleAfterNextRead) setTitleByApp(aHandle, *std::exchange(found->titleAfterNextRead, std::nullopt));
+    return facts;
+}
+
+std::optional<std::u16string> MemoryDesktop::wholeTitle(WindowHandle aHandle) {
     const Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
-    return WindowFacts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
-                       throughTextBuffer(found->spec.className), found->spec.processId};
+    return found->spec.title.substr(0, kLongestWholeTitle);
 }
 
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
@@ -173,9 +185,9 @@ SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16
     return SetTitleResult::ok();
 }
 
-std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::filesystem::path& aRuleFile) {
+std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {
     if (fWatching) throw std::logic_error("the in-memory desktop is already watched");
-    fWatchedRuleFile = aRuleFile;
+    fWatchedRuleFiles = someRuleFiles;
     fPending = WatchReport{};
     return std::make_unique<Watch>(*this);
 }

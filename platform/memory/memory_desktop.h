@@ -48,6 +48,7 @@ public:
         bool hung = false;                         // its thread no longer answers
         std::optional<int> readsBeforeVanishing;   // set: it is destroyed while being read
         std::optional<std::u16string> fightsWith;  // set: it puts this title back after every change
+        std::optional<std::u16string> titleAfterNextRead;
         int titleChanges = 0;                      // titles set through setWindowText
     };
 
@@ -67,6 +68,9 @@ public:
     void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
     void setClassByApp(WindowHandle aHandle, std::u16string aClass);
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
+    // The application sets aTitle right after the next read of its window, as
+    // if it changed its title while another program was reading it.
+    void changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle);
     // From now on the application answers every title set from outside with aTitle, at once.
     void fightBack(WindowHandle aHandle, std::u16string aTitle);
 
@@ -85,8 +89,8 @@ public:
     // deadline is pending, the watch reports a request to stop.
     void at(Clock::duration anOffset, std::function<void()> anAction);
     void touchRuleFile() { fPending.ruleFileTouched = true; }
-    // The rule file the last watch was started for.
-    const std::filesystem::path& watchedRuleFile() const { return fWatchedRuleFile; }
+    // The rule files the last watch was started for.
+    const std::vector<std::filesystem::path>& watchedRuleFiles() const { return fWatchedRuleFiles; }
     void requestStop() { fPending.stopRequested = true; }
     // As /RELOAD or SIGHUP, and the menu's Pause (true) and Resume (false).
     void requestReload() { fPending.reloadRequested = true; }
@@ -105,10 +109,11 @@ public:
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
+    std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     SetTitleResult windowGone() const override { return SetTitleResult::gone(kErrorInvalidWindowHandle); }
-    std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
+    std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 
 private:
     class Watch;
@@ -140,7 +145,7 @@ private:
     Clock::time_point fNow = fStart;
     std::vector<TimedAction> fTimeline;  // in time order; equal times keep the order they were given
     bool fWatching = false;
-    std::filesystem::path fWatchedRuleFile;
+    std::vector<std::filesystem::path> fWatchedRuleFiles;
     WatchReport fPending;
 };
 

@@ -8,11 +8,17 @@
 
 namespace platform::posix {
 
+// aWhat as a literal where it can be: no string is then built in the
+// caller's frame on the way out.
+[[noreturn]] inline void throwError(int anError, const char* aWhat) {
+    throw std::system_error(anError, std::generic_category(), aWhat);
+}
 [[noreturn]] inline void throwError(int anError, const std::string& aWhat) {
     throw std::system_error(anError, std::generic_category(), aWhat);
 }
 
 // Call right after the failed function, before anything can change errno.
+[[noreturn]] inline void throwErrno(const char* aWhat) { throwError(errno, aWhat); }
 [[noreturn]] inline void throwErrno(const std::string& aWhat) { throwError(errno, aWhat); }
 
 // aCall() again for as long as it fails with EINTR; its last result otherwise.

@@ -49,6 +49,8 @@ std::string readRegularFile(const std::filesystem::path& aPath) {
 
 }  // namespace
 
+std::string readIniFileBytes(const std::filesystem::path& aPath) { return readRegularFile(aPath); }
+
 std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
     std::u16string text;
     {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/posix/errno_error.h"
+#include "platform/posix/stop_request.h"
 
 namespace platform::posix {
 namespace {
@@ -32,13 +33,26 @@ StopSignals::StopSignals() {
         pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
         throwError(signalfdError, "signalfd");
     }
+    setStopRequestDescriptor(fDescriptor.get());
 }
 
 StopSignals::~StopSignals() {
-    // Read, not left pending: unblocking would otherwise deliver them now.
+    setStopRequestDescriptor(-1);
     takePending();
     fDescriptor = UniqueFd();
+    // Ignoring a signal discards it if it is pending: one that came after
+    // the last read is not delivered when the mask is restored.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    // SIGHUP too: its default action would end the process.
+    constexpr int kCount = 3;
+    struct sigaction previous[kCount] {};
+    const int signals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < kCount; ++i) sigaction(signals[i], &ignore, &previous[i]);
     pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
+    if (fStopTaken) return;  // ending on request: they stay ignored
+    for (int i = 0; i < kCount; ++i) sigaction(signals[i], &previous[i], nullptr);
 }
 
 StopSignals::Pending StopSignals::takePending() {
@@ -47,6 +61,7 @@ StopSignals::Pending StopSignals::takePending() {
     while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
         (info.ssi_signo == SIGHUP ? pending.reload : pending.stop) = true;
     }
+    fStopTaken = fStopTaken || pending.stop;
     return pending;
 }
 

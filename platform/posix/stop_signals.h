@@ -1,8 +1,14 @@
 // SIGINT and SIGTERM, and SIGHUP (read the rule file again, as daemons do),
 // as a descriptor to wait on: while the object lives they
 // are blocked for the calling thread, so they no longer end the process but
-// queue up to be read. The tool is single-threaded; in a program with more
+// queue up to be read, and the descriptor is the stop request descriptor
+// (stop_request.h). The tool is single-threaded; in a program with more
 // threads, every thread must block them too.
+//
+// When it goes, a stop that came after the last read neither ends the process
+// by the signal nor is delivered: the signals are ignored while the mask is
+// restored. Once a stop has been taken they stay ignored: the process is
+// ending on request, and a second request must not cut that short.
 #pragma once
 
 #include <signal.h>
@@ -31,6 +37,7 @@ public:
 private:
     sigset_t fPreviousMask{};
     UniqueFd fDescriptor;
+    bool fStopTaken = false;
 };
 
 }  // namespace platform::posix

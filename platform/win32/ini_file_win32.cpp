@@ -49,6 +49,25 @@ private:
     std::wstring fPath;
 };
 
+// Opens the file at aPath for reading, once it is known to be a regular file
+// of at most kIniFileSizeLimit bytes; anOutSize gets its size.
+win32::UniqueHandle openCheckedFile(const std::wstring& aPath, std::uint64_t& anOutSize) {
+    win32::UniqueHandle file(CreateFileW(aPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) win32::throwLastError("CreateFileW");
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) throw std::system_error(IniFileError::notARegularFile, "GetFileType");
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!GetFileInformationByHandle(file.get(), &facts)) {
+        win32::throwLastError("GetFileInformationByHandle");
+    }
+    if ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw std::system_error(IniFileError::notARegularFile, "GetFileInformationByHandle");
+    }
+    anOutSize = (std::uint64_t{facts.nFileSizeHigh} << 32) | facts.nFileSizeLow;
+    if (anOutSize > kIniFileSizeLimit) throw std::system_error(IniFileError::tooLarge, "GetFileInformationByHandle");
+    return file;
+}
+
 }  // namespace
 
 std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
@@ -56,22 +75,26 @@ std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
     // reads whatever it opens whole: open it first, so that a file that
     // cannot be read is reported as such, and look at what was opened before
     // the service reads it.
-    const std::wstring& path = aPath.native();
-    const win32::UniqueHandle probe(CreateFileW(path.c_str(), GENERIC_READ,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe) win32::throwLastError("CreateFileW");
-    if (GetFileType(probe.get()) != FILE_TYPE_DISK) throw std::system_error(IniFileError::notARegularFile, "GetFileType");
-    BY_HANDLE_FILE_INFORMATION facts{};
-    if (!GetFileInformationByHandle(probe.get(), &facts)) {
-        win32::throwLastError("GetFileInformationByHandle");
+    std::uint64_t size = 0;
+    openCheckedFile(aPath.native(), size);
+    return std::make_unique<ProfileIniFile>(aPath.native());
+}
+
+std::string readIniFileBytes(const std::filesystem::path& aPath) {
+    std::uint64_t size = 0;
+    const win32::UniqueHandle file = openCheckedFile(aPath.native(), size);
+    // The file may still grow while it is read: the limit holds for what is read.
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[65536];
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(file.get(), buffer, sizeof(buffer), &count, nullptr)) win32::throwLastError("ReadFile");
+        if (count == 0) break;
+        if (bytes.size() + count > kIniFileSizeLimit) throw std::system_error(IniFileError::tooLarge, "ReadFile");
+        bytes.append(buffer, count);
     }
-    if ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        throw std::system_error(IniFileError::notARegularFile, "GetFileInformationByHandle");
-    }
-    const std::uint64_t size = (std::uint64_t{facts.nFileSizeHigh} << 32) | facts.nFileSizeLow;
-    if (size > kIniFileSizeLimit) throw std::system_error(IniFileError::tooLarge, "GetFileInformationByHandle");
-    return std::make_unique<ProfileIniFile>(path);
+    return bytes;
 }
 
 }  // namespace platform

@@ -59,7 +59,9 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
     int titleLength = GetWindowTextW(window, buffer, static_cast<int>(kWindowTextBuffer));
     // A full buffer may end in the first half of a character cut in two: a
     // read never keeps half a character.
-    if (titleLength == static_cast<int>(kWindowTextBuffer) - 1 && IS_HIGH_SURROGATE(buffer[titleLength - 1])) --titleLength;
+    if (titleLength == static_cast<int>(kWindowTextBuffer) - 1 && IS_HIGH_SURROGATE(buffer[titleLength - 1])) {
+        --titleLength;
+    }
     if (titleLength > 0) facts.title = fromWide(buffer, static_cast<std::size_t>(titleLength));
     const int classLength = GetClassNameW(window, buffer, static_cast<int>(kWindowTextBuffer));
     if (classLength <= 0) return std::nullopt;  // every live window has a class
@@ -69,6 +71,16 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
     if (GetWindowThreadProcessId(window, &processId) == 0) return std::nullopt;
     facts.processId = processId;
     return facts;
+}
+
+std::optional<std::u16string> Win32Desktop::wholeTitle(WindowHandle aHandle) {
+    const HWND window = toHwnd(aHandle);
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return IsWindow(window) ? std::optional<std::u16string>(u"") : std::nullopt;
+    std::wstring buffer(std::min<std::size_t>(static_cast<std::size_t>(length), kLongestWholeTitle) + 1, L'\0');
+    const int read = GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
+    if (read <= 0) return IsWindow(window) ? std::optional<std::u16string>(u"") : std::nullopt;
+    return fromWide(buffer.data(), static_cast<std::size_t>(read));
 }
 
 std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
@@ -102,8 +114,9 @@ SetTitleResult Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16s
 
 SetTitleResult Win32Desktop::windowGone() const { return SetTitleResult::gone(ERROR_INVALID_WINDOW_HANDLE); }
 
-std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::filesystem::path& aRuleFile) {
-    return std::make_unique<Win32Watch>(aRuleFile);
+// Windows looks for the rule file beside the executable only: one place.
+std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {
+    return std::make_unique<Win32Watch>(someRuleFiles.at(0));
 }
 
 }  // namespace platform::win32

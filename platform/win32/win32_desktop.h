@@ -15,10 +15,11 @@ public:
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
+    std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     SetTitleResult windowGone() const override;
-    std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
+    std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 };
 
 }  // namespace platform::win32

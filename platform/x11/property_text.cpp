@@ -15,8 +15,12 @@ std::u16string fromLatin1(std::string_view aBytes) {
     return text;
 }
 
-// A property may hold a list of strings; the title is the first.
-std::string_view firstString(std::string_view aBytes) { return aBytes.substr(0, aBytes.find('\0')); }
+// Zero bytes that end a text are terminators some clients write; one inside
+// it is part of the title, and shown as the control it is.
+std::string_view withoutTerminators(std::string_view aBytes) {
+    while (!aBytes.empty() && aBytes.back() == '\0') aBytes.remove_suffix(1);
+    return aBytes;
+}
 
 std::u16string cutToBuffer(std::u16string aText) {
     aText.resize(keptByRead(aText).size());
@@ -32,20 +36,41 @@ bool fitsLatin1(std::u16string_view aText) {
 
 }  // namespace
 
+std::u16string decodeWholePropertyText(std::string_view aBytes, PropertyEncoding anEncoding) {
+    const std::string_view text = withoutTerminators(aBytes);
+    return anEncoding == PropertyEncoding::Utf8 ? fromUtf8(text) : fromLatin1(text);
+}
+
+std::u16string decodeWholeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter) {
+    // Xlib converts no zero byte: each piece between them on its own.
+    std::string utf8;
+    std::string_view rest = withoutTerminators(aBytes);
+    for (;;) {
+        const std::size_t zero = rest.find('\0');
+        const std::optional<std::string> piece = aConverter.compoundTextToUtf8(rest.substr(0, zero));
+        if (!piece) return {};
+        utf8 += *piece;
+        if (zero == std::string_view::npos || utf8.size() >= 4 * kLongestWholeTitle) break;
+        utf8 += '\0';
+        rest.remove_prefix(zero + 1);
+    }
+    return fromUtf8(utf8);
+}
+
 std::u16string decodePropertyText(std::string_view aBytes, PropertyEncoding anEncoding) {
-    const std::string_view text = firstString(aBytes);
-    return cutToBuffer(anEncoding == PropertyEncoding::Utf8 ? fromUtf8(text) : fromLatin1(text));
+    return cutToBuffer(decodeWholePropertyText(aBytes, anEncoding));
 }
 
 std::u16string decodeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter) {
-    const std::optional<std::string> utf8 = aConverter.compoundTextToUtf8(firstString(aBytes));
-    return utf8 ? cutToBuffer(fromUtf8(*utf8)) : std::u16string();
+    return cutToBuffer(decodeWholeCompoundText(aBytes, aConverter));
 }
 
 std::u16string classOfWmClass(std::string_view aBytes) {
+    // "instance\0class\0": the class ends at its own zero byte.
     const std::size_t instanceEnd = aBytes.find('\0');
     if (instanceEnd == std::string_view::npos) return {};
-    return decodePropertyText(aBytes.substr(instanceEnd + 1), PropertyEncoding::Latin1);
+    const std::string_view classPart = aBytes.substr(instanceEnd + 1);
+    return decodePropertyText(classPart.substr(0, classPart.find('\0')), PropertyEncoding::Latin1);
 }
 
 PropertyRange wmClassRereadRange(std::size_t aTotalBytes) {
@@ -62,7 +87,8 @@ EncodedWmName encodeWmName(std::u16string_view aTitle, XlibTextConverter& aConve
         return {EncodedWmName::Type::String, std::move(latin1)};
     }
     std::string utf8 = toUtf8(aTitle);
-    std::optional<std::string> compoundText = aConverter.utf8ToCompoundText(std::string(firstString(utf8)));
+    std::optional<std::string> compoundText =
+        utf8.find('\0') == std::string::npos ? aConverter.utf8ToCompoundText(utf8) : std::nullopt;
     if (compoundText) return {EncodedWmName::Type::CompoundText, std::move(*compoundText)};
     return {EncodedWmName::Type::Utf8String, std::move(utf8)};
 }

@@ -14,11 +14,16 @@ namespace platform::x11 {
 
 enum class PropertyEncoding { Latin1, Utf8 };
 
-// Decodes aBytes and cuts the result to what the window-text buffer holds.
+// Decodes aBytes and cuts the result to what the window-text buffer holds. A
+// zero byte inside the text is kept; those that end it are terminators.
 std::u16string decodePropertyText(std::string_view aBytes, PropertyEncoding anEncoding);
 
 // The same for COMPOUND_TEXT, which Xlib decodes; empty when it cannot.
 std::u16string decodeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter);
+
+// Both without the cut, for a title wanted whole.
+std::u16string decodeWholePropertyText(std::string_view aBytes, PropertyEncoding anEncoding);
+std::u16string decodeWholeCompoundText(std::string_view aBytes, XlibTextConverter& aConverter);
 
 // The class part of WM_CLASS ("instance\0class\0"), decoded like STRING. The
 // bytes may begin anywhere in the instance part, when only the end was read.

@@ -158,4 +158,28 @@ ProcessId WindowFactsReader::ownerOf(xcb_res_query_client_ids_cookie_t aCookie) 
     return 0;
 }
 
+// The title as read() reads it (_NET_WM_NAME, else WM_NAME), whole.
+std::optional<std::u16string> WindowFactsReader::readWholeTitle(xcb_window_t aWindow) {
+    xcb_connection_t* connection = fConnection.get();
+    constexpr auto kWholeTextLength = static_cast<uint32_t>(kLongestWholeTitle);  // 32-bit units: room for its UTF-8
+    const xcb_get_property_cookie_t netWmNameCookie = askProperty(connection, aWindow, fAtoms.netWmName, kWholeTextLength);
+    const xcb_get_property_cookie_t wmNameCookie = askProperty(connection, aWindow, XCB_ATOM_WM_NAME, kWholeTextLength);
+    bool gone = false;
+    const PropertyReply netWmName = collect(connection, netWmNameCookie, gone);
+    const PropertyReply wmName = collect(connection, wmNameCookie, gone);
+    fConnection.checkAlive();
+    if (gone) return std::nullopt;
+    std::u16string title;
+    if (netWmName && netWmName->type == fAtoms.utf8String && !bytesOf(netWmName).empty()) {
+        title = decodeWholePropertyText(bytesOf(netWmName), PropertyEncoding::Utf8);
+    } else if (wmName && wmName->type == fAtoms.compoundText) {
+        title = decodeWholeCompoundText(bytesOf(wmName), fXlibText);
+    } else if (wmName) {
+        title = decodeWholePropertyText(bytesOf(wmName), wmName->type == fAtoms.utf8String ? PropertyEncoding::Utf8
+                                                                                            : PropertyEncoding::Latin1);
+    }
+    if (title.size() > kLongestWholeTitle) title.resize(kLongestWholeTitle);
+    return title;
+}
+
 }  // namespace platform::x11

@@ -31,6 +31,10 @@ public:
     // The facts of every window; nullopt for a window gone.
     std::vector<std::optional<WindowFacts>> read(const std::vector<xcb_window_t>& someWindows);
 
+    // The window's whole title, as read() picks it, up to kLongestWholeTitle
+    // units; nullopt when the window is gone.
+    std::optional<std::u16string> readWholeTitle(xcb_window_t aWindow);
+
 private:
     struct FirstAsk {
         xcb_get_property_cookie_t netWmName, wmClass, type, state;

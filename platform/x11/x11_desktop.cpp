@@ -3,6 +3,7 @@
 #include "platform/desktop_watch.h"
 #include "platform/posix/procfs_snapshot.h"
 #include "platform/text_encoding.h"
+#include "platform/x11/property_reply.h"
 #include "platform/x11/property_text.h"
 #include "platform/x11/x11_watch.h"
 
@@ -27,6 +28,10 @@ std::optional<WindowFacts> X11Desktop::windowFacts(WindowHandle aHandle) {
     return fFactsReader.read({static_cast<xcb_window_t>(aHandle)}).front();
 }
 
+std::optional<std::u16string> X11Desktop::wholeTitle(WindowHandle aHandle) {
+    return fFactsReader.readWholeTitle(static_cast<xcb_window_t>(aHandle));
+}
+
 std::unique_ptr<ProcessSnapshot> X11Desktop::snapshotProcesses() { return std::make_unique<posix::ProcfsSnapshot>(); }
 
 SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
@@ -38,14 +43,20 @@ SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16str
     const xcb_atom_t wmNameType = wmName.type == EncodedWmName::Type::String         ? xcb_atom_t{XCB_ATOM_STRING}
                                   : wmName.type == EncodedWmName::Type::CompoundText ? fAtoms.compoundText
                                                                                      : fAtoms.utf8String;
-    const xcb_void_cookie_t setNetWmName =
-        xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, fAtoms.netWmName, fAtoms.utf8String, 8,
-                                    static_cast<uint32_t>(utf8.size()), utf8.data());
-    const xcb_void_cookie_t setWmName =
-        xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, wmNameType, 8,
-                                    static_cast<uint32_t>(wmName.bytes.size()), wmName.bytes.data());
-    std::optional<std::uint8_t> failure;
-    for (const xcb_void_cookie_t cookie : {setNetWmName, setWmName}) {
+    // An application that names its window by WM_NAME alone gets no
+    // _NET_WM_NAME from us: window managers and readers prefer that one, and
+    // would show ours for ever over the titles the application sets later.
+    std::vector<xcb_void_cookie_t> writes;
+    if (!namesItselfByWmNameAlone(window)) {
+        writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, fAtoms.netWmName,
+                                                     fAtoms.utf8String, 8, static_cast<uint32_t>(utf8.size()),
+                                                     utf8.data()));
+    }
+    writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                                                 wmNameType, 8, static_cast<uint32_t>(wmName.bytes.size()),
+                                                 wmName.bytes.data()));
+    std::optional<std::uint32_t> failure;
+    for (const xcb_void_cookie_t cookie : writes) {
         const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
         if (error && !failure) failure = error->error_code;
     }
@@ -55,8 +66,22 @@ SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16str
     return *failure == XCB_WINDOW ? windowGone() : SetTitleResult::refused(*failure);
 }
 
-std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::filesystem::path& aRuleFile) {
-    return std::make_unique<X11Watch>(fConnection, fAtoms, fClientTree, aRuleFile);
+bool X11Desktop::namesItselfByWmNameAlone(xcb_window_t aWindow) {
+    xcb_connection_t* connection = fConnection.get();
+    // Only the types are needed: no value is sent back.
+    const xcb_get_property_cookie_t netWmName = askProperty(connection, aWindow, fAtoms.netWmName, 0);
+    const xcb_get_property_cookie_t wmName = askProperty(connection, aWindow, XCB_ATOM_WM_NAME, 0);
+    bool gone = false;
+    const PropertyReply netWmNameReply = collect(connection, netWmName, gone);
+    const PropertyReply wmNameReply = collect(connection, wmName, gone);
+    // A _NET_WM_NAME of another type than UTF8_STRING is passed over as a title, as window managers do.
+    const bool hasNetWmName = netWmNameReply && netWmNameReply->type == fAtoms.utf8String;
+    const bool hasWmName = wmNameReply && wmNameReply->type != XCB_ATOM_NONE;
+    return !gone && hasWmName && !hasNetWmName;
+}
+
+std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {
+    return std::make_unique<X11Watch>(fConnection, fAtoms, fClientTree, someRuleFiles);
 }
 
 }  // namespace platform::x11

@@ -20,12 +20,16 @@ public:
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
+    std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     SetTitleResult windowGone() const override { return SetTitleResult::gone(XCB_WINDOW); }  // BadWindow
-    std::unique_ptr<DesktopWatch> watch(const std::filesystem::path& aRuleFile) override;
+    std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 
 private:
+    // The window has a WM_NAME and no _NET_WM_NAME of its own.
+    bool namesItselfByWmNameAlone(xcb_window_t aWindow);
+
     XcbConnection fConnection;
     Atoms fAtoms;
     XlibTextConverter fXlibText;  // COMPOUND_TEXT, through Xlib on the same display

@@ -24,8 +24,8 @@ timespec until(DesktopWatch::Clock::time_point aDeadline, DesktopWatch::Clock::t
 }  // namespace
 
 X11Watch::X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientTree& aClientTree,
-                   const std::filesystem::path& aRuleFile)
-    : fRuleFile(aRuleFile), fConnection(aConnection), fAtoms(someAtoms), fClientTree(aClientTree) {
+                   const std::vector<std::filesystem::path>& someRuleFiles)
+    : fRuleFile(someRuleFiles), fConnection(aConnection), fAtoms(someAtoms), fClientTree(aClientTree) {
     // The root first: a window made while the clients are being listed is
     // then announced afterwards and not missed.
     selectOn(fConnection.root(), kRootEvents);
@@ -69,6 +69,7 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
             }
             drainEvents();
         }
+        selectOnNewClients();
         fConnection.checkAlive();
         xcb_flush(connection);
 
@@ -147,15 +148,23 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
 }
 
 // A window just made has no children: it stands for itself until a window
-// is put inside it, which a reparenting or its mapping tells.
+// is put inside it, which a reparenting or its mapping tells. Its events are
+// asked for once the events at hand are in, if it still exists: before it is
+// reported, and so before anyone reads its facts.
 void X11Watch::rootChildCreated(xcb_window_t aWindow) {
     if (!fClients.insert(aWindow).second) return;
-    selectOn(aWindow, kClientEvents);
+    fUnselected.insert(aWindow);
     note(aWindow, WindowChange::appeared);
+}
+
+void X11Watch::selectOnNewClients() {
+    for (const xcb_window_t window : fUnselected) selectOn(window, kClientEvents);
+    fUnselected = {};
 }
 
 void X11Watch::clientDestroyed(xcb_window_t aWindow) {
     fMappedRootChildren.erase(aWindow);
+    fUnselected.erase(aWindow);
     if (fClients.erase(aWindow) != 0) note(aWindow, WindowChange::closed);
 }
 
@@ -196,6 +205,7 @@ void X11Watch::deriveClients() {
     }
     for (const xcb_window_t known : fClients) {
         if (clients.count(known) == 0) {
+            fUnselected.erase(known);
             selectOn(known, 0);  // e.g. a frame that now stands for the client it holds
             note(known, WindowChange::closed);
         }

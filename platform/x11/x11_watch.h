@@ -16,7 +16,7 @@
 // Floods: every event XCB has queued is taken in before the wait blocks (none
 // is stranded behind a long burst), without a round trip to the server in
 // between; a report holds one event per window, and a window that came and
-// went before it was reported leaves nothing behind. What the watch holds is
+// went before it was reported leaves nothing behind, not even a request. What the watch holds is
 // bounded by the windows that exist, not by the events seen.
 #pragma once
 
@@ -41,7 +41,7 @@ public:
     // Shares aConnection and the client tree with its desktop, which must
     // outlive the watch; one watch per connection at a time.
     X11Watch(const XcbConnection& aConnection, const Atoms& someAtoms, ClientTree& aClientTree,
-             const std::filesystem::path& aRuleFile);
+             const std::vector<std::filesystem::path>& someRuleFiles);
     ~X11Watch() override;
     X11Watch(const X11Watch&) = delete;
     X11Watch& operator=(const X11Watch&) = delete;
@@ -56,6 +56,7 @@ private:
     void deriveClients();
     void rootChildCreated(xcb_window_t aWindow);
     void clientDestroyed(xcb_window_t aWindow);
+    void selectOnNewClients();
     void selectOn(xcb_window_t aWindow, uint32_t anEventMask);
     void note(xcb_window_t aWindow, WindowChange aChange);
     bool isWatchedProperty(xcb_atom_t anAtom) const;
@@ -70,6 +71,7 @@ private:
     std::unordered_set<xcb_window_t> fClients;
     bool fStructureChanged = false;  // derive the clients again before blocking
     std::unordered_set<xcb_window_t> fMappedRootChildren;  // to look into before blocking
+    std::unordered_set<xcb_window_t> fUnselected;          // new clients whose events are still to be asked for
     WatchReport fReport;
 };
 

@@ -93,9 +93,12 @@ std::optional<std::string> XlibTextConverter::utf8ToCompoundText(const std::stri
     const Utf8CtypeForXlib utf8Ctype;
     char* list[] = {const_cast<char*>(aText.c_str())};  // only read
     XTextProperty property{};
-    if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &property) < 0) return std::nullopt;
+    const int unconverted = Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &property);
+    if (unconverted < 0) return std::nullopt;
     std::string bytes(reinterpret_cast<const char*>(property.value), property.nitems);
     XFree(property.value);
+    // Characters it could not convert would come back as others: no COMPOUND_TEXT then.
+    if (unconverted > 0) return std::nullopt;
     return bytes;
 }
 

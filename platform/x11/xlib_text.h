@@ -27,7 +27,7 @@ public:
     std::optional<std::string> compoundTextToUtf8(std::string_view aBytes);
 
     // aText (UTF-8, no zero byte) as COMPOUND_TEXT, as Xlib writes it;
-    // nullopt when Xlib cannot convert it or cannot reach the display.
+    // nullopt when Xlib cannot convert all of it or cannot reach the display.
     std::optional<std::string> utf8ToCompoundText(const std::string& aText);
 
 private:

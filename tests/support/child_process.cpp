@@ -85,11 +85,13 @@ pid_t spawn(const std::vector<std::string>& someArguments, const EnvironmentChan
     return pid;
 }
 
+int exitStatusOf(int aStatus) { return WIFEXITED(aStatus) ? WEXITSTATUS(aStatus) : 128 + WTERMSIG(aStatus); }
+
 int waitFor(pid_t aPid) {
     int status = 0;
     while (waitpid(aPid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitStatusOf(status);
 }
 
 // Reads each descriptor into its sink until every one has ended (and closes
@@ -181,7 +183,7 @@ BackgroundChild::BackgroundChild(const std::vector<std::string>& someArguments, 
 BackgroundChild::~BackgroundChild() {
     if (fInput >= 0) close(fInput);
     if (fOutput >= 0) close(fOutput);
-    if (fPid > 0) {
+    if (fPid > 0 && !fExitStatus) {
         kill(fPid, SIGTERM);
         waitFor(fPid);
     }
@@ -218,17 +220,23 @@ std::optional<std::string> BackgroundChild::readLineWithin(std::chrono::millisec
 }
 
 void BackgroundChild::signal(int aSignal) {
-    if (fPid > 0) kill(fPid, aSignal);
+    if (fPid > 0 && !fExitStatus) kill(fPid, aSignal);
 }
 
 ChildResult BackgroundChild::waitForExit() {
     ChildResult result;
     if (!readToEnd({{std::exchange(fOutput, -1), &result.output}}, std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
-        kill(fPid, SIGKILL);
+        signal(SIGKILL);
     }
-    result.exitStatus = waitFor(fPid);
+    result.exitStatus = fExitStatus ? *fExitStatus : waitFor(fPid);
     fPid = -1;
     return result;
+}
+
+std::optional<int> BackgroundChild::exitStatusIfEnded() {
+    int status = 0;
+    if (!fExitStatus && fPid > 0 && waitpid(fPid, &status, WNOHANG) == fPid) fExitStatus = exitStatusOf(status);
+    return fExitStatus;
 }
 
 std::string BackgroundChild::readLine() { return readLineFrom(fOutput); }

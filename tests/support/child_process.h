@@ -52,6 +52,10 @@ public:
     static std::string readLineFrom(int aDescriptor);
 
     void signal(int aSignal);
+    pid_t pid() const { return fPid; }
+    // Its exit status once it has ended, without reading its output or
+    // waiting; nullopt while it runs.
+    std::optional<int> exitStatusIfEnded();
     // Waits, at most 30 s (then kills it), for the child to end, and returns
     // what it still wrote and its exit status (128 + the signal that ended it).
     ChildResult waitForExit();
@@ -60,6 +64,7 @@ private:
     pid_t fPid = -1;
     int fInput = -1;
     int fOutput = -1;
+    std::optional<int> fExitStatus;  // once reaped
 };
 
 }  // namespace quelvane::testing

@@ -99,6 +99,18 @@ TEST(Help, SaysWhichRuleFileIsUsed) {
     }
 }
 
+TEST(Help, ShowsAPathWithControlCharactersEscapedOnOneLine) {
+    // XDG_CONFIG_HOME may hold anything, a line break and a terminal escape included.
+    const fs::path odd = kUserConfig.parent_path() / "line\nbreak\x1b[2J" / "quelvane.ini";
+    const std::vector<std::u16string> lines = helpLines({{kBesideExe, odd}, std::nullopt});
+    for (const std::u16string& line : lines) {
+        EXPECT_EQ(line.find_first_of(u"\n\x1b"), std::u16string::npos) << platform::toUtf8(line);
+    }
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::u16string& aLine) {
+        return aLine.find(u"line\\nbreak\\e[2J") != std::u16string::npos && aLine.ends_with(u"quelvane.ini - not found");
+    }));
+}
+
 #ifndef _WIN32
 TEST(Help, NamesAPathThatIsNotUtf8WithoutFailing) {
     // Directory names on Linux are bytes; the file is opened by them, and

@@ -147,6 +147,53 @@ TEST(WatchModeLongTitles, ALongTitleIsSetOnceAfterEachChangeAndNeverCompounds) {
     }
 }
 
+TEST_F(WatchModeTest, AWildcardTitleRuleFollowsTheMatchAndAnExactOneKeepsItsWindow) {
+    const auto left = desktop.add(u"xterm", u"admin@prod-db1: ~", u"XTerm");
+    const auto joins = desktop.add(u"xterm", u"x@dev: ~", u"XTerm");
+    const auto named = desktop.add(u"app.exe", u"Report", u"Frame");
+    writeRules("[Prod]\nexe=xterm\nmatch=wildcard\ntitle=*@prod-*\nsettitle=[PROD] %title%\n"
+               "[Named]\ntitle=Report\nsettitle=The report\n");
+    desktop.at(1s, [&] { desktop.setTitleByApp(left, u"admin@dev: ~"); });  // left prod: let go
+    expectTitleAt(1001ms, left, u"admin@dev: ~");
+    desktop.at(2s, [&] { desktop.setTitleByApp(joins, u"x@prod-db2: ~"); });
+    expectTitleAt(2001ms, joins, u"[PROD] x@prod-db2: ~");
+    desktop.at(3s, [&] { desktop.setTitleByApp(named, u"Draft"); });  // an exact title keeps holding
+    EXPECT_EQ(watch(), (Lines{u"Processing Prod", std::u16string(kSuccess), u"Processing Named", std::u16string(kSuccess),
+                              u"Processing Prod", std::u16string(kSuccess), u"Processing Named", std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(named), u"The report");
+}
+
+TEST_F(WatchModeTest, ATitleTheApplicationSetsWhileTheKeeperReadsIsNotLost) {
+    const auto terminal = desktop.add(u"xterm", u"bash", u"XTerm");
+    writeRules("[Prod]\nexe=xterm\nsettitle=[PROD] %title%\n");
+    desktop.at(1s, [&] {
+        desktop.changeTitleAfterNextRead(terminal, u"vim");
+        desktop.setTitleByApp(terminal, u"make");
+    });
+    watch();
+    EXPECT_EQ(titleOf(terminal), u"[PROD] vim");
+}
+
+// A title longer than a read holds is cut; %title% stands for the whole of it.
+TEST(WatchModeLongTitles, ThePlaceholderTakesTheWholeTitleNeverACutOne) {
+    const std::u16string first = std::u16string(290, u'a') + u"END";
+    const std::u16string second = std::u16string(290, u'b') + u"END";
+    for (const std::string settitle : {"[PROD] %title%", "%title%"}) {
+        const std::u16string prefix = settitle == "%title%" ? u"" : u"[PROD] ";
+        TempDirectory directory;
+        TestDesktop desktop;
+        RecordingLineWriter output;
+        const auto window = desktop.add(u"app.exe", first, u"Frame");
+        directory.write("quelvane.ini", "[Long]\nexe=app.exe\nsettitle=" + settitle + "\n");
+        desktop.at(1s, [&] { EXPECT_EQ(desktop.window(window).spec.title, prefix + first) << settitle; });
+        desktop.at(2s, [&] { desktop.setTitleByApp(window, second); });
+        desktop.at(4s, [&] { desktop.requestStop(); });
+        EXPECT_EQ(runProgram({u"/WATCH"}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
+        EXPECT_EQ(desktop.window(window).spec.title, prefix + second) << settitle;
+        EXPECT_LE(desktop.window(window).titleChanges, 2) << settitle;
+    }
+}
+
 TEST_F(WatchModeTest, RenamesAMatchingWindowThatOpensLater) {
     writeRules("[Mail]\nmatch=wildcard\ntitle=* - Mail\nsettitle=Post\n");
     platform::WindowHandle mail = 0;
@@ -446,8 +493,28 @@ TEST_F(WatchModeTest, WatchesTheRuleFileOfTheUserConfigurationDirectoryWhenThatI
         desktop.touchRuleFile();
     });
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Calc", std::u16string(kSuccess)}));
-    EXPECT_EQ(desktop.watchedRuleFile(), config.path() / "quelvane" / "quelvane.ini");
+    const std::vector<std::filesystem::path>& watched = desktop.watchedRuleFiles();
+    EXPECT_NE(std::find(watched.begin(), watched.end(), config.path() / "quelvane" / "quelvane.ini"), watched.end());
     EXPECT_EQ(titleOf(calc), u"Sums");
+}
+
+TEST_F(WatchModeTest, EveryPlaceTheRuleFileMayBeIsWatchedAndTheOneUsedIsDecidedAgain) {
+    const TempDirectory config;  // no quelvane directory in it yet
+    const testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", config.path().string());
+    const auto calc = desktop.add(u"calc.exe", u"Calculator", u"CalcFrame");
+    desktop.at(1s, [&] {
+        std::filesystem::create_directories(config.path() / "quelvane");
+        config.write("quelvane/quelvane.ini", "[Calc]\nexe=calc.exe\nsettitle=Sums\n");
+        desktop.touchRuleFile();
+    });
+    expectTitleAt(1500ms, calc, u"Sums");
+    // One beside the executable takes over, as for a new run.
+    desktop.at(2s, [&] { saveRules("[Beside]\nexe=calc.exe\nsettitle=Beside\n"); });
+    expectTitleAt(2500ms, calc, u"Beside");
+    EXPECT_EQ(watch(), (Lines{std::u16string(kNoRuleFile), u"Processing Calc", std::u16string(kSuccess),
+                              u"Processing Beside", std::u16string(kSuccess)}));
+    EXPECT_EQ(desktop.watchedRuleFiles(), (std::vector<std::filesystem::path>{
+                                              directory.path() / "quelvane.ini", config.path() / "quelvane" / "quelvane.ini"}));
 }
 #endif
 

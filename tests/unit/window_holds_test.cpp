@@ -26,6 +26,11 @@ Window reading(platform::WindowHandle aHandle, std::u16string aTitle) {
 
 const Clock::time_point kStart{std::chrono::hours(1)};
 
+// The whole title is the one read: none of these is long.
+WindowHolds::WholeTitle shownTitle(const std::u16string& aTitle) {
+    return [aTitle] { return aTitle.empty() ? std::u16string(u"(untitled)") : aTitle; };
+}
+
 TEST(WindowHolds, OneWindowPerRuleAndOneRulePerWindow) {
     WindowHolds holds;
     holds.reset(3);
@@ -60,7 +65,7 @@ TEST(WindowHolds, WorksOutTheApplicationsOwnTitleFromWhatIsRead) {
     Clock::time_point now = kStart;
     for (const Step& step : steps) {
         now += 1s;
-        const std::optional<Clock::time_point> setBack = holds.titleRead(0, reading(0x10, step.read), u"[PROD] %title%", now);
+        const std::optional<Clock::time_point> setBack = holds.titleRead(0, reading(0x10, step.read), u"[PROD] %title%", now, shownTitle(step.read));
         EXPECT_EQ(holds[0].appTitle, step.appTitle) << "read " << testing::PrintToString(step.read);
         EXPECT_EQ(holds[0].written, step.written);
         EXPECT_EQ(setBack, step.setBack ? std::optional(now) : std::nullopt);
@@ -73,10 +78,10 @@ TEST(WindowHolds, SetBacksBeyondTheBurstWaitForTheLimiter) {
     holds.reset(2);
     holds.hold(1, 0x10, {u"Frame", 1}, u"App", u"Mine");
     for (int i = 0; i < SetBackLimiter::kBurst; ++i) {
-        EXPECT_EQ(holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart), kStart);
+        EXPECT_EQ(holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart, shownTitle(u"App")), kStart);
         holds.wrote(1, kStart);
     }
-    const std::optional<Clock::time_point> later = holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart);
+    const std::optional<Clock::time_point> later = holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart, shownTitle(u"App"));
     ASSERT_TRUE(later);
     EXPECT_EQ(*later, kStart + SetBackLimiter::kRefill);
     EXPECT_EQ(holds.nextSetBack(), later);

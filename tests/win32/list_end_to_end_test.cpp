@@ -140,6 +140,18 @@ TEST_F(ListEndToEnd, AWindowCannotForgeListLinesOrDriveTheTerminal) {
         << result.output;
 }
 
+TEST_F(ListEndToEnd, ALongTitleIsNeverCutInsideACharacter) {
+    // U+1F600 is two UTF-16 units: at units 254 and 255 it is left out whole.
+    std::wstring title = token + L"-Emoji-";
+    title.resize(254, L'x');
+    add(title + L"\U0001F600 tail", kFrame);
+    const ToolCopy tool(toolUnderTest());
+    const ProcessResult result = runPumping(tool.executable(), L"/LIST", tool.directory());
+    ASSERT_EQ(result.exitCode, 0u) << result.errors;
+    EXPECT_NE(result.output.find("] - " + toAnsi(title) + " - {QvE2E.Frame}"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("\\uD83D"), std::string::npos) << result.output;
+}
+
 TEST_F(ListEndToEnd, UnknownOptionIsReportedAfterTheBanner) {
     const ToolCopy tool(toolUnderTest());
     const ProcessResult result = runPumping(tool.executable(), L"-list", tool.directory());

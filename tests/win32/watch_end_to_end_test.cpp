@@ -3,8 +3,11 @@
 // run ended by a SIGINT (Wine's CTRL_C_EVENT).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
@@ -136,6 +139,35 @@ TEST_F(WatchEndToEnd, HoldsTitlesTakesWindowsThatComeLaterAndFollowsARuleToAnoth
     EXPECT_EQ(title(twinA), L"QvW" + w + L" one twin");
 }
 
+// Titles are read 255 units long at most: a longer title the keeper wrote
+// reads back cut, which is no change by the application.
+TEST_F(WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNeverCompounds) {
+    const std::wstring appTitle = L"QvW" + w + L" " + std::wstring(240, L'a');
+    const std::wstring nextAppTitle = L"QvW" + w + L" " + std::wstring(240, L'b');
+    const HWND longTitled = helper().open("long", windowClass("Long"), appTitle);
+    const HWND longPrefixed = helper().open("prefixed", windowClass("Prefixed"), appTitle);
+    // Longer than a read holds: %title% stands for all of it, never the cut part.
+    const std::wstring wholeTitle = L"QvW" + w + L" " + std::wstring(290, L'c') + L"END";
+    const HWND whole = helper().open("whole", windowClass("Whole"), wholeTitle);
+    writeRules("quelvane.ini", "[Long]\r\nclass=" + windowClass("Long") + "\r\nsettitle=" + std::string(300, 'N') +
+                                   "\r\n[Prefixed]\r\nclass=" + windowClass("Prefixed") +
+                                   "\r\nsettitle=[PROD] %title%\r\n[Whole]\r\nclass=" + windowClass("Whole") +
+                                   "\r\nsettitle=%title%!\r\n");
+    startWatching();
+    expectSection("Long", kSuccess);
+    expectSection("Prefixed", kSuccess);
+    expectSection("Whole", kSuccess);
+    EXPECT_EQ(title(whole), wholeTitle + L"!");
+    expectNoLineWithin(1500ms);
+    helper().setTitle("long", nextAppTitle);
+    expectSection("Long", kSuccess);
+    helper().setTitle("prefixed", nextAppTitle);
+    expectSection("Prefixed", kSuccess);
+    expectNoLineWithin(1500ms);
+    EXPECT_EQ(title(longTitled), std::wstring(300, L'N'));
+    EXPECT_EQ(title(longPrefixed), L"[PROD] " + nextAppTitle);
+}
+
 TEST_F(WatchEndToEnd, AWindowThatFightsBackIsSetBackAtABoundedRateWhileTheRunStaysResponsive) {
     const HWND fighter = helper().open("fighter", windowClass("Fighter"), L"QvW" + w + L" fighter");
     const HWND calm = helper().open("calm", windowClass("Calm"), L"QvW" + w + L" calm");
@@ -202,6 +234,32 @@ TEST_F(WatchEndToEnd, ARuleFileSavedThroughARenameAppliesItsNewRules) {
     helper().setTitle("first", L"QvW" + w + L" first again");
     expectNoLineWithin(1s);
     EXPECT_EQ(title(first), L"QvW" + w + L" first again");
+}
+
+// The directory's change notification fires for every file in it: a log
+// written beside the rule file all the time must not keep a save unread.
+TEST_F(WatchEndToEnd, ASaveIsReadSoonHoweverBusyTheDirectoryIs) {
+    const HWND window = helper().open("busy", windowClass("Busy"), L"QvW" + w + L" busy");
+    writeRules("quelvane.ini", "[Absent]\r\nclass=" + windowClass("Absent") + "\r\nsettitle=x\r\n");
+    startWatching();
+    expectSection("Absent", kNotFound);
+    std::atomic<bool> writing{true};
+    std::thread logger([&] {
+        for (int line = 0; writing; ++line) {
+            std::ofstream(tool.directory() / "busy.log", std::ios::app) << line << "\n";
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+    const auto saved = std::chrono::steady_clock::now();
+    writeRules("quelvane.ini", "[Busy]\r\nclass=" + windowClass("Busy") + "\r\nsettitle=QvW" + t + " read\r\n");
+    EXPECT_EQ(nextLine(3s), "Processing Busy");
+    EXPECT_EQ(nextLine(), kSuccess);
+    const auto waited = std::chrono::steady_clock::now() - saved;
+    writing = false;
+    logger.join();
+    EXPECT_LT(waited, 2s) << "read within a second of the save, plus Wine's own delays";
+    EXPECT_EQ(title(window), L"QvW" + w + L" read");
 }
 
 }  // namespace

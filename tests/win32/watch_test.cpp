@@ -67,7 +67,7 @@ protected:
 TEST_F(Win32Watch, ReportsTitleChangesOfTopLevelWindowsOnly) {
     const HWND frame = helper().open("titled", "QvWatch.Frame", L"before");
     const HWND child = helper().openChild("titled-child", "titled", L"child before");
-    const auto watch = desktop.watch(ruleFile());
+    const auto watch = desktop.watch({ruleFile()});
 
     helper().setTitle("titled-child", L"child after");
     helper().setTitle("titled", L"after");
@@ -82,7 +82,7 @@ TEST_F(Win32Watch, ReportsTitleChangesOfTopLevelWindowsOnly) {
 
 TEST_F(Win32Watch, FoldsRepeatedChangesOfOneWindowHeardInOneWait) {
     const HWND frame = helper().open("busy", "QvWatch.Frame", L"0");
-    const auto watch = desktop.watch(ruleFile());
+    const auto watch = desktop.watch({ruleFile()});
     // Each change is queued to this thread before the helper answers, so the
     // first wait finds all five.
     for (const wchar_t* title : {L"1", L"2", L"3", L"4", L"5"}) helper().setTitle("busy", title);
@@ -95,7 +95,7 @@ TEST_F(Win32Watch, FoldsRepeatedChangesOfOneWindowHeardInOneWait) {
 
 TEST_F(Win32Watch, ReportsNewWindowsAndWindowsThatBecomeOrStopBeingChildren) {
     const HWND anchor = helper().open("anchor", "QvWatch.Frame", L"anchor");
-    const auto watch = desktop.watch(ruleFile());
+    const auto watch = desktop.watch({ruleFile()});
 
     const HWND fresh = helper().open("fresh", "QvWatch.Frame", L"fresh");
     const HWND freshChild = helper().openChild("fresh-child", "fresh", L"fresh child");
@@ -119,8 +119,8 @@ TEST_F(Win32Watch, ReportsChangesToTheRuleFilesDirectoryOnly) {
     testing::TempDirectory elsewhere;
     directory.write("quelvane.ini", "[old]\r\n");
     directory.write("quelvane.ini.new", "[new]\r\n");
-    const auto watch = desktop.watch(ruleFile());
-    EXPECT_THROW(desktop.watch(ruleFile()), std::logic_error) << "one watch per thread";
+    const auto watch = desktop.watch({ruleFile()});
+    EXPECT_THROW(desktop.watch({ruleFile()}), std::logic_error) << "one watch per thread";
 
     elsewhere.write("quelvane.ini", "[elsewhere]\r\n");
     const auto started = Clock::now();
@@ -145,7 +145,7 @@ TEST_F(Win32Watch, ReportsChangesToTheRuleFilesDirectoryOnly) {
 }
 
 TEST_F(Win32Watch, ADeadlineWithNothingHappeningEndsTheWaitEmpty) {
-    const auto watch = desktop.watch(ruleFile());
+    const auto watch = desktop.watch({ruleFile()});
     const auto started = Clock::now();
     const platform::WatchReport report = watch->wait(started + 400ms);
     const auto waited = Clock::now() - started;

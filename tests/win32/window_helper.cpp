@@ -166,7 +166,7 @@ public:
         if (verb == "sets") return "ok " + std::to_string(gWindowStates[windowNamed(name)].setsFromOutside);
         if (verb == "watch") {
             fDesktop = std::make_unique<platform::win32::Win32Desktop>();
-            fWatch = fDesktop->watch(std::filesystem::path(fromUtf8(name + restOfRaw(words))));
+            fWatch = fDesktop->watch({std::filesystem::path(fromUtf8(name + restOfRaw(words)))});
             return "ok";
         }
         if (verb == "wait") {

@@ -30,7 +30,9 @@ TEST(PropertyText, DecodesStringAndUtf8String) {
     const Case cases[] = {
         {"Caf\xE9", PropertyEncoding::Latin1, u"Caf\u00e9"},
         {"Caf\xC3\xA9 \xE4\xB8\x96", PropertyEncoding::Utf8, u"Caf\u00e9 \u4e16"},
-        {std::string_view("cut\0here", 8), PropertyEncoding::Latin1, u"cut"},
+        // A zero byte inside is part of the title; those at the end terminate it.
+        {std::string_view("kept\0whole", 10), PropertyEncoding::Latin1, std::u16string_view(u"kept\0whole", 10)},
+        {std::string_view("Caf\xC3\xA9\0", 6), PropertyEncoding::Utf8, u"Caf\u00e9"},
         {"", PropertyEncoding::Utf8, u""},
     };
     for (const Case& c : cases) {
@@ -45,6 +47,14 @@ TEST(PropertyText, KeepsAtMost255Units) {
     EXPECT_EQ(decodeCompoundText(title, converter), std::u16string(255, u'x'));
 }
 
+TEST(PropertyText, NeverCutsACharacterInTwo) {
+    // U+1F600 is two UTF-16 units: at units 254 and 255 it is left out whole.
+    const std::string title = std::string(254, 'x') + "\xF0\x9F\x98\x80" + "tail";
+    EXPECT_EQ(decodePropertyText(title, PropertyEncoding::Utf8), std::u16string(254, u'x'));
+    const std::string fits = std::string(253, 'x') + "\xF0\x9F\x98\x80" + "tail";
+    EXPECT_EQ(decodePropertyText(fits, PropertyEncoding::Utf8), std::u16string(253, u'x') + u"\U0001F600");
+}
+
 TEST(PropertyText, DecodesCompoundTextAsXlibDoes) {
     struct Case {
         std::string_view bytes;
@@ -57,7 +67,7 @@ TEST(PropertyText, DecodesCompoundTextAsXlibDoes) {
         {"\x1b$(B\x46\x7C\x4B\x5C\x38\x6C\x1b(B!", u"\u65e5\u672c\u8a9e!"},  // JIS X 0208
         {"\x1b$(A\x56\x50\x4E\x44\x1b(B", u"\u4e2d\u6587"},                 // GB 2312
         {"\x1b%G\xE2\x9C\x93\x1b%@ ok", u"\u2713 ok"},                      // a UTF-8 segment
-        {std::string_view("first\0second", 12), u"first"},
+        {std::string_view("first\0second\0", 13), std::u16string_view(u"first\0second", 12)},
         {"", u""},
     };
     XlibTextConverter converter(server().display());

@@ -110,7 +110,8 @@ TEST(X11EndToEnd, RenamesWindowsAndXpropSeesTheNewNames) {
     const std::string& display = server().display();
     EXPECT_EQ(xpropValue(display, client.window(0), "_NET_WM_NAME"), "\"QvRenamed \xE2\x9C\x93\"");
     EXPECT_EQ(xpropValue(display, client.window(0), "WM_NAME"), "\"QvRenamed \xE2\x9C\x93\"");
-    EXPECT_EQ(xpropValue(display, client.window(1), "_NET_WM_NAME"), "\"Qv\xC3\x89t\xC3\xA9\"");
+    // It names itself by WM_NAME alone, and is left so.
+    EXPECT_EQ(xpropValue(display, client.window(1), "_NET_WM_NAME"), "");
     EXPECT_EQ(xpropValue(display, client.window(1), "WM_NAME"), "\"Qv\xC3\x89t\xC3\xA9\"");
     EXPECT_EQ(xpropValue(display, client.window(2), "_NET_WM_NAME"), "\"QvDock\"");
 
@@ -118,6 +119,31 @@ TEST(X11EndToEnd, RenamesWindowsAndXpropSeesTheNewNames) {
     EXPECT_EQ(linesOf(after, kClientLine),
               (std::vector<std::string>{kClientLine + "Qv\xC3\x89t\xC3\xA9 - {QvLatin}",
                                         kClientLine + "QvRenamed \xE2\x9C\x93 - {QvClass}"}));
+}
+
+// An application that names its window by WM_NAME alone gets no _NET_WM_NAME
+// from a rename, which would hide every title it sets afterwards.
+TEST(X11EndToEnd, AWindowNamedByWmNameAloneShowsItsApplicationsNextTitleAfterARename) {
+    TestClient client(server().display(), {"wmname=QvOnlyWmName\tclass=QvWmNameOnly"});
+    const ToolCopy tool(server().display());
+    tool.writeRules("[_default]\nexe=x11_test_client\n[Only]\nclass=QvWmNameOnly\nsettitle=QvRenamedOnce\n");
+    ASSERT_EQ(tool.run({}).exitStatus, 0);
+    EXPECT_EQ(linesOf(tool.run({"/LIST"}), kClientLine),
+              std::vector<std::string>{kClientLine + "QvRenamedOnce - {QvWmNameOnly}"});
+    ASSERT_EQ(client.send("wmname " + client.window(0) + " QvItsOwnAgain"), "ok");
+    EXPECT_EQ(linesOf(tool.run({"/LIST"}), kClientLine),
+              std::vector<std::string>{kClientLine + "QvItsOwnAgain - {QvWmNameOnly}"});
+}
+
+// A zero byte inside a title is part of it: shown escaped, matched whole.
+TEST(X11EndToEnd, AZeroByteInATitleNeitherCutsItNorShowsRaw) {
+    const TestClient client(server().display(), {"title=QvZero|Tail\tclass=QvZero\tzerobars"});
+    const ToolCopy tool(server().display());
+    EXPECT_EQ(linesOf(tool.run({"/LIST"}), kClientLine),
+              std::vector<std::string>{kClientLine + "QvZero\\x00Tail - {QvZero}"});
+    tool.writeRules("[_default]\nexe=x11_test_client\n[Zero]\nmatch=wildcard\ntitle=*Tail\nsettitle=QvFound\n");
+    const ChildResult renamed = tool.run({});
+    EXPECT_NE(renamed.output.find("Processing Zero\n-- Success\n"), std::string::npos) << renamed.output;
 }
 
 TEST(X11EndToEnd, WithoutTheResourceExtensionTheProcessComesFromNetWmPid) {

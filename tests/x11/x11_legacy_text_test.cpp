@@ -76,8 +76,8 @@ TEST(X11LegacyText, AnXtermTitleInCompoundTextIsReadAndWrittenAsXlibDoes) {
     ASSERT_EQ(renamed.exitStatus, 0) << renamed.errors;
     EXPECT_NE(renamed.output.find("Processing Terminal\n-- Success\n"), std::string::npos) << renamed.output;
     EXPECT_EQ(xpropLine(server().display(), window, "WM_NAME"), "WM_NAME(COMPOUND_TEXT) = \"" + kNewTitle + "\"");
-    EXPECT_EQ(xpropLine(server().display(), window, "_NET_WM_NAME"),
-              "_NET_WM_NAME(UTF8_STRING) = \"" + kNewTitle + "\"");
+    // xterm names itself by WM_NAME alone, and is left so: its own next title shows.
+    EXPECT_EQ(xpropLine(server().display(), window, "_NET_WM_NAME"), "_NET_WM_NAME:  not found.");
 }
 
 TEST(X11LegacyText, OddButLegalPropertiesAreReadAsTheStandardsSay) {

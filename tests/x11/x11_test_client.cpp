@@ -16,6 +16,7 @@
 //   instancebytes=N  WM_CLASS instance part of N bytes
 //   types=A,B     _NET_WM_WINDOW_TYPE listing _NET_WM_WINDOW_TYPE_A, then _B...
 //   comm=NAME     the process renames itself (prctl PR_SET_NAME, as /proc/PID/comm shows)
+//   zerobars      every | in title= is a zero byte in _NET_WM_NAME and WM_NAME
 // With the single argument --churn it instead creates and destroys windows
 // (titled "QvChurn") without pause until its standard input ends.
 //
@@ -171,6 +172,14 @@ void setUnusualProperties(xcb_window_t aWindow, std::map<std::string, std::strin
         std::stringstream names(someFields["types"]);
         for (std::string name; std::getline(names, name, ',');) types.push_back(atom("_NET_WM_WINDOW_TYPE_" + name));
         setProperty(aWindow, gAtoms.netWmWindowType, XCB_ATOM_ATOM, 32, types.data(), types.size());
+    }
+    if (someFields.count("zerobars") != 0) {
+        std::string bytes = someFields["title"];
+        for (char& c : bytes) {
+            if (c == '|') c = '\0';
+        }
+        setProperty(aWindow, gAtoms.netWmName, gAtoms.utf8String, 8, bytes.data(), bytes.size());
+        setProperty(aWindow, XCB_ATOM_WM_NAME, gAtoms.utf8String, 8, bytes.data(), bytes.size());
     }
     if (someFields.count("comm") != 0) prctl(PR_SET_NAME, someFields["comm"].c_str(), 0, 0, 0);
 }

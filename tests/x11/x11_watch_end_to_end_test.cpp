@@ -9,16 +9,28 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
 namespace quelvane::x11test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// AddressSanitizer keeps freed memory aside for a while, and slows every
+// step many times over: neither a memory bound nor a time holds there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 const std::string kRulePrefix = "[_default]\nexe=x11_test_client\n";
 const std::vector<std::string> kSuccess = {"-- Success"};
@@ -52,8 +64,22 @@ public:
             lines.push_back(*line);
         }
     }
+    // Its peak resident memory so far (VmHWM), in KiB.
+    long peakResidentKiB() const {
+        std::ifstream status("/proc/" + std::to_string(fTool->pid()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+        }
+        return -1;
+    }
     // SIGSTOP and SIGCONT, to hold it while the desktop changes.
     void signal(int aSignal) { fTool->signal(aSignal); }
+    // Sends aSignal without pause until it has ended, then takes the rest of its output.
+    testing::ChildResult stopWithoutPause(int aSignal = SIGTERM) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!fTool->exitStatusIfEnded() && std::chrono::steady_clock::now() < deadline) fTool->signal(aSignal);
+        return fTool->waitForExit();
+    }
     testing::ChildResult stop(int aSignal = SIGTERM) {
         fTool->signal(aSignal);
         return fTool->waitForExit();
@@ -159,6 +185,84 @@ TEST_P(X11WatchEndToEnd, AWindowBehindALongBurstIsRenamedWithoutAnotherEvent) {
     run.signal(SIGCONT);
     EXPECT_EQ(run.next(2), processed("Late"));
     EXPECT_EQ(titleOf(late), "\"QvRenamedLate\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// A client that creates and destroys windows without pause: what the keeper
+// holds stays bounded by the windows that exist, and a held title is still
+// set back in time (the test client gives each reset 2 s).
+TEST_P(X11WatchEndToEnd, AFloodOfWindowsNeitherGrowsTheKeeperNorDelaysItsSetBacks) {
+    const auto client = startClient({"title=QvFloodHeld\tclass=QvClass"});
+    const std::string window = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Held]\ntitle=QvFloodHeld\nsettitle=QvFloodKept\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Held"));
+    const long before = run.peakResidentKiB();
+    std::string answer;
+    {
+        const TestClient churn(fDisplay, {"--churn"});
+        answer = client->send("react " + window + " QvFloodKept 12 200 300");  // about 3 s of flood
+    }
+    EXPECT_TRUE(answer.starts_with("react ")) << answer;
+    if (!kSanitized) {
+        EXPECT_EQ(answer.find("timeout"), std::string::npos) << answer;
+        EXPECT_LT(run.peakResidentKiB() - before, 32 * 1024) << "KiB before: " << before;
+    }
+    // Whatever it still had to take in, it answers again soon after.
+    bool answered = false;
+    for (int round = 0; round < 5 && !answered; ++round) {
+        answered = client->send("react " + window + " QvFloodKept 1 0 0").find("timeout") == std::string::npos;
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// Standard output a pipe nobody reads, full within the first pass: a stop
+// request still ends the keeper, with status 0.
+TEST_P(X11WatchEndToEnd, AStopEndsTheRunWhileNobodyReadsItsOutput) {
+    const auto client = startClient({"title=QvUnread\tclass=QvClass"});
+    std::string rules = kRulePrefix;
+    for (int i = 0; i < 3000; ++i) rules += "[Nowhere " + std::to_string(i) + "]\ntitle=QvNowhere\nsettitle=x\n";
+    fTool.writeRules(rules);  // about 200 KB of lines, where a pipe holds 64 KB
+    const auto tool = fTool.start({"/WATCH"});
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(tool->exitStatusIfEnded(), std::nullopt);
+    tool->signal(SIGTERM);
+    std::optional<int> status;
+    for (int i = 0; i < 100 && !status; ++i) {
+        std::this_thread::sleep_for(100ms);
+        status = tool->exitStatusIfEnded();
+    }
+    EXPECT_EQ(status, std::optional<int>(0));
+}
+
+// Stop signals without pause until the keeper has ended: one that comes while
+// it ends must not end it by the signal.
+TEST_P(X11WatchEndToEnd, StopSignalsThatKeepComingWhileItEndsLeaveStatusZero) {
+    const auto client = startClient({"title=QvStorm\tclass=QvClass"});
+    fTool.writeRules(kRulePrefix + "[Storm]\ntitle=QvNone\nsettitle=x\n");
+    for (const int signal : {SIGTERM, SIGINT, SIGTERM, SIGINT}) {
+        WatchRun run(fTool, 2);
+        const testing::ChildResult end = run.stopWithoutPause(signal);
+        EXPECT_EQ(end.exitStatus, 0) << signal;
+        EXPECT_EQ(end.output, "") << signal;
+    }
+}
+
+// An application that names its window by WM_NAME alone: the keeper's title
+// goes there too, so the application's next title is seen, and %title% takes it.
+TEST_P(X11WatchEndToEnd, AWindowNamedByWmNameAloneIsHeldThroughWmName) {
+    const auto client = startClient({"wmname=QvLegacy\tclass=QvClass"});
+    const std::string window = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Legacy]\nclass=QvClass\nsettitle=[P] %title%\n");
+    WatchRun run(fTool, 2);
+    EXPECT_EQ(run.firstPass(), processed("Legacy"));
+    EXPECT_EQ(xpropValue(fDisplay, window, "WM_NAME"), "\"[P] QvLegacy\"");
+    EXPECT_EQ(xpropValue(fDisplay, window, "_NET_WM_NAME"), "");
+
+    ASSERT_EQ(client->send("wmname " + window + " QvLegacy 2"), "ok");
+    EXPECT_EQ(run.next(2), processed("Legacy"));
+    EXPECT_EQ(xpropValue(fDisplay, window, "WM_NAME"), "\"[P] QvLegacy 2\"");
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
 
@@ -285,6 +389,21 @@ TEST_P(X11WatchEndToEnd, ALongTitleIsSetOnceAfterEachChangeOfTheApplicationAndNe
     }
 }
 
+// A title longer than a read holds is read again whole for %title%.
+TEST_P(X11WatchEndToEnd, ThePlaceholderTakesTheWholeTitleNeverACutOne) {
+    const std::string appTitle = "QvWhole" + std::string(290, 'a') + "END";
+    const auto client = startClient({"title=" + appTitle + "\tclass=QvWholeClass", "wmname=" + appTitle + "\tclass=QvWholeLegacy"});
+    fTool.writeRules(kRulePrefix + "[Whole]\nclass=QvWholeClass\nsettitle=[PROD] %title%\n"
+                                   "[Legacy]\nclass=QvWholeLegacy\nsettitle=%title%!\n");
+    WatchRun run(fTool, 4);
+    EXPECT_EQ(run.firstPass(), (std::vector<std::string>{"Processing Whole", "-- Success", "Processing Legacy", "-- Success"}));
+    EXPECT_EQ(titleOf(client->window(0)), "\"[PROD] " + appTitle + "\"");
+    // A window named by WM_NAME alone keeps being named there only.
+    EXPECT_EQ(xpropValue(fDisplay, client->window(1), "WM_NAME"), "\"" + appTitle + "!\"");
+    EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
 // A window manager reparents, maps and unmaps: a window the keeper holds or
 // has just renamed is never taken again as new, and %title% comes from the
 // application's own title.
@@ -321,6 +440,36 @@ TEST_P(X11WatchEndToEnd, AHeldWindowWhoseClassChangesIsLetGo) {
     ASSERT_EQ(client->send("title " + window + " QvRenamedStranger"), "ok");
     EXPECT_EQ(run.linesWithin(1000ms), std::vector<std::string>{});
     EXPECT_EQ(titleOf(window), "\"QvRenamedStranger\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// The README's own order: the keeper runs before ~/.config/quelvane exists;
+// the rule file is copied in later, in pieces, and read once it is whole.
+TEST_P(X11WatchEndToEnd, ARuleFileMadeLaterInTheUsersConfigurationDirectoryIsReadOnceWritten) {
+    const auto client = startClient({"title=QvConfig\tclass=QvClass"});
+    const std::string window = client->window(0);
+    const testing::TempDirectory configuration;  // no quelvane directory in it yet
+    const testing::ScopedEnvironment xdg("XDG_CONFIG_HOME", configuration.path().string());
+    WatchRun run(fTool, 1);
+    EXPECT_EQ(run.firstPass(),
+              std::vector<std::string>{"** No configuration file (quelvane.ini) found in application directory"});
+
+    std::filesystem::create_directories(configuration.path() / "quelvane");
+    {
+        std::ofstream file(configuration.path() / "quelvane" / "quelvane.ini");
+        for (const std::string& piece : {kRulePrefix + "[Config]\n", std::string("title=QvConfig\n"),
+                                        std::string("settitle=QvFromConfig\n")}) {
+            file << piece << std::flush;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    EXPECT_EQ(run.next(2), processed("Config"));
+    EXPECT_EQ(titleOf(window), "\"QvFromConfig\"");
+
+    // A rule file beside the executable takes over, as for a new run.
+    fTool.writeRules(kRulePrefix + "[Beside]\ntitle=QvConfig\nsettitle=QvBeside\n");
+    EXPECT_EQ(run.next(2), processed("Beside"));
+    EXPECT_EQ(titleOf(window), "\"QvBeside\"");
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,7 +78,7 @@ protected:
         fClient = std::make_unique<TestClient>(fDisplay, someWindowSpecs);
         if (GetParam() == Manager::openbox) waitForWindowManager(fDisplay, someWindowSpecs.size());
         fDesktop = std::make_unique<platform::x11::X11Desktop>(fDisplay);
-        fWatch = fDesktop->watch(fRuleFile);
+        fWatch = fDesktop->watch({fRuleFile});
         watchFor(*fWatch, 300ms);
     }
     // Waits until aWindowId is reported with aChange.
@@ -200,6 +201,28 @@ TEST_P(X11Watch, TheRuleFileSavedThroughARenameIsTouchedOtherFilesAreNot) {
     }
 }
 
+TEST_P(X11Watch, EveryPlaceTheRuleFileMayBeIsWatchedEvenADirectoryNotMadeYet) {
+    start({"title=QvAny\tclass=QvClass"});
+    const testing::TempDirectory home;
+    const std::filesystem::path configuration = home.path() / ".config" / "quelvane";
+    fWatch.reset();
+    fWatch = fDesktop->watch(std::vector<std::filesystem::path>{fRuleFile, configuration / "quelvane.ini"});
+    const auto touched = [](const Seen& aSeen) { return aSeen.ruleFileTouched; };
+
+    std::filesystem::create_directories(configuration);
+    watchFor(*fWatch, 200ms);  // the directories on the way
+    std::ofstream(configuration / "other.txt") << "x";
+    EXPECT_FALSE(watchFor(*fWatch, 300ms).ruleFileTouched) << "another file there";
+    std::ofstream file(configuration / "quelvane.ini");
+    EXPECT_TRUE(watchUntil(*fWatch, touched).ruleFileTouched) << "created";
+    file << "[Rule]\n" << std::flush;
+    EXPECT_TRUE(watchUntil(*fWatch, touched).ruleFileTouched) << "written while still open";
+    file.close();
+    watchFor(*fWatch, 100ms);
+    fDirectory.write("quelvane.ini", "[Beside]\n");
+    EXPECT_TRUE(watchUntil(*fWatch, touched).ruleFileTouched) << "the one beside the executable";
+}
+
 TEST_P(X11Watch, AStopSignalIsAStopRequest) {
     start({"title=QvAny\tclass=QvClass"});
     for (const int signal : {SIGTERM, SIGINT}) {
@@ -236,7 +259,7 @@ TEST(X11WatchServer, TheServerGoingAwayEndsTheWaitWithDesktopUnavailable) {
     XvfbServer server;
     const testing::TempDirectory directory;
     platform::x11::X11Desktop desktop(server.display());
-    const auto watch = desktop.watch(directory.write("quelvane.ini", ""));
+    const auto watch = desktop.watch({directory.write("quelvane.ini", "")});
     std::thread killer([&] {
         std::this_thread::sleep_for(200ms);
         server.stop();
@@ -274,7 +297,7 @@ TEST(X11WatchCost, OnlyAReparentingDerivesTheClientsAgain) {
     const int& derivations = tree.derivations;
     const int& rootChildrenLookedInto = tree.rootChildrenLookedInto;
     const testing::TempDirectory directory;
-    platform::x11::X11Watch watch(connection, atoms, tree, directory.write("quelvane.ini", ""));
+    platform::x11::X11Watch watch(connection, atoms, tree, {directory.write("quelvane.ini", "")});
     ASSERT_EQ(derivations, 1);
 
     for (std::size_t change = 0; change < 20; ++change) {
