@@ -48,14 +48,30 @@ public:
             fCatalogue.reset(aFinder.visitedWindows());
         }
         for (;;) {
-            const platform::WatchReport report = fWatch.wait(nextDeadline());
+            showState();
+            const platform::WatchReport report = fWatch.wait(fPaused ? std::nullopt : nextDeadline());
             if (report.stopRequested) return 0;
+            if (report.pauseRequested && *report.pauseRequested != fPaused) {
+                fPaused = *report.pauseRequested;
+                fOutput.writeLine(fPaused ? u"-- Paused: no title is kept until resumed" : u"-- Resumed");
+                // Whatever changed meanwhile is looked at afresh.
+                if (!fPaused) reload(true);
+                continue;
+            }
+            // Paused, nothing is renamed or set back; the rule file and
+            // every window are read afresh on resuming.
+            if (fPaused) continue;
+            if (report.reloadRequested) {
+                fOutput.writeLine(u"-- Reading the rule file again, as asked");
+                reload(true);
+                continue;
+            }
             if (report.ruleFileTouched) fRuleFile.touched(fWatch.now());
             handleWindowEvents(report.windows());
             for (const WindowHandle window : fHolds.takeDue(fWatch.now())) {
                 if (fHolds.isHeld(window)) setBack(window);
             }
-            if (fRuleFile.dueAndChanged(fWatch.now())) reload();
+            if (fRuleFile.dueAndChanged(fWatch.now())) reload(false);
         }
     }
 
@@ -343,7 +359,14 @@ private:
         return true;
     }
 
-    void reload() {
+    void showState() {
+        std::size_t workableRules = 0;
+        for (const Rule& rule : fRules) workableRules += rule.problem == Rule::Problem::none ? 1 : 0;
+        fWatch.showState(workableRules, fHolds.heldWindows().size(), fPaused);
+    }
+
+    // Asked for (aForced), every rule is applied again, also when none changed.
+    void reload(bool aForced) {
         fRuleFile.markRead();
         const RuleFile file = openRuleFile(fRuleFile.path());
         if (!file.rules) {
@@ -358,10 +381,12 @@ private:
         }
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
-        if (rules == fRules) return;  // saved, but no rule changed
-        // A rule kept as it was keeps its windows, and their numbers.
+        if (rules == fRules && !aForced) return;  // saved, but no rule changed
+        // A rule kept as it was keeps its windows, and their numbers; asked
+        // for, every rule is applied again, and a title changed while paused
+        // is set back.
         std::vector<std::size_t> keptAs(fRules.size(), rules.size());
-        for (std::size_t rule = 0; rule < rules.size(); ++rule) {
+        for (std::size_t rule = 0; rule < rules.size() && !aForced; ++rule) {
             for (std::size_t old = 0; old < fRules.size(); ++old) {
                 if (keptAs[old] != rules.size() || !(fRules[old] == rules[rule])) continue;
                 keptAs[old] = rule;
@@ -399,6 +424,7 @@ private:
     std::vector<Rule> fRules;
     WindowHolds fHolds;
     std::u16string fLastProblem;  // the last line about a rule file that could not be read
+    bool fPaused = false;
 };
 
 }  // namespace

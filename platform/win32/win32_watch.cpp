@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/win32/keeper_window.h"
 #include "platform/win32/last_error.h"
 
 namespace platform::win32 {
@@ -108,6 +109,31 @@ void Win32Watch::queue(HWND aWindow, WindowChange aChange) {
     fPending.add(WindowEvent{reinterpret_cast<WindowHandle>(aWindow), aChange});
 }
 
+// Requests and menu commands the keeper's window took in while messages
+// were dispatched.
+void Win32Watch::takeKeeperCommands() {
+    KeeperWindow* keeper = KeeperWindow::ofThisThread();
+    if (keeper == nullptr) return;
+    for (const KeeperCommand command : keeper->takeCommands()) {
+        switch (command) {
+        case KeeperCommand::reload:
+            fPending.reloadRequested = true;
+            break;
+        case KeeperCommand::stop:
+            fPending.stopRequested = true;
+            break;
+        case KeeperCommand::pause:
+        case KeeperCommand::resume:
+            fPending.pauseRequested = command == KeeperCommand::pause;
+            break;
+        }
+    }
+}
+
+void Win32Watch::showState(std::size_t aRules, std::size_t aHeld, bool aPaused) {
+    if (KeeperWindow* keeper = KeeperWindow::ofThisThread()) keeper->showState(aRules, aHeld, aPaused);
+}
+
 // One wait call per turn tells which of stop, directory and input woke the
 // thread: every call is a round trip to the window server (Wine's above all).
 bool Win32Watch::rearmDirectoryChanges() {
@@ -120,7 +146,8 @@ WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
     const HANDLE wakers[] = {fStopRequests.event(), fDirectoryChanges.get()};
     for (;;) {
         dispatchWaitingMessages();
-        const bool haveEvents = !fPending.windows().empty();
+        const KeeperWindow* keeper = KeeperWindow::ofThisThread();
+        const bool haveEvents = !fPending.windows().empty() || (keeper != nullptr && keeper->hasCommands());
         // With events in hand, only a look at the other wakers.
         const DWORD timeout = haveEvents ? 0 : aDeadline ? millisecondsUntil(*aDeadline) : INFINITE;
         const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(std::size(wakers)), wakers, timeout,
@@ -129,7 +156,10 @@ WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
         // Both signalled: the stop is told; the directory stays signalled.
         fPending.stopRequested = woken == WAIT_OBJECT_0;
         fPending.ruleFileTouched = woken == WAIT_OBJECT_0 + 1 && rearmDirectoryChanges();
-        if (fPending.stopRequested || fPending.ruleFileTouched || haveEvents) return std::exchange(fPending, {});
+        takeKeeperCommands();
+        if (fPending.stopRequested || fPending.ruleFileTouched || haveEvents) {
+            return std::exchange(fPending, {});
+        }
         // Input is dispatched at the top; after a time-out the deadline is
         // checked again there, as the wait may end a little early.
         if (woken == WAIT_TIMEOUT && timeout == 0) return std::exchange(fPending, {});

@@ -26,6 +26,7 @@ public:
     Win32Watch& operator=(const Win32Watch&) = delete;
 
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override;
+    void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) override;
 
 private:
     static void CALLBACK onWinEvent(HWINEVENTHOOK aHook, DWORD anEvent, HWND aWindow, LONG anObject, LONG aChild,
@@ -33,6 +34,7 @@ private:
     void note(HWND aWindow, DWORD anEvent);
     void queue(HWND aWindow, WindowChange aChange);
     bool rearmDirectoryChanges();
+    void takeKeeperCommands();
 
     HWND fDesktopWindow = nullptr;
     ConsoleStopRequests fStopRequests;

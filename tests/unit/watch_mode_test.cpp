@@ -509,3 +509,33 @@ TEST_F(WatchModeTest, AFailedWriteEndsTheWatch) {
 
 }  // namespace
 }  // namespace quelvane
+
+namespace quelvane {
+namespace {
+
+// Pause, Resume and Reload, as the keeper's menu, /RELOAD or SIGHUP ask.
+TEST_F(WatchModeTest, NothingIsSetBackWhilePausedAndResumingSetsItBack) {
+    const auto window = desktop.add(u"app.exe", u"Doc", u"Frame");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n");
+    desktop.at(1s, [&] { desktop.requestPause(true); });
+    desktop.at(2s, [&] { desktop.setTitleByApp(window, u"Doc changed"); });
+    desktop.at(3s, [&] { EXPECT_EQ(titleOf(window), u"Doc changed"); });
+    desktop.at(4s, [&] { desktop.requestPause(false); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"-- Paused: no title is kept until resumed",
+                              u"-- Resumed", u"Processing Doc", std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(window), u"Mine");
+}
+
+TEST_F(WatchModeTest, AReloadAskedForAppliesEveryRuleAgain) {
+    const auto window = desktop.add(u"app.exe", u"Doc", u"Frame");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n[Later]\nexe=later.exe\nsettitle=Later\n");
+    desktop.at(1s, [&] { desktop.requestReload(); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"Processing Later",
+                              std::u16string(kNotFound), u"-- Reading the rule file again, as asked",
+                              u"Processing Doc", std::u16string(kSuccess), u"Processing Later",
+                              std::u16string(kNotFound)}));
+    EXPECT_EQ(titleOf(window), u"Mine");
+}
+
+}  // namespace
+}  // namespace quelvane
