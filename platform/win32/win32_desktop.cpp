@@ -10,6 +10,7 @@
 
 #include "platform/desktop_watch.h"
 #include "platform/process_table.h"
+#include "platform/win32/app_frame.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_watch.h"
@@ -40,10 +41,8 @@ BOOL CALLBACK visitWindow(HWND aWindow, LPARAM aState) {
     }
 }
 
-// Apps of the Windows app model are shown in a frame that ApplicationFrameHost.exe
-// owns; the app's own process owns the core window that the frame holds.
+// The frame's class as window facts hold it (see app_frame.h).
 constexpr std::u16string_view kFrameClass = u"ApplicationFrameWindow";
-constexpr wchar_t kCoreWindowClass[] = L"Windows.UI.Core.CoreWindow";
 constexpr wchar_t kFrameHostExe[] = L"ApplicationFrameHost.exe";
 
 DWORD processOf(HWND aWindow) {

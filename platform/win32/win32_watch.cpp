@@ -1,9 +1,12 @@
 #include "platform/win32/win32_watch.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/win32/app_frame.h"
 #include "platform/win32/keeper_window.h"
 #include "platform/win32/last_error.h"
 
@@ -94,6 +97,7 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
         } else if (IsWindow(aWindow)) {
             queue(aWindow, WindowChange::closed);
         }
+        if (isCoreWindow(aWindow)) noteCoreWindowMoved(aWindow, topLevel);
         break;
     case EVENT_OBJECT_DESTROY:
         // Usually gone by the time the event is heard, its parent unknown:
@@ -102,6 +106,28 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
         break;
     default:
         break;
+    }
+}
+
+bool Win32Watch::isCoreWindow(HWND aWindow) {
+    wchar_t windowClass[std::size(kCoreWindowClass) + 1];
+    const int length = GetClassNameW(aWindow, windowClass, static_cast<int>(std::size(windowClass)));
+    return length == static_cast<int>(std::size(kCoreWindowClass)) - 1 &&
+           std::wcscmp(windowClass, kCoreWindowClass) == 0;
+}
+
+// An app's core window moved into a frame or out of one: the frame's
+// executable is the app's or the host's now, read again. Where it came from
+// is not told, so when it leaves, every frame is read again (frames are few).
+void Win32Watch::noteCoreWindowMoved(HWND aCoreWindow, bool aNowTopLevel) {
+    if (!aNowTopLevel) {
+        const HWND frame = GetAncestor(aCoreWindow, GA_ROOT);
+        if (frame != nullptr && frame != aCoreWindow) queue(frame, WindowChange::changed);
+        return;
+    }
+    for (HWND frame = FindWindowExW(nullptr, nullptr, kAppFrameClass, nullptr); frame != nullptr;
+         frame = FindWindowExW(nullptr, frame, kAppFrameClass, nullptr)) {
+        queue(frame, WindowChange::changed);
     }
 }
 

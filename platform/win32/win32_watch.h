@@ -33,6 +33,8 @@ private:
                                     DWORD anEventThread, DWORD anEventTime);
     void note(HWND aWindow, DWORD anEvent);
     void queue(HWND aWindow, WindowChange aChange);
+    static bool isCoreWindow(HWND aWindow);
+    void noteCoreWindowMoved(HWND aCoreWindow, bool aNowTopLevel);
     bool rearmDirectoryChanges();
     void takeKeeperCommands();
 

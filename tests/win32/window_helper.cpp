@@ -159,7 +159,9 @@ public:
                 SetWindowLongPtrW(window, GWL_STYLE, WS_OVERLAPPEDWINDOW);
                 SetParent(window, nullptr);
             } else {
-                SetParent(window, windowNamed(parent));
+                // A name of this helper's, or the handle of any process's window.
+                const bool handle = parent.find_first_not_of("0123456789") == std::string::npos;
+                SetParent(window, handle ? reinterpret_cast<HWND>(std::stoull(parent)) : windowNamed(parent));
                 SetWindowLongPtrW(window, GWL_STYLE, WS_CHILD);
             }
             NotifyWinEvent(EVENT_OBJECT_PARENTCHANGE, window, OBJID_WINDOW, CHILDID_SELF);
@@ -291,6 +293,10 @@ void WindowHelper::close(const std::string& aName) { ask("close " + aName); }
 
 void WindowHelper::reparent(const std::string& aName, const std::string& aParent) {
     ask("reparent " + aName + " " + aParent);
+}
+
+void WindowHelper::reparentInto(const std::string& aName, HWND aParent) {
+    ask("reparent " + aName + " " + std::to_string(reinterpret_cast<std::uintptr_t>(aParent)));
 }
 
 void WindowHelper::fightWith(const std::string& aName, const std::wstring& aTitle) {

@@ -48,6 +48,8 @@ public:
     // SetParent, announced with EVENT_OBJECT_PARENTCHANGE as Windows does;
     // an empty parent makes the window top-level again.
     void reparent(const std::string& aName, const std::string& aParent);
+    // The same into aParent, a window of any process.
+    void reparentInto(const std::string& aName, HWND aParent);
     // From now on the window answers every title set from outside with
     // aTitle, at once; an empty title ends that.
     void fightWith(const std::string& aName, const std::wstring& aTitle);
