@@ -4,6 +4,7 @@ text around them is in bench/sections.md).
 
 usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
        bench_tables.py ini-reader GOOGLE-BENCHMARK-JSON
+       bench_tables.py watch-every GOOGLE-BENCHMARK-JSON
        bench_tables.py median HYPERFINE-JSON
        bench_tables.py round-trips PLAIN-SECONDS DELAYED-SECONDS DELAY-MS
        bench_tables.py x11-list-row JSON-PREFIX WINDOWS LISTED QUELVANE-TRIPS WMCTRL-TRIPS FLOOR-TRIPS
@@ -18,6 +19,14 @@ def catalogue(path):
                if r.get("aggregate_name") == "median"}
     for windows in sorted(medians):
         print(f"| {windows:,} | {medians[windows] * 1e9:.0f} ns | {medians[windows] / medians[1000]:.2f} |")
+
+
+def watch_every(path):
+    runs = json.load(open(path))["benchmarks"]
+    medians = {int(r["run_name"].split("/")[1]): r["ns_per_event"] for r in runs
+               if r.get("aggregate_name") == "median"}
+    for held in sorted(medians):
+        print(f"| {held:,} | {medians[held] * 1e6:.1f} us | {medians[held] / medians[min(medians)]:.2f} |")
 
 
 def ini_reader(path):
@@ -47,5 +56,5 @@ def x11_list_row(prefix, windows, listed, rq, rw, rf):
 
 
 if __name__ == "__main__":
-    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
+    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "watch-every": watch_every, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
     commands[sys.argv[1]](*sys.argv[2:])

@@ -25,7 +25,13 @@ install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.com
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quelvane\"
                               COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${PROJECT_BINARY_DIR}/doc/quelvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/quelvane.ini DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The sample rules and an XDG autostart entry, for users to copy.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/quelvane.ini ${PROJECT_SOURCE_DIR}/packaging/quelvane.desktop
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The systemd user service, installed but enabled by nobody: each user who
+# wants it runs systemctl --user enable --now quelvane. (Not the multiarch
+# library directory: systemd looks in /usr/lib/systemd/user only.)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/quelvane.service DESTINATION lib/systemd/user)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
               ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,7 +1,8 @@
 // Any bytes as the rule file of a run on a small desktop: every rule section
-// gets its progress line and exactly one outcome, and a window is only ever
-// given a title some rule asked for (with its placeholders filled from a
-// catalogued window).
+// gets its progress line and one outcome (one per matching window for a rule
+// of every window), and a window is only ever given a title some rule asked
+// for (with its placeholders filled from a window a rule may take).
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "platform/portable/ini_document.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/test_desktop.h"
+#include "tool/rule.h"
 #include "tool/rule_processing.h"
 #include "tool/title_placeholders.h"
 #include "window_catalogue/ascii_text.h"
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t 
         desktop.add(u"a.exe", u"", u"Frame"),
         desktop.add(u"a.exe", u"T", u"Frame"),
         desktop.add(u"b.exe", u"T", u"Frame"),
+        desktop.add(u"b.exe", u"Twin", u"Frame"),
+        desktop.add(u"b.exe", u"Twin", u"Frame"),
     };
     desktop.refuseTitleChanges(windows[3], 5);
     unitWindowFinder::TWindowFinder finder(desktop);
@@ -36,22 +40,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t 
     std::set<std::u16string> newTitles;
     std::size_t expectedLines = 0;
     for (const std::u16string& section : rules->sectionNames()) {
-        if (unitWindowFinder::asciiUpperCase(section) == u"_DEFAULT") continue;
-        const std::u16string newTitle = rules->readString(section, u"settitle", u"");
-        for (std::int32_t i = 0; i < finder.count(); ++i) {
-            const auto& record = finder.getItem(i);
-            newTitles.insert(
-                quelvane::expandTitle(newTitle, record.windowTitle(), record.exeName(), record.windowClass()));
+        const std::optional<quelvane::Rule> rule = quelvane::readRule(*rules, section);
+        if (!rule) continue;  // the defaults section
+        // A rule of every window may take twins too, and numbers its windows
+        // 1, 2, ...; any other takes one catalogued window, number 1.
+        const bool every = rule->windows == quelvane::Rule::Windows::all;
+        std::vector<const unitWindowFinder::TWindowRec*> candidates = finder.getWindows({});
+        if (!every) {
+            candidates.clear();
+            for (std::int32_t i = 0; i < finder.count(); ++i) candidates.push_back(&finder.getItem(i));
+        }
+        const std::uint32_t numbers = every ? static_cast<std::uint32_t>(windows.size()) : 1;
+        for (const unitWindowFinder::TWindowRec* record : candidates) {
+            for (std::uint32_t number = 1; number <= numbers; ++number) {
+                newTitles.insert(quelvane::expandTitle(
+                    rule->newTitle, {record->windowTitle(), record->exeName(), record->windowClass(), number,
+                                     record->processId()}));
+            }
         }
         require(output.lines().at(expectedLines) == u"Processing " + section);
-        const std::u16string& outcome = output.lines().at(expectedLines + 1);
-        require(outcome == u"-- Success" || outcome.starts_with(u"** "));
-        expectedLines += 2;
+        std::size_t outcomes = 1;
+        if (rule->problem == quelvane::Rule::Problem::none && every) {
+            outcomes = std::max<std::size_t>(1, finder.getWindows(rule->criteria).size());
+        }
+        for (std::size_t i = 1; i <= outcomes; ++i) {
+            const std::u16string& outcome = output.lines().at(expectedLines + i);
+            require(outcome == u"-- Success" || outcome.starts_with(u"** "));
+        }
+        expectedLines += 1 + outcomes;
     }
     require(output.lines().size() == expectedLines);
     for (const platform::WindowHandle window : windows) {
         const std::u16string& title = desktop.window(window).spec.title;
-        require(title == u"Untitled - Notepad" || title == u"" || title == u"T" || newTitles.count(title) != 0);
+        require(title == u"Untitled - Notepad" || title == u"" || title == u"T" || title == u"Twin" ||
+                newTitles.count(title) != 0);
     }
     return 0;
 }

@@ -56,6 +56,11 @@ struct WindowFacts {
     std::u16string title;        // at most kWindowTextBuffer - 1 units; empty when it has none
     std::u16string windowClass;  // at most kWindowTextBuffer - 1 units
     ProcessId processId = 0;     // 0 when unknown
+    // A window framed by a host process on behalf of an application (the
+    // Windows app model's ApplicationFrameHost.exe): processId is then the
+    // application's process, the one users mean, and this the host's. 0 for
+    // every other window.
+    ProcessId hostProcessId = 0;
     bool operator==(const WindowFacts&) const = default;
 };
 

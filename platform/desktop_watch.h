@@ -37,10 +37,14 @@ public:
     void add(WindowEvent anEvent);
 
     const std::vector<WindowEvent>& windows() const { return fWindows; }
-    bool empty() const { return fWindows.empty() && !ruleFileTouched && !stopRequested; }
+    bool empty() const {
+        return fWindows.empty() && !ruleFileTouched && !stopRequested && !reloadRequested && !pauseRequested;
+    }
 
     bool ruleFileTouched = false;  // something in the rule file's directory changed
-    bool stopRequested = false;    // interrupt, terminate, console close
+    bool stopRequested = false;    // interrupt, terminate, console close, /STOP, the menu's Exit
+    bool reloadRequested = false;  // SIGHUP, /RELOAD, a second /WATCH, the menu's Reload rules
+    std::optional<bool> pauseRequested;  // the menu's Pause (true) or Resume (false), the last chosen
 
 private:
     std::vector<WindowEvent> fWindows;
@@ -68,6 +72,14 @@ public:
 
     // The clock deadlines are measured on.
     virtual Clock::time_point now() const { return Clock::now(); }
+
+    // What the keeper is doing, for a desktop that shows it (Windows: the
+    // tooltip of the keeper's notification-area icon).
+    virtual void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) {
+        static_cast<void>(aRules);
+        static_cast<void>(aHeld);
+        static_cast<void>(aPaused);
+    }
 };
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 #   watch-appear    quelvane /WATCH on 1,000 windows: a matching window opened, to its rename
 #   watch-idle      quelvane /WATCH on 1,000 windows doing nothing for 30 s: CPU, wake-ups, calls
 #   watch-scale     quelvane /WATCH: a burst of 1,000 title changes on 100, 1,000 and 5,000 windows
+#   watch-every     quelvane /WATCH on an in-memory desktop: one event (a newcomer renamed, another
+#                   closed) with a windows=all rule holding 10 and 1,000 windows
 #   watch-memory    quelvane /WATCH: resident memory on 100 and 5,000 windows
 #   watch-wine      quelvane.exe /WATCH under Wine: reaction, new window, idle, memory, bursts
 # Every figure is measured in the same run as what it is compared with. Each
@@ -25,7 +27,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-memory watch-wine)
+all=(catalogue ini-reader win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine)
 if [[ ${1:-} == --help || ${1:-} == -h ]]; then
   sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
   exit 0
@@ -52,6 +54,7 @@ for name in "${selected[@]}"; do
     win32) windows_targets+=(win32_catalogue_benchmark) ;;
     x11-list) bench_targets+=(quelvane x11_floor); client_needed=true ;;
     watch-wine) windows_targets+=(quelvane win32_watch_benchmark) ;;
+    watch-every) bench_targets+=(watch_every_window_benchmark) ;;
     watch-*) bench_targets+=(quelvane); client_needed=true ;;
   esac
 done
@@ -92,6 +95,9 @@ run_benchmark() {
         bench/display.py -- wine build/windows/bench/win32_catalogue_benchmark.exe 2>/dev/null | tr -d '\r' ;;
     x11-list) bench/display.py --openbox -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
     watch-wine) timeout 900 bench/display.py -- bench/wine_watch_bench.sh ;;
+    watch-every)
+      google_benchmark watch-every watch_every_window_benchmark --benchmark_repetitions=7 \
+        --benchmark_report_aggregates_only=true ;;
     watch-*) timeout 900 python3 bench/x11_watch_bench.py "${1#watch-}" --quelvane "$quelvane" --client "$client" ;;
   esac
 }

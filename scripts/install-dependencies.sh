@@ -18,7 +18,7 @@ bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace)
 all=("${native[@]}" "${windows[@]}"
      clang libclang-rt-14-dev libbenchmark-dev python3
      x11-utils openbox wmctrl xterm strace
-     dpkg-dev lintian unzip groff-base man-db bsdextrautils)
+     dpkg-dev lintian unzip groff-base man-db bsdextrautils systemd)
 
 profiles=("$@")
 ((${#profiles[@]})) || profiles=(all)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release archives from the committed tree into build/release/:
-#   quelvane-VERSION-windows-x64.zip  quelvane.exe (static, stripped), a
-#                                     commented sample quelvane.ini, README.txt
+#   quelvane-VERSION-windows-x64.zip  quelvane.exe and quelvanew.exe (static,
+#                                     stripped), a commented sample
+#                                     quelvane.ini, README.txt, LICENSE.txt
 #   quelvane_VERSION_amd64.deb        made by CPack (cmake/packaging.cmake)
 #   SHA256SUMS                        for both
 # VERSION is project(VERSION) in CMakeLists.txt. The same commit gives the
@@ -48,14 +49,19 @@ cp "$work/deb/quelvane_${version}_amd64.deb" "$out/"
 echo "== quelvane $version for Windows" >&2
 cmake -S "$src" -B "$work/windows" -G "Unix Makefiles" --toolchain "$src/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQUELVANE_TESTS=OFF -DCMAKE_CXX_FLAGS="$prefix_map" >/dev/null
-cmake --build "$work/windows" -j2 --target quelvane >/dev/null
-x86_64-w64-mingw32-strip --strip-all -o "$work/zip/quelvane.exe" "$work/windows/tool/quelvane.exe"
+cmake --build "$work/windows" -j2 --target quelvane quelvanew >/dev/null
+for exe in quelvane quelvanew; do
+  x86_64-w64-mingw32-strip --strip-all -o "$work/zip/$exe.exe" "$work/windows/tool/$exe.exe"
+done
 # Text files as Windows editors expect them: CR LF line ends.
 sed -e 's/$/\r/' "$src/examples/quelvane.ini" >"$work/zip/quelvane.ini"
 sed -e 's/$/\r/' "$src/README.md" >"$work/zip/README.txt"
+python3 "$src/scripts/windows_licence.py" "$src/LICENSE" "$src/packaging/copyright" "$work/licence.txt"
+sed -e 's/$/\r/' "$work/licence.txt" >"$work/zip/LICENSE.txt"
 zip_name=quelvane-$version-windows-x64.zip
 python3 "$src/scripts/reproducible_zip.py" "$out/$zip_name" \
-  quelvane.exe="$work/zip/quelvane.exe" quelvane.ini="$work/zip/quelvane.ini" README.txt="$work/zip/README.txt"
+  quelvane.exe="$work/zip/quelvane.exe" quelvanew.exe="$work/zip/quelvanew.exe" \
+  quelvane.ini="$work/zip/quelvane.ini" README.txt="$work/zip/README.txt" LICENSE.txt="$work/zip/LICENSE.txt"
 
 (cd "$out" && sha256sum "$zip_name" "quelvane_${version}_amd64.deb" >SHA256SUMS)
 rm -rf "$work"

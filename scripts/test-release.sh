@@ -88,26 +88,41 @@ deb=$release/quelvane_${version}_amd64.deb
 ls -l "$zip" "$deb" >&2
 
 echo "== the zip" >&2
-[[ "$(unzip -Z1 "$zip" | tr '\n' ' ')" == "README.txt quelvane.exe quelvane.ini " ]] ||
+[[ "$(unzip -Z1 "$zip" | tr '\n' ' ')" == "LICENSE.txt README.txt quelvane.exe quelvane.ini quelvanew.exe " ]] ||
   fail "zip entries: $(unzip -Z1 "$zip" | tr '\n' ' ')"
 unzip -q "$zip" -d "$tmp/windows"
 exe=$tmp/windows/quelvane.exe
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
-echo "quelvane.exe imports: $(echo $imports)" >&2
-for dll in $imports; do
-  # DLLs of every Windows installation, nothing from mingw-w64 or elsewhere.
-  case "${dll,,}" in
-    kernel32.dll | user32.dll | advapi32.dll | msvcrt.dll | shell32.dll | ole32.dll | gdi32.dll) ;;
-    *) fail "quelvane.exe imports $dll, which is not a system DLL" ;;
-  esac
+for program in quelvane.exe quelvanew.exe; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$tmp/windows/$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
+  echo "$program imports: $(echo $imports)" >&2
+  for dll in $imports; do
+    # DLLs of every Windows installation, nothing from mingw-w64 or elsewhere.
+    case "${dll,,}" in
+      kernel32.dll | user32.dll | advapi32.dll | msvcrt.dll | shell32.dll | ole32.dll | gdi32.dll) ;;
+      *) fail "$program imports $dll, which is not a system DLL" ;;
+    esac
+  done
+  [[ -n "$imports" ]] || fail "objdump found no imports in $program"
+  x86_64-w64-mingw32-nm "$tmp/windows/$program" 2>&1 | grep -q "no symbols" || fail "$program keeps its symbols"
+  x86_64-w64-mingw32-objdump -h "$tmp/windows/$program" | grep -q "\.debug" && fail "$program keeps debug sections"
+  # Both carry a version resource with the release's version.
+  [[ "$(strings -n 3 -e l "$tmp/windows/$program" | grep -A1 -x ProductVersion | tail -1)" == "$version" ]] ||
+    fail "$program has no version resource with ProductVersion $version"
 done
-[[ -n "$imports" ]] || fail "objdump found no imports in quelvane.exe"
-x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q "no symbols" || fail "quelvane.exe keeps its symbols"
-x86_64-w64-mingw32-objdump -h "$exe" | grep -q "\.debug" && fail "quelvane.exe keeps debug sections"
-for text in quelvane.ini README.txt; do
+# The console program for scripts, the one without a console for logon.
+x86_64-w64-mingw32-objdump -p "$exe" | grep -q '^Subsystem.*(Windows CUI)' || fail "quelvane.exe is not a console program"
+x86_64-w64-mingw32-objdump -p "$tmp/windows/quelvanew.exe" | grep -q '^Subsystem.*(Windows GUI)' ||
+  fail "quelvanew.exe is not a GUI-subsystem program"
+for text in quelvane.ini README.txt LICENSE.txt; do
   [[ $(grep -c $'\r$' "$tmp/windows/$text") == $(wc -l <"$tmp/windows/$text") ]] || fail "$text has lines without CR LF"
 done
 cmp <(tr -d '\r' <"$tmp/windows/quelvane.ini") examples/quelvane.ini || fail "the zip's quelvane.ini is not examples/quelvane.ini"
+# The licence first, then what the static programs carry.
+cmp <(tr -d '\r' <"$tmp/windows/LICENSE.txt" | head -n "$(wc -l <LICENSE)") LICENSE ||
+  fail "the zip's LICENSE.txt does not start with LICENSE"
+for carried in "GCC RUNTIME LIBRARY EXCEPTION" "ZPL-2.1" "Lucent Technologies" "Lockless Inc." "winpthreads"; do
+  grep -q "$carried" "$tmp/windows/LICENSE.txt" || fail "the zip's LICENSE.txt does not name $carried"
+done
 
 echo "== the Debian package" >&2
 # lintian tags that are no fault of the package's layout, each with its reason.
@@ -135,6 +150,7 @@ for needed in $(objdump -p "$tmp/quelvane.bin" | sed -n 's/^ *NEEDED *//p'); do
 done
 dpkg-deb --contents "$deb" >"$tmp/contents"
 for path in ./usr/bin/quelvane ./usr/share/man/man1/quelvane.1.gz ./usr/share/doc/quelvane/examples/quelvane.ini \
+    ./usr/share/doc/quelvane/examples/quelvane.desktop ./usr/lib/systemd/user/quelvane.service \
     ./usr/share/doc/quelvane/copyright ./usr/share/doc/quelvane/changelog.gz; do
   grep -q " $path$" "$tmp/contents" || fail "the package lacks $path"
 done
@@ -156,6 +172,23 @@ fi
 echo "== the package unpacked into a throwaway root" >&2
 dpkg -x "$deb" "$tmp/root"
 installed=$tmp/root/usr/bin/quelvane
+grep -q '^License: Expat$' "$tmp/root/usr/share/doc/quelvane/copyright" || fail "the copyright file does not name Expat"
+
+echo "-- the packaged systemd user unit" >&2
+# Verified as the user manager would load it, with its commands pointing at
+# the unpacked binary; any complaint, not only an error, fails.
+unit=$tmp/unit/quelvane.service
+mkdir -p "$tmp/unit" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+sed "s#/usr/bin/quelvane#$installed#g" "$tmp/root/usr/lib/systemd/user/quelvane.service" >"$unit"
+grep -Eq '^ExecStart=.* /WATCH$' "$unit" && grep -Eq '^ExecReload=.* /RELOAD$' "$unit" ||
+  fail "the unit does not start /WATCH and reload with /RELOAD"
+if XDG_RUNTIME_DIR=$tmp/runtime MANPATH=$tmp/root/usr/share/man \
+    systemd-analyze --user verify "$unit" >"$tmp/verify.txt" 2>&1 && [[ ! -s "$tmp/verify.txt" ]]; then
+  echo "systemd-analyze verify: no complaint" >&2
+else
+  fail "systemd-analyze verify: $(cat "$tmp/verify.txt")"
+fi
 MANWIDTH=80 man --warnings -l "$tmp/root/usr/share/man/man1/quelvane.1.gz" 2>"$tmp/man.warnings" | col -b >"$tmp/man.txt"
 [[ -s "$tmp/man.warnings" ]] && fail "man warns: $(cat "$tmp/man.warnings")"
 grep -q "quelvane $version" "$tmp/man.txt" || fail "the manual page does not name version $version"
@@ -194,7 +227,10 @@ expect_lines "$tmp/x11-run.txt" "Finding windows..." \
   "Processing Scratch pad" "** Could not find window for this section" \
   "Processing Notepad documents" "** Could not find window for this section" \
   "Processing Report" "** Could not find window for this section" \
-  "Processing Terminal" "-- Success"
+  "Processing Terminal" "-- Success" \
+  "Processing Terminals" "** Could not find window for this section" \
+  "Processing Remote desktops" "** Could not find window for this section" \
+  "Processing Calculator" "** Could not find window for this section"
 window=$(head -1 "$tmp/x11-ids")
 DISPLAY=$display xprop -id "$window" _NET_WM_NAME | grep -qF '"[TERM] make all"' ||
   fail "the xterm-like window is not '[TERM] make all': $(DISPLAY=$display xprop -id "$window" _NET_WM_NAME)"
@@ -233,7 +269,10 @@ expect_lines "$tmp/wine-run.txt" "Finding windows..." \
   "Processing Scratch pad" "-- Success" \
   "Processing Notepad documents" "-- Success" \
   "Processing Report" "-- Success" \
-  "Processing Terminal" "** Could not find window for this section"
+  "Processing Terminal" "** Could not find window for this section" \
+  "Processing Terminals" "** Could not find window for this section" \
+  "Processing Remote desktops" "** Could not find window for this section" \
+  "Processing Calculator" "** Could not find window for this section"
 exec 8>&- 9>&-
 wait_for "$tmp/notepad.out" "title 1"
 wait_for "$tmp/word.out" "title 0"

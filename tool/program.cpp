@@ -76,6 +76,8 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             anOutput.writeUtf8(windowListJson(finder));
             return 0;
         case ProgramMode::help:
+        case ProgramMode::reload:
+        case ProgramMode::stop:
         case ProgramMode::unknown:
             break;
     }
@@ -86,13 +88,21 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
 }  // namespace
 
 int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
-               platform::LineWriter& anOutput) {
+               platform::LineWriter& anOutput, const KeeperLink& aKeeper) {
     // The JSON document is all a script reads: no banner, no progress.
     const bool json = aMode == ProgramMode::json;
     if (!json) anOutput.writeLine(kBanner);
     if (aMode == ProgramMode::help) {
         writeHelp(anExecutablePath, anOutput);
         return 0;
+    }
+    if (aMode == ProgramMode::reload) return askKeeper(platform::KeeperCommand::reload, aKeeper, anOutput);
+    if (aMode == ProgramMode::stop) return askKeeper(platform::KeeperCommand::stop, aKeeper, anOutput);
+    // Held until the watch ends: one keeper per session.
+    WatchClaim claim;
+    if (aMode == ProgramMode::watch) {
+        claim = claimOrReload(aKeeper, anOutput);
+        if (!claim.claim) return claim.exitStatus;
     }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {

@@ -6,6 +6,7 @@
 
 #include "platform/desktop.h"
 #include "platform/line_writer.h"
+#include "tool/keeper_control.h"
 #include "tool/program_mode.h"
 #include "tool/rule_file_location.h"
 #include "tool/version.h"
@@ -27,8 +28,9 @@ using DesktopOpener = std::function<platform::Desktop&()>;
 // std::system_error out of it at once. In json mode anOutput gets the JSON
 // document alone, written with writeUtf8, and a desktop that cannot be
 // reached or is lost throws platform::DesktopUnavailable out of it, for the
-// caller to report elsewhere.
+// caller to report elsewhere. aKeeper reaches the session's keeper: reload
+// and stop ask it, and watch runs only when it claims the session.
 int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
-               platform::LineWriter& anOutput);
+               platform::LineWriter& anOutput, const KeeperLink& aKeeper);
 
 }  // namespace quelvane

@@ -13,6 +13,8 @@ enum class ProgramMode {
     list,     // /LIST
     json,     // /JSON
     watch,    // /WATCH
+    reload,   // /RELOAD: the running keeper reads its rule file again
+    stop,     // /STOP: the running keeper ends
     help,     // /?, -h, --help
     unknown,  // any other first argument
 };

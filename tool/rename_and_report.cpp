@@ -41,6 +41,12 @@ platform::SetTitleResult renameAndReport(const std::u16string& aSection, platfor
                                          const std::u16string& aTitle, const WindowIdentity* anIdentity,
                                          platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
     anOutput.writeLine(processingLine(aSection));
+    return setTitleAndReport(aWindow, aTitle, anIdentity, aDesktop, anOutput);
+}
+
+platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const std::u16string& aTitle,
+                                           const WindowIdentity* anIdentity, platform::Desktop& aDesktop,
+                                           platform::LineWriter& anOutput) {
     const platform::SetTitleResult result = anIdentity == nullptr || isStill(aDesktop, aWindow, *anIdentity)
                                                 ? aDesktop.setWindowText(aWindow, aTitle)
                                                 : aDesktop.windowGone();

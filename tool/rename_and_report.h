@@ -27,6 +27,13 @@ std::u16string placeholderTitle(platform::Desktop& aDesktop, platform::WindowHan
 // "Processing " and the section name: the first line of every section.
 std::u16string processingLine(const std::u16string& aSection);
 
+// Gives aWindow aTitle and writes the outcome: "-- Success" or the failure
+// line. With anIdentity, a window whose class or owning process is no longer
+// that one is gone and left alone.
+platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const std::u16string& aTitle,
+                                           const WindowIdentity* anIdentity, platform::Desktop& aDesktop,
+                                           platform::LineWriter& anOutput);
+
 // Writes "Processing SECTION", gives aWindow aTitle, and writes the outcome:
 // "-- Success" or the failure line. With anIdentity, a window whose class or
 // owning process is no longer that one is gone and left alone.

@@ -17,6 +17,13 @@ std::optional<TMatchMode> matchModeOf(std::u16string_view aValue) {
     return std::nullopt;
 }
 
+// Like "match", an empty value counts as no "windows" key.
+std::optional<Rule::Windows> windowsModeOf(std::u16string_view aValue) {
+    if (aValue.empty() || unitWindowFinder::sameTextAscii(aValue, u"first")) return Rule::Windows::first;
+    if (unitWindowFinder::sameTextAscii(aValue, u"all")) return Rule::Windows::all;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection) {
@@ -32,11 +39,16 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
     rule.criteria.windowClass = withDefault(u"class");
     rule.newTitle = aRules.readString(aSection, u"settitle", u"");
     rule.matchValue = withDefault(u"match");
+    rule.windowsValue = withDefault(u"windows");
 
     const std::optional<TMatchMode> mode = matchModeOf(rule.matchValue);
     if (mode) rule.criteria.mode = *mode;
+    const std::optional<Rule::Windows> windows = windowsModeOf(rule.windowsValue);
+    if (windows) rule.windows = *windows;
     if (!mode) {
         rule.problem = Rule::Problem::unknownMatchMode;
+    } else if (!windows) {
+        rule.problem = Rule::Problem::unknownWindowsMode;
     } else if (rule.criteria.empty()) {
         rule.problem = Rule::Problem::noCriteria;
     } else if (rule.newTitle.empty()) {
@@ -55,6 +67,8 @@ std::u16string problemLine(const Rule& aRule) {
             return u"** Not 'settitle' for section";
         case Rule::Problem::unknownMatchMode:
             return u"** Unknown match mode '" + aRule.matchValue + u"' for section";
+        case Rule::Problem::unknownWindowsMode:
+            return u"** Unknown windows mode '" + aRule.windowsValue + u"' for section";
     }
     return {};
 }

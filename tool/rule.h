@@ -12,15 +12,20 @@ namespace quelvane {
 
 struct Rule {
     // What keeps a rule from being applied, in the order it is checked:
-    // a match mode that cannot be understood, then no criteria, then no new
-    // title.
-    enum class Problem { none, noCriteria, noNewTitle, unknownMatchMode };
+    // a match mode that cannot be understood, then a windows mode, then no
+    // criteria, then no new title.
+    enum class Problem { none, noCriteria, noNewTitle, unknownMatchMode, unknownWindowsMode };
+    // Which of the matching windows the rule renames: the first catalogued
+    // one, or every one that is neither a child nor a tool window.
+    enum class Windows { first, all };
 
     std::u16string section;  // as the reader returned it
     unitWindowFinder::TWindowCriteria criteria;
     std::u16string newTitle;  // "settitle", placeholders not yet expanded
     Problem problem = Problem::none;
     std::u16string matchValue;  // "match" as written (after defaults); empty when absent
+    Windows windows = Windows::first;
+    std::u16string windowsValue;  // "windows" as written (after defaults); empty when absent
     bool operator==(const Rule&) const = default;
 };
 

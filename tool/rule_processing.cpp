@@ -1,5 +1,8 @@
 #include "tool/rule_processing.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/ini_file.h"
 #include "tool/rename_and_report.h"
 #include "tool/rule_file.h"
@@ -17,32 +20,48 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
     processRuleFile(*file.rules, aFinder, aDesktop, anOutput);
 }
 
+namespace {
+
+// The windows aRule renames: the first catalogued match, or every match.
+std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
+                                                             const unitWindowFinder::TWindowFinder& aFinder) {
+    if (aRule.problem != Rule::Problem::none) return {};
+    if (aRule.windows == Rule::Windows::all) return aFinder.getWindows(aRule.criteria);
+    const unitWindowFinder::TWindowRec* first = aFinder.getWindow(aRule.criteria);
+    if (first == nullptr) return {};
+    return {first};
+}
+
+}  // namespace
+
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                       platform::LineWriter& anOutput) {
-    RuleOutcome outcome{std::move(aRule), std::nullopt, u"", u"", {}, std::nullopt};
+    RuleOutcome outcome{std::move(aRule), {}, {}};
     const Rule& rule = outcome.rule;
-    const unitWindowFinder::TWindowRec* window =
-        rule.problem == Rule::Problem::none ? aFinder.getWindow(rule.criteria) : nullptr;
-    if (window == nullptr) {
-        anOutput.writeLine(processingLine(rule.section));
+    anOutput.writeLine(processingLine(rule.section));
+    const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(rule, aFinder);
+    if (windows.empty()) {
         anOutput.writeLine(rule.problem != Rule::Problem::none ? problemLine(rule)
                                                                : u"** Could not find window for this section");
         return outcome;
     }
-    const std::u16string appTitle =
-        placeholderTitle(aDesktop, window->currentHandle(), rule.newTitle, window->windowTitle());
-    const std::u16string newTitle = expandTitle(rule.newTitle, appTitle, window->exeName(), window->windowClass());
-    // The catalogue is a moment ago: the handle must still name the window it saw.
-    const WindowIdentity identity{window->windowClass(), window->processId()};
-    const platform::SetTitleResult result =
-        renameAndReport(rule.section, window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
-    if (result.succeeded()) {
-        outcome.renamed = window->currentHandle();
-        outcome.appTitle = appTitle;
-        outcome.written = newTitle;
-        outcome.identity = identity;
-    } else if (!result.windowGone()) {
-        outcome.refused = window->currentHandle();
+    // A window that keeps its title takes no number: those renamed count 1, 2, 3... without gaps.
+    std::uint32_t renamed = 0;
+    for (const unitWindowFinder::TWindowRec* window : windows) {
+        const std::u16string appTitle =
+            placeholderTitle(aDesktop, window->currentHandle(), rule.newTitle, window->windowTitle());
+        const std::u16string newTitle = expandTitle(
+            rule.newTitle,
+            TitleFacts{appTitle, window->exeName(), window->windowClass(), renamed + 1, window->processId()});
+        // The catalogue is a moment ago: the handle must still name the window it saw.
+        const WindowIdentity identity{window->windowClass(), window->processId()};
+        const platform::SetTitleResult result =
+            setTitleAndReport(window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
+        if (result.succeeded()) {
+            outcome.renamed.push_back(RenamedWindow{window->currentHandle(), ++renamed, appTitle, newTitle, identity});
+        } else if (!result.windowGone()) {
+            outcome.refused.push_back(window->currentHandle());
+        }
     }
     return outcome;
 }

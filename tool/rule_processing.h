@@ -1,6 +1,7 @@
 // Rule processing: the rule file beside the executable, applied rule by rule.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,14 +16,20 @@
 
 namespace quelvane {
 
+// One window a rule renamed.
+struct RenamedWindow {
+    platform::WindowHandle handle = 0;
+    std::uint32_t number = 1;  // its %n%
+    std::u16string appTitle;   // its title as the catalogue showed it
+    std::u16string written;    // the title it was given
+    WindowIdentity identity;   // what it is known by
+};
+
 // What became of one rule section.
 struct RuleOutcome {
     Rule rule;
-    std::optional<platform::WindowHandle> renamed;  // set only when it wrote "-- Success"
-    std::u16string appTitle;                        // the renamed window's title as the catalogue showed it
-    std::u16string written;                         // the title it was given
-    WindowIdentity identity;                        // what the renamed window is known by
-    std::optional<platform::WindowHandle> refused;  // the window that refused its new title, if one did
+    std::vector<RenamedWindow> renamed;              // each window that got "-- Success", in order
+    std::vector<platform::WindowHandle> refused;     // each window that refused its new title
 };
 
 // Opens the rule file aRuleFile and applies it, or says why it cannot.
@@ -39,8 +46,10 @@ std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput);
 
-// Applies aRule to the first window of aFinder that it matches and writes its
-// lines: "Processing " and its name, then the outcome.
+// Applies aRule to the first window of aFinder that it matches, or with
+// windows=all to every window it matches, and writes its lines: "Processing "
+// and its name, then one outcome line per window (or the one line that says
+// why there was none).
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                       platform::LineWriter& anOutput);
 

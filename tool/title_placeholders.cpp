@@ -6,13 +6,28 @@
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
+namespace {
 
-std::u16string expandTitle(std::u16string_view aPattern, std::u16string_view aTitle, std::u16string_view anExeName,
-                           std::u16string_view aClass) {
-    const std::array<std::pair<std::u16string_view, std::u16string_view>, 3> placeholders{{
-        {u"%title%", aTitle},
-        {u"%exe%", anExeName},
-        {u"%class%", aClass},
+std::u16string decimal(std::uint32_t aValue) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + aValue % 10));
+        aValue /= 10;
+    } while (aValue != 0);
+    return digits;
+}
+
+}  // namespace
+
+std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someFacts) {
+    const std::u16string number = decimal(someFacts.number);
+    const std::u16string processId = someFacts.processId == 0 ? std::u16string() : decimal(someFacts.processId);
+    const std::array<std::pair<std::u16string_view, std::u16string_view>, 5> placeholders{{
+        {u"%title%", someFacts.title},
+        {u"%exe%", someFacts.exeName},
+        {u"%class%", someFacts.windowClass},
+        {u"%n%", number},
+        {u"%pid%", processId},
     }};
     std::u16string result;
     result.reserve(aPattern.size());
@@ -41,7 +56,7 @@ std::u16string expandTitle(std::u16string_view aPattern, std::u16string_view aTi
 }
 
 bool expandsTitle(std::u16string_view aPattern) {
-    return expandTitle(aPattern, u"a", u"", u"") != expandTitle(aPattern, u"b", u"", u"");
+    return expandTitle(aPattern, TitleFacts{u"a", u"", u""}) != expandTitle(aPattern, TitleFacts{u"b", u"", u""});
 }
 
 }  // namespace quelvane

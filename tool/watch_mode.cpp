@@ -1,9 +1,11 @@
 #include "tool/watch_mode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tool/app_title_view.h"
@@ -11,7 +13,6 @@
 #include "tool/rule_file.h"
 #include "tool/rule_file_monitor.h"
 #include "tool/rule_processing.h"
-#include "tool/title_placeholders.h"
 #include "tool/window_holds.h"
 #include "window_catalogue/live_catalogue.h"
 #include "window_catalogue/window_finder.h"
@@ -22,6 +23,8 @@ namespace {
 using Clock = platform::DesktopWatch::Clock;
 using platform::WindowHandle;
 using unitWindowFinder::TLiveCatalogue;
+// A held window carried over a reload, and its hold.
+using Carried = std::pair<WindowHandle, WindowHolds::Hold>;
 
 // The loop: the desktop's events kept in the live catalogue, the holds set
 // back, the rules that hold nothing looking again, the rule file read again.
@@ -45,41 +48,71 @@ public:
             fCatalogue.reset(aFinder.visitedWindows());
         }
         for (;;) {
-            const platform::WatchReport report = fWatch.wait(nextDeadline());
+            showState();
+            const platform::WatchReport report = fWatch.wait(fPaused ? std::nullopt : nextDeadline());
             if (report.stopRequested) return 0;
+            if (report.pauseRequested && *report.pauseRequested != fPaused) {
+                fPaused = *report.pauseRequested;
+                fOutput.writeLine(fPaused ? u"-- Paused: no title is kept until resumed" : u"-- Resumed");
+                // Whatever changed meanwhile is looked at afresh.
+                if (!fPaused) reload(true);
+                continue;
+            }
+            // Paused, nothing is renamed or set back; the rule file and
+            // every window are read afresh on resuming.
+            if (fPaused) continue;
+            if (report.reloadRequested) {
+                fOutput.writeLine(u"-- Reading the rule file again, as asked");
+                reload(true);
+                continue;
+            }
             if (report.ruleFileTouched) fRuleFile.touched(fWatch.now());
             handleWindowEvents(report.windows());
-            for (const std::size_t rule : fHolds.takeDue(fWatch.now())) setBack(rule);
-            if (fRuleFile.dueAndChanged(fWatch.now())) reload();
+            for (const WindowHandle window : fHolds.takeDue(fWatch.now())) {
+                if (fHolds.isHeld(window)) setBack(window);
+            }
+            if (fRuleFile.dueAndChanged(fWatch.now())) reload(false);
         }
     }
 
 private:
     // The same pass as a plain run on aFinder's catalogue: every section's
-    // lines, but for the rules someCarried already holds a window for (a
-    // rule kept as it was over a reload), which keep it and write nothing
-    // (unless a rule renames their window: the last rename wins).
+    // lines, but for the rules someCarried already holds windows for (a rule
+    // kept as it was over a reload), which keep them and write nothing
+    // (unless a rule renames their window: the last rename wins). A kept rule
+    // of every window then takes the matching windows nothing holds.
     void firstPass(std::vector<Rule> someRules, const unitWindowFinder::TWindowFinder& aFinder,
-                   std::vector<WindowHolds::Hold> someCarried) {
+                   std::vector<std::vector<Carried>> someCarried) {
         fRules = std::move(someRules);
-        fHolds.reset(fRules.size());
+        std::vector<Rule::Windows> reaches;
+        for (const Rule& rule : fRules) reaches.push_back(rule.windows);
+        fHolds.reset(std::move(reaches));
         someCarried.resize(fRules.size());
         fCatalogue.reset(aFinder.visitedWindows());
-        for (std::size_t rule = 0; rule < fRules.size(); ++rule) fHolds.carry(rule, std::move(someCarried[rule]));
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
-            if (fHolds[rule].window) continue;
+            for (Carried& carried : someCarried[rule]) fHolds.carry(rule, carried.first, std::move(carried.second));
+        }
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            if (!someCarried[rule].empty()) continue;
             RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput);
             // A window renamed by several rules belongs to the last of them.
-            if (outcome.renamed) {
-                fHolds.hold(rule, *outcome.renamed, std::move(outcome.identity), std::move(outcome.appTitle),
-                            std::move(outcome.written));
+            for (RenamedWindow& renamed : outcome.renamed) {
+                fHolds.hold(rule, renamed.handle, std::move(renamed.identity), std::move(renamed.appTitle),
+                            std::move(renamed.written), renamed.number);
             }
-            const TLiveCatalogue::Window* refusing = outcome.refused ? fCatalogue.find(*outcome.refused) : nullptr;
-            if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
+            for (const WindowHandle handle : outcome.refused) {
+                const TLiveCatalogue::Window* refusing = fCatalogue.find(handle);
+                if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
+            }
         }
         // The renames are not in the catalogue yet, and not every desktop
         // announces a title it was given.
-        for (const auto& [window, rule] : fHolds.heldWindows()) fCatalogue.refresh(window);
+        for (const auto& [window, hold] : fHolds.heldWindows()) fCatalogue.refresh(window);
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            if (someCarried[rule].empty() || !reachesEvery(rule)) continue;
+            const std::vector<WindowHandle> eligible = fCatalogue.eligible();
+            for (const WindowHandle handle : eligible) takeIfMatching(rule, handle);
+        }
     }
 
     // A rule file that cannot be read is reported once for each new reason.
@@ -96,9 +129,14 @@ private:
         return std::min(*setBack, *look);
     }
 
+    bool reachesEvery(std::size_t aRule) const { return fRules[aRule].windows == Rule::Windows::all; }
+
     void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents) {
-        std::vector<WindowHandle> candidates;  // windows an unheld rule may now take
-        std::vector<std::size_t> lostWindow;   // rules whose window closed
+        std::vector<WindowHandle> candidates;  // windows a rule may now take
+        std::vector<std::size_t> lostWindow;   // rules of the first window whose window closed
+        const auto lost = [&](std::size_t aRule) {
+            if (!reachesEvery(aRule)) lostWindow.push_back(aRule);
+        };
         for (const platform::WindowEvent& event : someEvents) {
             const std::vector<WindowHandle> affected = event.change == platform::WindowChange::closed
                                                            ? fCatalogue.remove(event.handle)
@@ -115,19 +153,19 @@ private:
             if (!rule) continue;
             // Gone, or its handle now names another application's window (a
             // closed window's handle can be given out again at once).
-            if (window == nullptr || !(identityOf(*window) == fHolds[*rule].identity)) {
-                fHolds.release(*rule);
-                lostWindow.push_back(*rule);
+            if (window == nullptr || !(identityOf(*window) == fHolds.holdOf(event.handle)->identity)) {
+                fHolds.release(event.handle);
+                lost(*rule);
                 continue;
             }
             const std::optional<Clock::time_point> setBackAt =
-                fHolds.titleRead(*rule, *window, fRules[*rule].newTitle, fWatch.now(), wholeTitleOf(*window, *rule));
+                fHolds.titleRead(*window, fRules[*rule].newTitle, fWatch.now(), wholeTitleOf(*window, *rule));
             if (!stillMatches(*rule, *window)) {
-                letGo(*rule, *window);
-                lostWindow.push_back(*rule);
+                letGo(*window);
+                lost(*rule);
                 continue;
             }
-            if (setBackAt && *setBackAt <= fWatch.now()) setBack(*rule);
+            if (setBackAt && *setBackAt <= fWatch.now()) setBack(event.handle);
         }
         retryUnheldRules(candidates, lostWindow);
     }
@@ -145,71 +183,76 @@ private:
     bool stillMatches(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
         const unitWindowFinder::TWindowCriteria& criteria = fRules[aRule].criteria;
         if (criteria.mode != unitWindowFinder::TMatchMode::wildcard || criteria.windowTitle.empty()) return true;
-        return unitWindowFinder::TCriteriaMatcher(criteria).matches(aWindow.exeName, fHolds[aRule].appTitle,
-                                                                    aWindow.windowClass);
+        return unitWindowFinder::TCriteriaMatcher(criteria).matches(
+            aWindow.exeName, fHolds.holdOf(aWindow.handle)->appTitle, aWindow.windowClass);
     }
 
     // The window goes back to its application's own title, unheld.
-    void letGo(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
+    void letGo(const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
-        const std::u16string appTitle =
-            fHolds[aRule].appTitle == unitWindowFinder::kUntitled ? std::u16string() : fHolds[aRule].appTitle;
-        fHolds.release(aRule);
+        const std::u16string& held = fHolds.holdOf(handle)->appTitle;
+        const std::u16string appTitle = held == unitWindowFinder::kUntitled ? std::u16string() : held;
+        fHolds.release(handle);
         fHolds.forget(handle);
         if (aWindow.title == platform::keptByRead(appTitle)) return;
         if (fDesktop.setWindowText(handle, appTitle).succeeded()) fCatalogue.refresh(handle);
     }
 
-    void setBack(std::size_t aRule) {
-        const WindowHolds::Hold& hold = fHolds[aRule];
-        const WindowHandle handle = *hold.window;
+    void setBack(WindowHandle aHandle) {
+        const std::size_t rule = fHolds.holdOf(aHandle)->rule;
         // Read again just before writing: a title its application set since
         // the last read is taken into account, not lost under the keeper's,
         // and a window that is no longer the one held is left alone.
-        const bool changedSince = !fCatalogue.refresh(handle).empty();
-        const TLiveCatalogue::Window* window = fCatalogue.find(handle);
-        if (window == nullptr || !(identityOf(*window) == hold.identity)) {
-            fHolds.release(aRule);
-            retryUnheldRules({}, {aRule});
+        const bool changedSince = !fCatalogue.refresh(aHandle).empty();
+        const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
+        if (window == nullptr || !(identityOf(*window) == fHolds.holdOf(aHandle)->identity)) {
+            fHolds.release(aHandle);
+            retryUnheldRules({}, reachesEvery(rule) ? std::vector<std::size_t>{} : std::vector<std::size_t>{rule});
             return;
         }
-        const bool differs = changedSince
-                                 ? fHolds.titleSeen(aRule, *window, fRules[aRule].newTitle, wholeTitleOf(*window, aRule))
-                                 : !fHolds.readsAsWritten(*window, aRule);
+        const bool differs = changedSince ? fHolds.titleSeen(*window, fRules[rule].newTitle, wholeTitleOf(*window, rule))
+                                          : !fHolds.readsAsWritten(*window);
         if (!differs) return;
-        fHolds.wrote(aRule, fWatch.now());
-        const platform::SetTitleResult result =
-            renameAndReport(fRules[aRule].section, handle, hold.written, nullptr, fDesktop, fOutput);
+        fHolds.wrote(aHandle, fWatch.now());
+        const platform::SetTitleResult result = renameAndReport(fRules[rule].section, aHandle,
+                                                                fHolds.holdOf(aHandle)->written, nullptr, fDesktop, fOutput);
         if (result.succeeded()) {
-            fCatalogue.refresh(handle);
+            fCatalogue.refresh(aHandle);
             return;
         }
-        fHolds.release(aRule);
+        fHolds.release(aHandle);
         // A window that is gone frees the rule for another; one that refused
         // is tried again only when its own title changes.
         if (result.windowGone()) {
-            fCatalogue.remove(handle);
-            fHolds.forget(handle);
+            fCatalogue.remove(aHandle);
+            fHolds.forget(aHandle);
         } else {
             fHolds.refused(*window, fWatch.now());
         }
     }
 
+    // A rule of the first window without one, or a rule of every window.
     bool workable(std::size_t aRule) const {
-        return fRules[aRule].problem == Rule::Problem::none && !fHolds[aRule].window;
+        return fRules[aRule].problem == Rule::Problem::none && (reachesEvery(aRule) || !fHolds.holdsAny(aRule));
     }
 
-    // A rule without a window looks again, in the whole catalogue, when a
-    // window it could take has changed, or when its own window closed.
+    // A rule of the first window without one looks again, in the whole
+    // catalogue, when a window it could take has changed, or when its own
+    // window closed. A rule of every window looks at the changed windows
+    // alone: the others it holds already, or they do not match.
     void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
         std::vector<WindowHandle> candidates;
         for (const WindowHandle handle : someCandidates) {
-            if (isFree(handle)) candidates.push_back(handle);
+            if (isFreeTwinOrNot(handle)) candidates.push_back(handle);
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
             if (!workable(rule)) continue;
+            if (reachesEvery(rule)) {
+                for (const WindowHandle handle : candidates) takeIfMatching(rule, handle);
+                continue;
+            }
             const bool lostItsWindow = std::find(someLost.begin(), someLost.end(), rule) != someLost.end();
             if (!lostItsWindow && !couldTake(rule, candidates)) continue;
             // A window that refuses leaves the rule to the next that matches.
@@ -218,6 +261,16 @@ private:
             for (const TLiveCatalogue::Window* found = fCatalogue.firstMatch(matcher, taken);
                  found != nullptr && !take(rule, *found); found = fCatalogue.firstMatch(matcher, taken)) {
             }
+        }
+    }
+
+    // aRule, a rule of every window, takes aHandle when it is free and matches.
+    void takeIfMatching(std::size_t aRule, WindowHandle aHandle) {
+        if (!isFreeTwinOrNot(aHandle)) return;
+        const TLiveCatalogue::Window& window = *fCatalogue.find(aHandle);
+        if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria)
+                .matches(window.exeName, window.windowTitle, window.windowClass)) {
+            take(aRule, window);
         }
     }
 
@@ -231,8 +284,11 @@ private:
     }
 
     // Catalogued, held by no rule, and not a window that keeps refusing.
-    bool isFree(WindowHandle aHandle) const {
-        if (fHolds.isHeld(aHandle) || !fCatalogue.isCatalogued(aHandle)) return false;
+    bool isFree(WindowHandle aHandle) const { return fCatalogue.isCatalogued(aHandle) && isFreeTwinOrNot(aHandle); }
+
+    // The same, but a twin of another window too: what a rule of every window takes.
+    bool isFreeTwinOrNot(WindowHandle aHandle) const {
+        if (fHolds.isHeld(aHandle) || !fCatalogue.isEligible(aHandle)) return false;
         return !fHolds.keepsRefusing(*fCatalogue.find(aHandle), fWatch.now());
     }
 
@@ -246,38 +302,44 @@ private:
         });
     }
 
-    // Wine announces no closed window: before a rule passes over a window it
-    // could take because it holds one, its own is read again. One read per
-    // such rule, only when a window it could take has changed.
+    // Wine announces no closed window: before a rule of the first window
+    // passes over a window it could take because it holds one, its own is
+    // read again. One read per such rule, only when a window it could take
+    // has changed.
     void releaseSilentlyClosedWindows(std::vector<WindowHandle>& someCandidates, std::vector<std::size_t>& someLost) {
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
-            const std::optional<WindowHandle> held = fHolds[rule].window;
-            if (!held || fRules[rule].problem != Rule::Problem::none || !couldTake(rule, someCandidates)) continue;
+            const std::optional<WindowHandle> held = fHolds.windowOf(rule);
+            if (!held || reachesEvery(rule) || fRules[rule].problem != Rule::Problem::none ||
+                !couldTake(rule, someCandidates)) {
+                continue;
+            }
             const std::vector<WindowHandle> affected = fCatalogue.refresh(*held);
             if (fCatalogue.find(*held) != nullptr) continue;
-            fHolds.release(rule);
+            fHolds.release(*held);
             fHolds.forget(*held);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
-                if (isFree(handle)) someCandidates.push_back(handle);
+                if (isFreeTwinOrNot(handle)) someCandidates.push_back(handle);
             }
         }
     }
 
-    // True when aRule holds aWindow now.
+    // True when aRule holds aWindow now. A rule of every window numbers it
+    // with the lowest number none of its windows has.
     bool take(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
         WindowIdentity identity = identityOf(aWindow);
+        const std::uint32_t number = reachesEvery(aRule) ? fHolds.freeNumber(aRule) : 1;
         // A window the keeper renamed before has its application's title still.
         const WindowHolds::Renamed* before = fHolds.renamedBefore(handle);
         const bool ours = before != nullptr && before->identity == identity &&
                           aWindow.title == platform::keptByRead(before->written);
         std::u16string appTitle =
             ours ? before->appTitle : placeholderTitle(fDesktop, handle, fRules[aRule].newTitle, aWindow.windowTitle);
-        std::u16string newTitle = expandTitle(fRules[aRule].newTitle, appTitle, aWindow.exeName, aWindow.windowClass);
+        std::u16string newTitle = titleFor(fRules[aRule].newTitle, aWindow, appTitle, number);
         if (ours && aWindow.title == platform::keptByRead(newTitle)) {
             // Taken back as it is: nothing to write.
-            fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle));
+            fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
             return true;
         }
         const platform::SetTitleResult result =
@@ -291,13 +353,20 @@ private:
             }
             return false;
         }
-        fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle));
-        fHolds.wrote(aRule, fWatch.now());
+        fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
+        fHolds.wrote(handle, fWatch.now());
         fCatalogue.refresh(handle);
         return true;
     }
 
-    void reload() {
+    void showState() {
+        std::size_t workableRules = 0;
+        for (const Rule& rule : fRules) workableRules += rule.problem == Rule::Problem::none ? 1 : 0;
+        fWatch.showState(workableRules, fHolds.heldWindows().size(), fPaused);
+    }
+
+    // Asked for (aForced), every rule is applied again, also when none changed.
+    void reload(bool aForced) {
         fRuleFile.markRead();
         const RuleFile file = openRuleFile(fRuleFile.path());
         if (!file.rules) {
@@ -312,17 +381,28 @@ private:
         }
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
-        if (rules == fRules) return;  // saved, but no rule changed
-        // A rule kept as it was keeps its window.
-        std::vector<WindowHolds::Hold> carried(rules.size());
-        std::vector<bool> used(fRules.size(), false);
-        for (std::size_t rule = 0; rule < rules.size(); ++rule) {
+        if (rules == fRules && !aForced) return;  // saved, but no rule changed
+        // A rule kept as it was keeps its windows, and their numbers; asked
+        // for, every rule is applied again, and a title changed while paused
+        // is set back.
+        std::vector<std::size_t> keptAs(fRules.size(), rules.size());
+        for (std::size_t rule = 0; rule < rules.size() && !aForced; ++rule) {
             for (std::size_t old = 0; old < fRules.size(); ++old) {
-                if (used[old] || !(fRules[old] == rules[rule])) continue;
-                used[old] = true;
-                if (fHolds[old].window && fCatalogue.find(*fHolds[old].window) != nullptr) carried[rule] = fHolds[old];
+                if (keptAs[old] != rules.size() || !(fRules[old] == rules[rule])) continue;
+                keptAs[old] = rule;
                 break;
             }
+        }
+        std::vector<std::vector<Carried>> carried(rules.size());
+        for (const auto& [window, hold] : fHolds.heldWindows()) {
+            if (keptAs[hold.rule] != rules.size() && fCatalogue.find(window) != nullptr) {
+                carried[keptAs[hold.rule]].emplace_back(window, hold);
+            }
+        }
+        // The same order on every run, whatever the order of the map.
+        for (std::vector<Carried>& each : carried) {
+            std::sort(each.begin(), each.end(),
+                      [](const Carried& a, const Carried& b) { return a.second.number < b.second.number; });
         }
         // The windows may have changed in any way since: a fresh catalogue,
         // with the titles their applications gave them.
@@ -342,8 +422,9 @@ private:
     platform::LineWriter& fOutput;
     TLiveCatalogue fCatalogue;
     std::vector<Rule> fRules;
-    WindowHolds fHolds;  // one per rule
+    WindowHolds fHolds;
     std::u16string fLastProblem;  // the last line about a rule file that could not be read
+    bool fPaused = false;
 };
 
 }  // namespace

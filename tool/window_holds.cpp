@@ -1,6 +1,7 @@
 #include "tool/window_holds.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "tool/title_placeholders.h"
@@ -9,6 +10,12 @@ namespace quelvane {
 
 WindowIdentity identityOf(const unitWindowFinder::TLiveCatalogue::Window& aWindow) {
     return WindowIdentity{aWindow.windowClass, aWindow.processId};
+}
+
+std::u16string titleFor(std::u16string_view aPattern, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+                        std::u16string_view anAppTitle, std::uint32_t aNumber) {
+    return expandTitle(aPattern,
+                       TitleFacts{anAppTitle, aWindow.exeName, aWindow.windowClass, aNumber, aWindow.processId});
 }
 
 std::optional<std::u16string> appTitleFrom(const std::u16string& aTitle, const std::u16string& aPreviousAppTitle,
@@ -32,27 +39,80 @@ std::optional<std::u16string> appTitleFrom(const std::u16string& aTitle, const s
     return std::nullopt;
 }
 
-void WindowHolds::reset(std::size_t aRuleCount) {
-    fHolds.assign(aRuleCount, Hold{});
-    fHolder.clear();
+void WindowHolds::reset(std::vector<Rule::Windows> someReaches) {
+    fRules.assign(someReaches.size(), RuleHolds{});
+    for (std::size_t rule = 0; rule < someReaches.size(); ++rule) fRules[rule].reach = someReaches[rule];
+    fHeld.clear();
+    fPending.clear();
 }
 
 void WindowHolds::hold(std::size_t aRule, platform::WindowHandle aWindow, WindowIdentity anIdentity,
-                       std::u16string anAppTitle, std::u16string aWritten) {
-    const std::optional<std::size_t> previous = holderOf(aWindow);
-    if (previous) release(*previous);
-    release(aRule);
-    Hold& hold = fHolds[aRule];
-    hold.window = aWindow;
+                       std::u16string anAppTitle, std::u16string aWritten, std::uint32_t aNumber) {
+    Hold hold;
     hold.identity = std::move(anIdentity);
     hold.appTitle = std::move(anAppTitle);
     hold.written = std::move(aWritten);
-    fHolder[aWindow] = aRule;
-    remember(hold);
+    hold.number = aNumber;
+    carry(aRule, aWindow, std::move(hold));
 }
 
-void WindowHolds::remember(const Hold& aHold) {
-    if (aHold.window) fRenamed[*aHold.window] = Renamed{aHold.identity, aHold.appTitle, aHold.written};
+void WindowHolds::carry(std::size_t aRule, platform::WindowHandle aWindow, Hold aHold) {
+    release(aWindow);
+    RuleHolds& rule = fRules[aRule];
+    if (rule.reach == Rule::Windows::first && rule.last) release(*rule.last);
+    if (rule.reach == Rule::Windows::first) aHold.number = 1;
+    aHold.rule = aRule;
+    takeNumber(aRule, aHold.number);
+    ++rule.count;
+    rule.last = aWindow;
+    Hold& held = fHeld.insert_or_assign(aWindow, std::move(aHold)).first->second;
+    if (held.setBackAt) fPending.emplace(*held.setBackAt, aWindow);
+    remember(aWindow, held);
+}
+
+void WindowHolds::release(platform::WindowHandle aWindow) {
+    const auto held = fHeld.find(aWindow);
+    if (held == fHeld.end()) return;
+    RuleHolds& rule = fRules[held->second.rule];
+    --rule.count;
+    if (rule.last == aWindow) rule.last.reset();
+    freeNumberOf(held->second.rule, held->second.number);
+    if (held->second.setBackAt) fPending.erase({*held->second.setBackAt, aWindow});
+    fHeld.erase(held);
+}
+
+std::uint32_t WindowHolds::freeNumber(std::size_t aRule) const {
+    const RuleHolds& rule = fRules[aRule];
+    return rule.free.empty() ? rule.nextUnused : *rule.free.begin();
+}
+
+void WindowHolds::takeNumber(std::size_t aRule, std::uint32_t aNumber) {
+    RuleHolds& rule = fRules[aRule];
+    if (aNumber < rule.nextUnused) {
+        rule.free.erase(aNumber);
+        return;
+    }
+    while (rule.nextUnused < aNumber) rule.free.insert(rule.nextUnused++);
+    rule.nextUnused = aNumber + 1;
+}
+
+// The free numbers are kept below the highest number in use, so that they
+// stay as few as the gaps.
+void WindowHolds::freeNumberOf(std::size_t aRule, std::uint32_t aNumber) {
+    RuleHolds& rule = fRules[aRule];
+    if (aNumber + 1 != rule.nextUnused) {
+        rule.free.insert(aNumber);
+        return;
+    }
+    --rule.nextUnused;
+    while (!rule.free.empty() && *rule.free.rbegin() + 1 == rule.nextUnused) {
+        rule.free.erase(std::prev(rule.free.end()));
+        --rule.nextUnused;
+    }
+}
+
+void WindowHolds::remember(platform::WindowHandle aWindow, const Hold& aHold) {
+    fRenamed[aWindow] = Renamed{aHold.identity, aHold.appTitle, aHold.written};
 }
 
 const WindowHolds::Renamed* WindowHolds::renamedBefore(platform::WindowHandle aWindow) const {
@@ -60,77 +120,70 @@ const WindowHolds::Renamed* WindowHolds::renamedBefore(platform::WindowHandle aW
     return renamed == fRenamed.end() ? nullptr : &renamed->second;
 }
 
-void WindowHolds::carry(std::size_t aRule, Hold aHold) {
-    if (!aHold.window) return;
-    const std::optional<std::size_t> previous = holderOf(*aHold.window);
-    if (previous) release(*previous);
-    release(aRule);
-    fHolder[*aHold.window] = aRule;
-    fHolds[aRule] = std::move(aHold);
-    remember(fHolds[aRule]);
-}
-
-void WindowHolds::release(std::size_t aRule) {
-    Hold& hold = fHolds[aRule];
-    if (hold.window) fHolder.erase(*hold.window);
-    hold = Hold{};
+const WindowHolds::Hold* WindowHolds::holdOf(platform::WindowHandle aWindow) const {
+    const auto held = fHeld.find(aWindow);
+    return held == fHeld.end() ? nullptr : &held->second;
 }
 
 std::optional<std::size_t> WindowHolds::holderOf(platform::WindowHandle aWindow) const {
-    const auto holder = fHolder.find(aWindow);
-    if (holder == fHolder.end()) return std::nullopt;
-    return holder->second;
+    const Hold* hold = holdOf(aWindow);
+    if (hold == nullptr) return std::nullopt;
+    return hold->rule;
 }
 
-bool WindowHolds::titleSeen(std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
-                            std::u16string_view aPattern, const WholeTitle& aWholeTitle) {
-    Hold& hold = fHolds[aRule];
-    if (readsAsWritten(aWindow, aRule)) return false;  // this rule's own title, or nothing new
+bool WindowHolds::titleSeen(const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern,
+                            const WholeTitle& aWholeTitle) {
+    Hold& hold = fHeld.at(aWindow.handle);
+    if (readsAsWritten(aWindow)) return false;  // the rule's own title, or nothing new
     // The application may have set a title of its own: work out the title it
-    // meant, so that what this rule wrote never feeds into the next title.
+    // meant, so that what the rule wrote never feeds into the next title.
     std::optional<std::u16string> appTitle = appTitleFrom(aWindow.title, hold.appTitle, hold.written);
     hold.appTitle = appTitle ? std::move(*appTitle) : aWholeTitle();
-    hold.written = expandTitle(aPattern, hold.appTitle, aWindow.exeName, aWindow.windowClass);
-    remember(hold);
-    return !readsAsWritten(aWindow, aRule);
+    hold.written = titleFor(aPattern, aWindow, hold.appTitle, hold.number);
+    remember(aWindow.handle, hold);
+    return !readsAsWritten(aWindow);
 }
 
 std::optional<WindowHolds::Clock::time_point> WindowHolds::titleRead(
-    std::size_t aRule, const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern,
-    Clock::time_point aNow, const WholeTitle& aWholeTitle) {
-    if (!titleSeen(aRule, aWindow, aPattern, aWholeTitle)) return std::nullopt;
-    Hold& hold = fHolds[aRule];
+    const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern, Clock::time_point aNow,
+    const WholeTitle& aWholeTitle) {
+    if (!titleSeen(aWindow, aPattern, aWholeTitle)) return std::nullopt;
+    Hold& hold = fHeld.at(aWindow.handle);
     const Clock::time_point allowed = hold.limiter.nextAllowed(aNow);
-    if (allowed > aNow) hold.setBackAt = allowed;
+    if (allowed > aNow) setBackAt(aWindow.handle, hold, allowed);
     return allowed;
 }
 
-bool WindowHolds::readsAsWritten(const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::size_t aRule) const {
-    return aWindow.title == platform::keptByRead(fHolds[aRule].written);
+void WindowHolds::setBackAt(platform::WindowHandle aWindow, Hold& aHold, std::optional<Clock::time_point> aTime) {
+    if (aHold.setBackAt) fPending.erase({*aHold.setBackAt, aWindow});
+    aHold.setBackAt = aTime;
+    if (aTime) fPending.emplace(*aTime, aWindow);
 }
 
-std::vector<std::size_t> WindowHolds::takeDue(Clock::time_point aNow) {
-    std::vector<std::size_t> due;
-    for (std::size_t rule = 0; rule < fHolds.size(); ++rule) {
-        if (fHolds[rule].setBackAt && *fHolds[rule].setBackAt <= aNow) {
-            fHolds[rule].setBackAt.reset();
-            due.push_back(rule);
-        }
+bool WindowHolds::readsAsWritten(const unitWindowFinder::TLiveCatalogue::Window& aWindow) const {
+    return aWindow.title == platform::keptByRead(fHeld.at(aWindow.handle).written);
+}
+
+std::vector<platform::WindowHandle> WindowHolds::takeDue(Clock::time_point aNow) {
+    std::vector<platform::WindowHandle> due;
+    while (!fPending.empty() && fPending.begin()->first <= aNow) {
+        const platform::WindowHandle window = fPending.begin()->second;
+        fHeld.at(window).setBackAt.reset();
+        fPending.erase(fPending.begin());
+        due.push_back(window);
     }
     return due;
 }
 
 std::optional<WindowHolds::Clock::time_point> WindowHolds::nextSetBack() const {
-    std::optional<Clock::time_point> next;
-    for (const Hold& hold : fHolds) {
-        if (hold.setBackAt && (!next || *hold.setBackAt < *next)) next = hold.setBackAt;
-    }
-    return next;
+    if (fPending.empty()) return std::nullopt;
+    return fPending.begin()->first;
 }
 
-void WindowHolds::wrote(std::size_t aRule, Clock::time_point aNow) {
-    fHolds[aRule].setBackAt.reset();
-    fHolds[aRule].limiter.take(aNow);
+void WindowHolds::wrote(platform::WindowHandle aWindow, Clock::time_point aNow) {
+    Hold& hold = fHeld.at(aWindow);
+    setBackAt(aWindow, hold, std::nullopt);
+    hold.limiter.take(aNow);
 }
 
 void WindowHolds::refused(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow) {

@@ -44,6 +44,7 @@ Json entryOf(const TVisitedWindow& aWindow) {
     entry["handle"] = handleText(aWindow.handle);
     entry["pid"] = aWindow.processId ? Json(*aWindow.processId) : Json(nullptr);
     entry["exe"] = platform::toUtf8(aWindow.exeName);
+    entry["host"] = aWindow.hostExeName ? Json(platform::toUtf8(*aWindow.hostExeName)) : Json(nullptr);
     entry["title"] = platform::toUtf8(aWindow.windowTitle);
     entry["class"] = platform::toUtf8(aWindow.windowClass);
     entry["catalogued"] = aWindow.reason == TExclusion::none;

@@ -83,10 +83,21 @@ bool TLiveCatalogue::isCatalogued(platform::WindowHandle aHandle) const {
     return key != fKeys.end() && key->second.size() == 1;
 }
 
+bool TLiveCatalogue::isEligible(platform::WindowHandle aHandle) const {
+    const Window* window = find(aHandle);
+    return window != nullptr && window->eligible;
+}
+
+std::vector<platform::WindowHandle> TLiveCatalogue::eligible() const {
+    std::vector<platform::WindowHandle> handles;
+    for (const auto& [key, sharing] : fKeys) handles.insert(handles.end(), sharing.begin(), sharing.end());
+    return handles;
+}
+
 std::vector<platform::WindowHandle> TLiveCatalogue::catalogued() const {
     std::vector<platform::WindowHandle> handles;
     for (const auto& [key, sharing] : fKeys) {
-        if (sharing.size() == 1) handles.push_back(sharing.front());
+        if (sharing.size() == 1) handles.push_back(*sharing.begin());
     }
     return handles;
 }
@@ -100,9 +111,9 @@ void TLiveCatalogue::place(Window aWindow, std::vector<platform::WindowHandle>& 
 // A second window with a key makes the first ambiguous; a third changes
 // nothing for the others.
 void TLiveCatalogue::insertKey(const Window& aWindow, std::vector<platform::WindowHandle>& someAffected) {
-    std::vector<platform::WindowHandle>& sharing = fKeys[aWindow.sortKey];
-    if (sharing.size() == 1) someAffected.push_back(sharing.front());
-    sharing.push_back(aWindow.handle);
+    std::set<platform::WindowHandle>& sharing = fKeys[aWindow.sortKey];
+    if (sharing.size() == 1) someAffected.push_back(*sharing.begin());
+    sharing.insert(aWindow.handle);
 }
 
 // The last twin left becomes unambiguous.
@@ -110,9 +121,9 @@ void TLiveCatalogue::eraseKey(const Window& aWindow, std::vector<platform::Windo
     if (!aWindow.eligible) return;
     const auto key = fKeys.find(aWindow.sortKey);
     if (key == fKeys.end()) return;
-    std::vector<platform::WindowHandle>& sharing = key->second;
-    sharing.erase(std::remove(sharing.begin(), sharing.end(), aWindow.handle), sharing.end());
-    if (sharing.size() == 1) someAffected.push_back(sharing.front());
+    std::set<platform::WindowHandle>& sharing = key->second;
+    sharing.erase(aWindow.handle);
+    if (sharing.size() == 1) someAffected.push_back(*sharing.begin());
     if (sharing.empty()) fKeys.erase(key);
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,14 +54,20 @@ public:
 
     // Known, eligible and the only window with its key.
     bool isCatalogued(platform::WindowHandle aHandle) const;
+    // Known and neither a child nor a tool window: catalogued or a twin.
+    bool isEligible(platform::WindowHandle aHandle) const;
+
+    // Every eligible window, catalogued or a twin, in key order (twins by
+    // handle).
+    std::vector<platform::WindowHandle> eligible() const;
 
     // The first catalogued window in key order that aMatcher accepts and
     // isTaken does not claim; nullptr when there is none.
     template <class IsTaken>
     const Window* firstMatch(const TCriteriaMatcher& aMatcher, const IsTaken& isTaken) const {
         for (const auto& [key, handles] : fKeys) {
-            if (handles.size() != 1 || isTaken(handles.front())) continue;
-            const Window& window = fWindows.at(handles.front());
+            if (handles.size() != 1 || isTaken(*handles.begin())) continue;
+            const Window& window = fWindows.at(*handles.begin());
             if (aMatcher.matches(window.exeName, window.windowTitle, window.windowClass)) return &window;
         }
         return nullptr;
@@ -80,8 +87,9 @@ private:
     platform::Desktop& fDesktop;
     std::unordered_map<platform::WindowHandle, Window> fWindows;
     // Sort key -> the eligible windows that have it. One window: catalogued;
-    // more: all of them ambiguous.
-    std::map<std::string, std::vector<platform::WindowHandle>> fKeys;
+    // more: all of them ambiguous. A set: a twin among thousands leaves in
+    // log time.
+    std::map<std::string, std::set<platform::WindowHandle>> fKeys;
 };
 
 }  // namespace unitWindowFinder

@@ -2,6 +2,8 @@
 // desktop enumeration runs once per window, and the owning executable lookup.
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,7 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
     if (title.empty()) title = kUntitled;
     visit.processId = someFacts->processId == 0 ? std::nullopt : std::optional(someFacts->processId);
     visit.exeName = owningExeName(aContext, someFacts->processId);
+    if (someFacts->hostProcessId != 0) visit.hostExeName = owningExeName(aContext, someFacts->hostProcessId);
     visit.windowTitle = title;
     visit.windowClass = someFacts->windowClass;
     if (someFacts->child || someFacts->tool) {
@@ -68,6 +71,18 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
                                                                   someFacts->windowClass, aHandle,
                                                                   someFacts->processId),
                                      aContext.visited.size() - 1});
+}
+
+// Twins in the order a rule that takes every window renames them: by process
+// id, then by handle, the same on every run whatever the enumeration's order.
+std::vector<std::unique_ptr<TWindowRec>> takeTwins(std::vector<KeyEntry>& someKeys, std::span<const SortItem> aRun) {
+    std::vector<std::unique_ptr<TWindowRec>> twins;
+    for (const SortItem& item : aRun) twins.push_back(std::move(someKeys[item.index].record));
+    std::sort(twins.begin(), twins.end(), [](const auto& aWindow, const auto& anOther) {
+        return std::pair(aWindow->processId(), aWindow->currentHandle()) <
+               std::pair(anOther->processId(), anOther->currentHandle());
+    });
+    return twins;
 }
 
 }  // namespace
@@ -95,21 +110,27 @@ void TWindowFinder::loadWindowList() {
         const int byPrefix = a.prefix.empty() || b.prefix.empty() ? 0 : a.prefix.compare(b.prefix);
         return byPrefix != 0 ? byPrefix : collator.compare(context.keys[a.index].key, context.keys[b.index].key);
     };
-    // Keys that compare equal are dropped together, so their order does not matter.
+    // Windows whose keys compare equal leave the catalogue together; takeTwins
+    // gives them their own order, so the sort's order among them does not matter.
     std::sort(order.begin(), order.end(), [&](const SortItem& a, const SortItem& b) { return compareKeys(a, b) < 0; });
     for (std::size_t runStart = 0; runStart < order.size();) {
         std::size_t runEnd = runStart + 1;
         while (runEnd < order.size() && compareKeys(order[runStart], order[runEnd]) == 0) ++runEnd;
         if (runEnd - runStart == 1) {
             fWindows.push_back(std::move(context.keys[order[runStart].index].record));
+            fEveryWindow.push_back(fWindows.back().get());
         } else {
             for (std::size_t i = runStart; i < runEnd; ++i) {
                 fVisited[context.keys[order[i].index].visit].reason = TExclusion::ambiguous;
             }
+            for (auto& twin : takeTwins(context.keys, std::span(order).subspan(runStart, runEnd - runStart))) {
+                fEveryWindow.push_back(twin.get());
+                fTwins.push_back(std::move(twin));
+            }
         }
         runStart = runEnd;
     }
-    context.keys.clear();  // frees the records of ambiguous keys
+    context.keys.clear();
     context.snapshot.reset();
     notifySubscribers();
 }

@@ -21,7 +21,9 @@ TWindowFinder::TWindowFinder(platform::Desktop& aDesktop) : fDesktop(aDesktop) {
 TWindowFinder::~TWindowFinder() { clear(); }
 
 void TWindowFinder::clear() {
+    fEveryWindow.clear();
     fWindows.clear();
+    fTwins.clear();
     fVisited.clear();
 }
 
@@ -71,6 +73,15 @@ std::int32_t TWindowFinder::getWindowIndex(const TWindowCriteria& aCriteria) con
         }
     }
     return -1;
+}
+
+std::vector<const TWindowRec*> TWindowFinder::getWindows(const TWindowCriteria& aCriteria) const {
+    const TCriteriaMatcher matcher(aCriteria);
+    std::vector<const TWindowRec*> found;
+    for (const TWindowRec* record : fEveryWindow) {
+        if (matcher.matches(record->exeName(), record->windowTitle(), record->windowClass())) found.push_back(record);
+    }
+    return found;
 }
 
 const TWindowRec* TWindowFinder::getWindow(std::u16string_view anExeName, std::u16string_view aWindowTitle,

@@ -27,6 +27,9 @@ struct TVisitedWindow {
     platform::WindowHandle handle = 0;
     std::optional<platform::ProcessId> processId;  // nullopt when unknown or gone
     std::u16string exeName, windowTitle, windowClass;
+    // The executable of the process that frames the window for the one that
+    // names it (exeName); nullopt for a window that is not framed so.
+    std::optional<std::u16string> hostExeName;
     TExclusion reason = TExclusion::none;
 };
 
@@ -62,6 +65,12 @@ public:
     std::int32_t getWindowIndex(std::u16string_view anExeName, std::u16string_view aWindowTitle,
                                 std::u16string_view aWindowClass) const;
 
+    // Every window that is neither a child nor a tool window and that every
+    // non-empty criterion matches, the ambiguous ones included: in catalogue
+    // order, windows that share a key among themselves by process id, then
+    // by handle, so that the same windows come in the same order every time.
+    std::vector<const TWindowRec*> getWindows(const TWindowCriteria& aCriteria) const;
+
     // First record whose title contains the fragment (ASCII case folded);
     // -1 when none does, and for an empty fragment.
     std::int32_t getWindowIndex(std::u16string_view partialWindowTitle) const;
@@ -81,6 +90,8 @@ private:
     platform::Desktop& fDesktop;
     std::vector<TNotifyEvent> fSubscribers;
     std::vector<std::unique_ptr<TWindowRec>> fWindows;
+    std::vector<std::unique_ptr<TWindowRec>> fTwins;  // the windows left out as ambiguous
+    std::vector<const TWindowRec*> fEveryWindow;       // fWindows and fTwins, in getWindows' order
     std::vector<TVisitedWindow> fVisited;
 };
 

@@ -155,7 +155,7 @@ std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
     WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
-                      throughTextBuffer(found->spec.className), found->spec.processId};
+                      throughTextBuffer(found->spec.className), found->spec.processId, found->spec.hostProcessId};
     if (found->titleAfterNextRead) setTitleByApp(aHandle, *std::exchange(found->titleAfterNextRead, std::nullopt));
     return facts;
 }

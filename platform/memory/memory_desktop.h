@@ -34,6 +34,7 @@ struct WindowSpec {
     std::u16string className = u"Window";
     ProcessId processId = 0;
     WindowKind kind;
+    ProcessId hostProcessId = 0;  // set: a host process frames it for processId's application
 };
 
 class MemoryDesktop : public Desktop {
@@ -92,6 +93,9 @@ public:
     // The rule files the last watch was started for.
     const std::vector<std::filesystem::path>& watchedRuleFiles() const { return fWatchedRuleFiles; }
     void requestStop() { fPending.stopRequested = true; }
+    // As /RELOAD or SIGHUP, and the menu's Pause (true) and Resume (false).
+    void requestReload() { fPending.reloadRequested = true; }
+    void requestPause(bool aPaused) { fPending.pauseRequested = aPaused; }
     Clock::time_point now() const { return fNow; }
     Clock::duration elapsed() const { return fNow - fStart; }
 

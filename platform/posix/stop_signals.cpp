@@ -16,6 +16,7 @@ sigset_t stopSignals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     return signals;
 }
 
@@ -44,20 +45,24 @@ StopSignals::~StopSignals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction previous[2] {};
-    const int signals[2] = {SIGINT, SIGTERM};
-    for (int i = 0; i < 2; ++i) sigaction(signals[i], &ignore, &previous[i]);
+    // SIGHUP too: its default action would end the process.
+    constexpr int kCount = 3;
+    struct sigaction previous[kCount] {};
+    const int signals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < kCount; ++i) sigaction(signals[i], &ignore, &previous[i]);
     pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
     if (fStopTaken) return;  // ending on request: they stay ignored
-    for (int i = 0; i < 2; ++i) sigaction(signals[i], &previous[i], nullptr);
+    for (int i = 0; i < kCount; ++i) sigaction(signals[i], &previous[i], nullptr);
 }
 
-bool StopSignals::takePending() {
-    bool any = false;
+StopSignals::Pending StopSignals::takePending() {
+    Pending pending;
     signalfd_siginfo info;
-    while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) any = true;
-    fStopTaken = fStopTaken || any;
-    return any;
+    while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
+        (info.ssi_signo == SIGHUP ? pending.reload : pending.stop) = true;
+    }
+    fStopTaken = fStopTaken || pending.stop;
+    return pending;
 }
 
 }  // namespace platform::posix

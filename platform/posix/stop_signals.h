@@ -1,4 +1,5 @@
-// SIGINT and SIGTERM as a descriptor to wait on: while the object lives they
+// SIGINT and SIGTERM, and SIGHUP (read the rule file again, as daemons do),
+// as a descriptor to wait on: while the object lives they
 // are blocked for the calling thread, so they no longer end the process but
 // queue up to be read, and the descriptor is the stop request descriptor
 // (stop_request.h). The tool is single-threaded; in a program with more
@@ -26,8 +27,12 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
     int descriptor() const noexcept { return fDescriptor.get(); }
-    // Reads every pending stop signal; true when there was one.
-    bool takePending();
+    struct Pending {
+        bool stop = false;
+        bool reload = false;
+    };
+    // Reads every pending signal.
+    Pending takePending();
 
 private:
     sigset_t fPreviousMask{};

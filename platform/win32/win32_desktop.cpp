@@ -5,10 +5,12 @@
 
 #include <cwchar>
 #include <exception>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/desktop_watch.h"
 #include "platform/process_table.h"
+#include "platform/win32/app_frame.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_watch.h"
@@ -37,6 +39,48 @@ BOOL CALLBACK visitWindow(HWND aWindow, LPARAM aState) {
         state.failure = std::current_exception();
         return FALSE;
     }
+}
+
+// The frame's class as window facts hold it (see app_frame.h).
+constexpr std::u16string_view kFrameClass = u"ApplicationFrameWindow";
+constexpr wchar_t kFrameHostExe[] = L"ApplicationFrameHost.exe";
+
+DWORD processOf(HWND aWindow) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(aWindow, &processId);
+    return processId;
+}
+
+bool isFrameHost(DWORD aProcessId) {
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, aProcessId));
+    if (!process) return false;
+    wchar_t path[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (!QueryFullProcessImageNameW(process.get(), 0, path, &length)) return false;
+    const std::wstring_view fullPath(path, length);
+    const std::wstring_view fileName = fullPath.substr(fullPath.find_last_of(L"\\/") + 1);
+    return CompareStringOrdinal(fileName.data(), static_cast<int>(fileName.size()), kFrameHostExe, -1, TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The first window of aClass under aParent (nullptr: among the top-level
+// windows) with aTitle (nullptr: any) that a process other than aHost owns.
+DWORD otherOwner(HWND aParent, const wchar_t* aClass, const wchar_t* aTitle, DWORD aHost) {
+    for (HWND window = FindWindowExW(aParent, nullptr, aClass, aTitle); window != nullptr;
+         window = FindWindowExW(aParent, window, aClass, aTitle)) {
+        const DWORD owner = processOf(window);
+        if (owner != 0 && owner != aHost) return owner;
+    }
+    return 0;
+}
+
+// The process of the app a host's frame shows: the owner of the core window
+// inside the frame or, while the app is suspended or minimized and its core
+// window is not in the frame, of a top-level core window with the frame's
+// title. 0 when there is none.
+DWORD hostedAppProcess(HWND aFrame, DWORD aHost, const std::u16string& aTitle) {
+    if (const DWORD app = otherOwner(aFrame, kCoreWindowClass, nullptr, aHost)) return app;
+    return otherOwner(nullptr, kCoreWindowClass, toWide(aTitle).c_str(), aHost);
 }
 
 }  // namespace
@@ -70,6 +114,13 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
     // Read last: a window destroyed by now has no thread, and its texts read before are stale.
     if (GetWindowThreadProcessId(window, &processId) == 0) return std::nullopt;
     facts.processId = processId;
+    // Users mean the app, not the host that frames it.
+    if (!facts.child && facts.windowClass == kFrameClass && isFrameHost(processId)) {
+        if (const DWORD app = hostedAppProcess(window, processId, facts.title)) {
+            facts.hostProcessId = processId;
+            facts.processId = app;
+        }
+    }
     return facts;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/win32/win32_watch.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/win32/app_frame.h"
+#include "platform/win32/keeper_window.h"
 #include "platform/win32/last_error.h"
 
 namespace platform::win32 {
@@ -93,6 +97,7 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
         } else if (IsWindow(aWindow)) {
             queue(aWindow, WindowChange::closed);
         }
+        if (isCoreWindow(aWindow)) noteCoreWindowMoved(aWindow, topLevel);
         break;
     case EVENT_OBJECT_DESTROY:
         // Usually gone by the time the event is heard, its parent unknown:
@@ -104,8 +109,55 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
     }
 }
 
+bool Win32Watch::isCoreWindow(HWND aWindow) {
+    wchar_t windowClass[std::size(kCoreWindowClass) + 1];
+    const int length = GetClassNameW(aWindow, windowClass, static_cast<int>(std::size(windowClass)));
+    return length == static_cast<int>(std::size(kCoreWindowClass)) - 1 &&
+           std::wcscmp(windowClass, kCoreWindowClass) == 0;
+}
+
+// An app's core window moved into a frame or out of one: the frame's
+// executable is the app's or the host's now, read again. Where it came from
+// is not told, so when it leaves, every frame is read again (frames are few).
+void Win32Watch::noteCoreWindowMoved(HWND aCoreWindow, bool aNowTopLevel) {
+    if (!aNowTopLevel) {
+        const HWND frame = GetAncestor(aCoreWindow, GA_ROOT);
+        if (frame != nullptr && frame != aCoreWindow) queue(frame, WindowChange::changed);
+        return;
+    }
+    for (HWND frame = FindWindowExW(nullptr, nullptr, kAppFrameClass, nullptr); frame != nullptr;
+         frame = FindWindowExW(nullptr, frame, kAppFrameClass, nullptr)) {
+        queue(frame, WindowChange::changed);
+    }
+}
+
 void Win32Watch::queue(HWND aWindow, WindowChange aChange) {
     fPending.add(WindowEvent{reinterpret_cast<WindowHandle>(aWindow), aChange});
+}
+
+// Requests and menu commands the keeper's window took in while messages
+// were dispatched.
+void Win32Watch::takeKeeperCommands() {
+    KeeperWindow* keeper = KeeperWindow::ofThisThread();
+    if (keeper == nullptr) return;
+    for (const KeeperCommand command : keeper->takeCommands()) {
+        switch (command) {
+        case KeeperCommand::reload:
+            fPending.reloadRequested = true;
+            break;
+        case KeeperCommand::stop:
+            fPending.stopRequested = true;
+            break;
+        case KeeperCommand::pause:
+        case KeeperCommand::resume:
+            fPending.pauseRequested = command == KeeperCommand::pause;
+            break;
+        }
+    }
+}
+
+void Win32Watch::showState(std::size_t aRules, std::size_t aHeld, bool aPaused) {
+    if (KeeperWindow* keeper = KeeperWindow::ofThisThread()) keeper->showState(aRules, aHeld, aPaused);
 }
 
 // One wait call per turn tells which of stop, directory and input woke the
@@ -120,7 +172,8 @@ WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
     const HANDLE wakers[] = {fStopRequests.event(), fDirectoryChanges.get()};
     for (;;) {
         dispatchWaitingMessages();
-        const bool haveEvents = !fPending.windows().empty();
+        const KeeperWindow* keeper = KeeperWindow::ofThisThread();
+        const bool haveEvents = !fPending.windows().empty() || (keeper != nullptr && keeper->hasCommands());
         // With events in hand, only a look at the other wakers.
         const DWORD timeout = haveEvents ? 0 : aDeadline ? millisecondsUntil(*aDeadline) : INFINITE;
         const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(std::size(wakers)), wakers, timeout,
@@ -129,7 +182,10 @@ WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
         // Both signalled: the stop is told; the directory stays signalled.
         fPending.stopRequested = woken == WAIT_OBJECT_0;
         fPending.ruleFileTouched = woken == WAIT_OBJECT_0 + 1 && rearmDirectoryChanges();
-        if (fPending.stopRequested || fPending.ruleFileTouched || haveEvents) return std::exchange(fPending, {});
+        takeKeeperCommands();
+        if (fPending.stopRequested || fPending.ruleFileTouched || haveEvents) {
+            return std::exchange(fPending, {});
+        }
         // Input is dispatched at the top; after a time-out the deadline is
         // checked again there, as the wait may end a little early.
         if (woken == WAIT_TIMEOUT && timeout == 0) return std::exchange(fPending, {});

@@ -26,13 +26,17 @@ public:
     Win32Watch& operator=(const Win32Watch&) = delete;
 
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override;
+    void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) override;
 
 private:
     static void CALLBACK onWinEvent(HWINEVENTHOOK aHook, DWORD anEvent, HWND aWindow, LONG anObject, LONG aChild,
                                     DWORD anEventThread, DWORD anEventTime);
     void note(HWND aWindow, DWORD anEvent);
     void queue(HWND aWindow, WindowChange aChange);
+    static bool isCoreWindow(HWND aWindow);
+    void noteCoreWindowMoved(HWND aCoreWindow, bool aNowTopLevel);
     bool rearmDirectoryChanges();
+    void takeKeeperCommands();
 
     HWND fDesktopWindow = nullptr;
     ConsoleStopRequests fStopRequests;

@@ -86,9 +86,15 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         for (pollfd& descriptor : descriptors) descriptor.revents = 0;
         // Interrupted, it has merely woken early: the loop looks again.
         if (ppoll(descriptors, 3, timeoutPointer, nullptr) < 0 && errno != EINTR) posix::throwErrno("ppoll");
-        if (descriptors[1].revents != 0 && fStopSignals.takePending()) fReport.stopRequested = true;
+        if (descriptors[1].revents != 0) {
+            const posix::StopSignals::Pending signals = fStopSignals.takePending();
+            fReport.stopRequested = fReport.stopRequested || signals.stop;
+            fReport.reloadRequested = fReport.reloadRequested || signals.reload;
+        }
         if (descriptors[2].revents != 0 && fRuleFile.takeTouched()) fReport.ruleFileTouched = true;
-        if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched) return takeReport();
+        if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched || fReport.reloadRequested) {
+            return takeReport();
+        }
         if (aDeadline && now() >= *aDeadline) return takeReport();
         // Otherwise the server spoke, or there is work before blocking: round once more.
     }

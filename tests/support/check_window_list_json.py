@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads quelvane's /JSON output with Python's own json module, an independent
 parser, checks the document's shape, and gives one tab-separated line per
-window (handle, pid, exe, title, class, catalogued, reason) for the test to
+window (handle, pid, exe, host, title, class, catalogued, reason) for the test to
 compare with its own windows.
 
 Usage: check_window_list_json.py FILE [REPORT]
@@ -16,7 +16,7 @@ import os
 import re
 import sys
 
-NAMES = ["handle", "pid", "exe", "title", "class", "catalogued", "reason"]
+NAMES = ["handle", "pid", "exe", "host", "title", "class", "catalogued", "reason"]
 REASONS = {None, "child", "tool", "ambiguous", "gone"}
 
 
@@ -51,6 +51,8 @@ def check(raw):
         for name in ("exe", "title", "class"):
             if not isinstance(window[name], str):
                 raise Malformed(f"{name} is no string: {window!r}")
+        if window["host"] is not None and not isinstance(window["host"], str):
+            raise Malformed(f"host is neither null nor a string: {window!r}")
         if not isinstance(window["catalogued"], bool) or window["reason"] not in REASONS:
             raise Malformed(f"bad catalogued or reason: {window!r}")
         if window["catalogued"] != (window["reason"] is None):
@@ -62,6 +64,7 @@ def check(raw):
             window["handle"],
             "null" if pid is None else str(pid),
             window["exe"],
+            "null" if window["host"] is None else window["host"],
             window["title"],
             window["class"],
             "true" if window["catalogued"] else "false",

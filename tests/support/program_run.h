@@ -47,9 +47,17 @@ private:
     DesktopOpener fOpen;
 };
 
+// A session of the test's own: no keeper runs in it, so every watch claims
+// it, and no real keeper on this machine is asked anything.
+inline KeeperLink keeperOfNoSession() {
+    return {[] { return std::make_unique<platform::KeeperClaim>(); },
+            [](platform::KeeperCommand) { return platform::KeeperAnswer::noKeeper; }};
+}
+
 inline int runProgram(const std::vector<std::u16string>& someArguments, const ExecutableForTest& anExecutable,
                       const DesktopForTest& aDesktop, platform::LineWriter& anOutput) {
-    return runProgram(programMode(someArguments), anExecutable.source(), aDesktop.opener(), anOutput);
+    return runProgram(programMode(someArguments), anExecutable.source(), aDesktop.opener(), anOutput,
+                      keeperOfNoSession());
 }
 
 }  // namespace quelvane

@@ -37,12 +37,13 @@ TEST(Help, NamesEveryModeKeyAndExitStatus) {
     for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /JSON ", u"  /?, -h, --help "}) {
         EXPECT_TRUE(hasLine(lines, mode)) << platform::toUtf8(mode);
     }
-    for (const std::u16string_view key : {u"  exe=", u"  title=", u"  class=", u"  match=wildcard ", u"  settitle="}) {
+    for (const std::u16string_view key :
+         {u"  exe=", u"  title=", u"  class=", u"  match=wildcard ", u"  windows=all ", u"  settitle="}) {
         EXPECT_TRUE(hasLine(lines, key)) << platform::toUtf8(key);
     }
     const std::u16string text = joined(lines);
-    for (const std::u16string_view part : {u"[_default]", u"match=exact", u"%title%", u"%exe%", u"%class%",
-                                           u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached",
+    for (const std::u16string_view part : {u"[_default]", u"match=exact", u"windows=first", u"%title%", u"%exe%",
+                                           u"%class%", u"%n%", u"%pid%", u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached",
                                            u"non-zero when standard output cannot be written"}) {
         EXPECT_NE(text.find(part), std::u16string::npos) << platform::toUtf8(part);
     }

@@ -159,13 +159,15 @@ TEST_F(ProgramTest, AFailedWriteEndsTheRunAtOnce) {
 struct JsonEntry {
     std::string handle;
     std::optional<std::uint32_t> pid;
-    std::string exe, title, windowClass;
+    std::string exe;
+    std::optional<std::string> host;
+    std::string title, windowClass;
     bool catalogued = false;
     std::optional<std::string> reason;
     bool operator==(const JsonEntry&) const = default;
     friend void PrintTo(const JsonEntry& anEntry, std::ostream* aStream) {
         *aStream << "{" << anEntry.handle << ", " << (anEntry.pid ? std::to_string(*anEntry.pid) : "null") << ", "
-                 << anEntry.exe << ", " << anEntry.title << ", " << anEntry.windowClass << ", " << anEntry.catalogued
+                 << anEntry.exe << ", " << anEntry.host.value_or("null") << ", " << anEntry.title << ", " << anEntry.windowClass << ", " << anEntry.catalogued
                  << ", " << anEntry.reason.value_or("null") << "}";
     }
 };
@@ -182,11 +184,12 @@ std::vector<JsonEntry> parseWindowList(const std::string& aDocument) {
     EXPECT_EQ(document.size(), 1u) << "only \"windows\"";
     std::vector<JsonEntry> entries;
     for (const nlohmann::json& window : document.at("windows")) {
-        EXPECT_EQ(window.size(), 7u) << window.dump();
+        EXPECT_EQ(window.size(), 8u) << window.dump();
         JsonEntry entry;
         entry.handle = window.at("handle").get<std::string>();
         if (!window.at("pid").is_null()) entry.pid = window.at("pid").get<std::uint32_t>();
         entry.exe = window.at("exe").get<std::string>();
+        if (!window.at("host").is_null()) entry.host = window.at("host").get<std::string>();
         entry.title = window.at("title").get<std::string>();
         entry.windowClass = window.at("class").get<std::string>();
         entry.catalogued = window.at("catalogued").get<bool>();
@@ -206,6 +209,10 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
     desktop.vanishAfterReads(gone, 0);
     const auto twinB = desktop.add(u"t.exe", u"TWIN", u"frame");
     const auto noProcess = desktop.addWindow({u"Line\nbreak \x1b[2J \"quoted\" \\ \xD800 \U0001F600", u"Odd", 0, {}});
+    // An app framed by a host process: named by the app's process, the host said apart.
+    const std::uint32_t appPid = desktop.processOf(u"CalculatorApp.exe");
+    const auto hosted = desktop.addWindow(
+        {u"Calculator", u"ApplicationFrameWindow", appPid, {}, desktop.processOf(u"ApplicationFrameHost.exe")});
     const std::uint32_t notepadPid = desktop.processOf(u"notepad.exe");
     const std::uint32_t twinPid = desktop.processOf(u"t.exe");
     const std::uint32_t aPid = desktop.processOf(u"a.exe");
@@ -218,26 +225,28 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
         EXPECT_EQ(out.bytes().find('\r'), std::string::npos);
         EXPECT_EQ(parseWindowList(out.bytes()),
                   (std::vector<JsonEntry>{
-                      // Catalogued, by key: "|Line...", calc, notepad.
-                      {hexHandle(noProcess), std::nullopt, "", "Line\nbreak \x1b[2J \"quoted\" \\ \xEF\xBF\xBD \xF0\x9F\x98\x80",
+                      // Catalogued, by key: "|Line...", calc, the hosted app, notepad.
+                      {hexHandle(noProcess), std::nullopt, "", std::nullopt, "Line\nbreak \x1b[2J \"quoted\" \\ \xEF\xBF\xBD \xF0\x9F\x98\x80",
                        "Odd", true, std::nullopt},
-                      {hexHandle(calc), desktop.processOf(u"calc.exe"), "calc.exe", "(untitled)", "CalcFrame", true,
-                       std::nullopt},
-                      {hexHandle(notepad), notepadPid, "notepad.exe", "Untitled - Notepad", "Notepad", true,
-                       std::nullopt},
+                      {hexHandle(calc), desktop.processOf(u"calc.exe"), "calc.exe", std::nullopt, "(untitled)",
+                       "CalcFrame", true, std::nullopt},
+                      {hexHandle(hosted), appPid, "CalculatorApp.exe", "ApplicationFrameHost.exe", "Calculator",
+                       "ApplicationFrameWindow", true, std::nullopt},
+                      {hexHandle(notepad), notepadPid, "notepad.exe", std::nullopt, "Untitled - Notepad", "Notepad",
+                       true, std::nullopt},
                       // The rest, in enumeration order.
-                      {hexHandle(child), aPid, "a.exe", "Child", "C", false, "child"},
-                      {hexHandle(twinA), twinPid, "t.exe", "Twin", "Frame", false, "ambiguous"},
-                      {hexHandle(tool), aPid, "a.exe", "Palette", "Tool", false, "tool"},
-                      {hexHandle(gone), std::nullopt, "", "", "", false, "gone"},
-                      {hexHandle(twinB), twinPid, "t.exe", "TWIN", "frame", false, "ambiguous"},
+                      {hexHandle(child), aPid, "a.exe", std::nullopt, "Child", "C", false, "child"},
+                      {hexHandle(twinA), twinPid, "t.exe", std::nullopt, "Twin", "Frame", false, "ambiguous"},
+                      {hexHandle(tool), aPid, "a.exe", std::nullopt, "Palette", "Tool", false, "tool"},
+                      {hexHandle(gone), std::nullopt, "", std::nullopt, "", "", false, "gone"},
+                      {hexHandle(twinB), twinPid, "t.exe", std::nullopt, "TWIN", "frame", false, "ambiguous"},
                   }));
     }
     for (const std::u16string option : {u"/json", u"/Json"}) {
         RecordingLineWriter out;
         EXPECT_EQ(runProgram({option}, kExecutable, desktop, out), 0);
         EXPECT_EQ(out.lines(), std::vector<std::u16string>{});
-        EXPECT_EQ(parseWindowList(out.bytes()).size(), 7u) << "the gone window is gone for good";
+        EXPECT_EQ(parseWindowList(out.bytes()).size(), 8u) << "the gone window is gone for good";
     }
 }
 

@@ -222,11 +222,12 @@ TEST_F(RuleProcessingTest, TheOutcomesNameEachRuleAndTheWindowItRenamed) {
     ASSERT_EQ(outcomes.size(), 4u);
     EXPECT_EQ(outcomes[0].rule.section, u"Hit");
     EXPECT_EQ(outcomes[0].rule.criteria.windowClass, u"Frame");
-    EXPECT_EQ(outcomes[0].renamed, std::optional<platform::WindowHandle>(target));
+    ASSERT_FALSE(outcomes[0].renamed.empty());
+    EXPECT_EQ(outcomes[0].renamed.front().handle, target);
     EXPECT_EQ(outcomes[1].rule.section, u"Refused");
-    EXPECT_EQ(outcomes[1].renamed, std::nullopt);
+    EXPECT_TRUE(outcomes[1].renamed.empty());
     EXPECT_EQ(outcomes[2].rule.section, u"Missing");
-    EXPECT_EQ(outcomes[2].renamed, std::nullopt);
+    EXPECT_TRUE(outcomes[2].renamed.empty());
     EXPECT_EQ(outcomes[3].rule.problem, Rule::Problem::unknownMatchMode);
     EXPECT_EQ(output.lines().size(), 8u);
     EXPECT_EQ(output.lines().back(), u"** Unknown match mode '?' for section");
@@ -276,9 +277,10 @@ TEST(RuleIdentityCheck, AWindowWhoseClassOrProcessChangedSinceTheCatalogueIsGone
     EXPECT_EQ(desktop.window(otherClass).spec.title, u"Other class");
     EXPECT_EQ(desktop.window(otherProcess).spec.title, u"Other process");
     ASSERT_EQ(outcomes.size(), 3u);
-    EXPECT_EQ(outcomes[0].renamed, std::optional<platform::WindowHandle>(sameWindow));
-    EXPECT_EQ(outcomes[1].renamed, std::nullopt);
-    EXPECT_EQ(outcomes[2].renamed, std::nullopt);
+    ASSERT_FALSE(outcomes[0].renamed.empty());
+    EXPECT_EQ(outcomes[0].renamed.front().handle, sameWindow);
+    EXPECT_TRUE(outcomes[1].renamed.empty());
+    EXPECT_TRUE(outcomes[2].renamed.empty());
 }
 
 TEST_F(RuleProcessingTest, SectionNamesAreShownAsWritten) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/text_encoding.h"
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
@@ -105,6 +106,12 @@ TEST(Rule, ReportsOneProblemInAFixedOrder) {
         {{{u"match", u"wildcards"}, {u"class", u"C"}}, Rule::Problem::unknownMatchMode,
          u"** Unknown match mode 'wildcards' for section"},
         {{{u"match", u"WildCard"}, {u"class", u"C"}, {u"settitle", u"x"}}, Rule::Problem::none, u""},
+        {{{u"windows", u"every"}, {u"class", u"C"}, {u"settitle", u"x"}}, Rule::Problem::unknownWindowsMode,
+         u"** Unknown windows mode 'every' for section"},
+        {{{u"windows", u"2"}}, Rule::Problem::unknownWindowsMode, u"** Unknown windows mode '2' for section"},
+        {{{u"windows", u"al"}, {u"match", u"glob"}}, Rule::Problem::unknownMatchMode,
+         u"** Unknown match mode 'glob' for section"},
+        {{{u"windows", u"ALL"}, {u"class", u"C"}}, Rule::Problem::noNewTitle, u"** Not 'settitle' for section"},
     };
     for (const Case& c : cases) {
         const FakeIniFile rules({{u"Rule", c.keys}});
@@ -113,6 +120,35 @@ TEST(Rule, ReportsOneProblemInAFixedOrder) {
         EXPECT_EQ(rule->problem, c.problem) << "case " << (&c - cases);
         EXPECT_EQ(problemLine(*rule), c.line) << "case " << (&c - cases);
     }
+}
+
+TEST(Rule, TheWindowsModeIsFirstUnlessAllAndComesFromTheDefaults) {
+    const FakeIniFile rules({
+        {u"_default", {{u"windows", u"All"}}},
+        {u"Inherits", {{u"exe", u"a.exe"}, {u"settitle", u"x"}}},
+        {u"First", {{u"exe", u"a.exe"}, {u"windows", u"FIRST"}, {u"settitle", u"x"}}},
+        {u"Empty", {{u"exe", u"a.exe"}, {u"windows", u""}, {u"settitle", u"x"}}},
+    });
+    const FakeIniFile plain({{u"Plain", {{u"exe", u"a.exe"}, {u"settitle", u"x"}}}});
+    struct Case {
+        const FakeIniFile& rules;
+        std::u16string section;
+        Rule::Windows windows;
+    };
+    const Case cases[] = {
+        {rules, u"Inherits", Rule::Windows::all},
+        {rules, u"First", Rule::Windows::first},
+        {rules, u"Empty", Rule::Windows::first},  // an empty value counts as none
+        {plain, u"Plain", Rule::Windows::first},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Rule> rule = readRule(c.rules, c.section);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->windows, c.windows) << platform::toUtf8(c.section);
+        EXPECT_EQ(rule->problem, Rule::Problem::none) << platform::toUtf8(c.section);
+    }
+    const FakeIniFile bad({{u"_default", {{u"windows", u"each"}}}, {u"A", {{u"exe", u"a.exe"}, {u"settitle", u"x"}}}});
+    EXPECT_EQ(problemLine(*readRule(bad, u"A")), u"** Unknown windows mode 'each' for section");
 }
 
 TEST(Rule, AnUnknownMatchModeFromTheDefaultsIsReportedForEachRule) {

@@ -18,56 +18,21 @@
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
+#include "tests/support/watch_mode_fixture.h"
 #include "tool/program.h"
 
 namespace quelvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kNoRuleFile;
+using testing::kNotFound;
+using testing::kSuccess;
+using testing::Lines;
 using testing::RecordingLineWriter;
 using testing::TempDirectory;
 using testing::TestDesktop;
-using Lines = std::vector<std::u16string>;
-
-constexpr std::u16string_view kSuccess = u"-- Success";
-constexpr std::u16string_view kNotFound = u"** Could not find window for this section";
-constexpr std::u16string_view kNoRuleFile = u"** No configuration file (quelvane.ini) found in application directory";
-
-class WatchModeTest : public ::testing::Test {
-protected:
-    void writeRules(std::string_view aText) const { directory.write("quelvane.ini", aText); }
-
-    // Saves new rules the way editors do: a new file renamed over the old one.
-    void saveRules(std::string_view aText) {
-        directory.write("quelvane.ini.new", aText);
-        std::filesystem::rename(directory.path() / "quelvane.ini.new", directory.path() / "quelvane.ini");
-        desktop.touchRuleFile();
-    }
-
-    // Runs "quelvane /WATCH" to the end of the timeline; returns the lines
-    // after the banner and "Finding windows...".
-    Lines watch() {
-        const std::u16string executable = (directory.path() / "quelvane").u16string();
-        EXPECT_EQ(runProgram({u"/watch"}, executable, desktop, output), 0);
-        const Lines& all = output.lines();
-        EXPECT_GE(all.size(), 2u);
-        EXPECT_EQ(all.at(1), u"Finding windows...");
-        return Lines(all.begin() + 2, all.end());
-    }
-
-    std::u16string titleOf(platform::WindowHandle aHandle) const { return desktop.window(aHandle).spec.title; }
-
-    // Checks at anOffset that aHandle has aTitle.
-    void expectTitleAt(std::chrono::milliseconds anOffset, platform::WindowHandle aHandle, std::u16string aTitle) {
-        desktop.at(anOffset, [this, aHandle, aTitle, anOffset] {
-            EXPECT_EQ(titleOf(aHandle), aTitle) << "at " << anOffset.count() << " ms";
-        });
-    }
-
-    TempDirectory directory;
-    TestDesktop desktop;
-    RecordingLineWriter output;
-};
+using WatchModeTest = testing::WatchModeFixture;
 
 TEST_F(WatchModeTest, FirstPassWritesWhatAPlainRunWrites) {
     const std::string rules =
@@ -540,6 +505,36 @@ TEST_F(WatchModeTest, AFailedWriteEndsTheWatch) {
     desktop.at(1s, [&] { desktop.setTitleByApp(editor, u"Changed"); });
     output.failFromLine(4);  // banner, progress, and the first pass's two lines get through
     EXPECT_THROW(runProgram({u"/WATCH"}, (directory.path() / "quelvane").u16string(), desktop, output), std::system_error);
+}
+
+}  // namespace
+}  // namespace quelvane
+
+namespace quelvane {
+namespace {
+
+// Pause, Resume and Reload, as the keeper's menu, /RELOAD or SIGHUP ask.
+TEST_F(WatchModeTest, NothingIsSetBackWhilePausedAndResumingSetsItBack) {
+    const auto window = desktop.add(u"app.exe", u"Doc", u"Frame");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n");
+    desktop.at(1s, [&] { desktop.requestPause(true); });
+    desktop.at(2s, [&] { desktop.setTitleByApp(window, u"Doc changed"); });
+    desktop.at(3s, [&] { EXPECT_EQ(titleOf(window), u"Doc changed"); });
+    desktop.at(4s, [&] { desktop.requestPause(false); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"-- Paused: no title is kept until resumed",
+                              u"-- Resumed", u"Processing Doc", std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(window), u"Mine");
+}
+
+TEST_F(WatchModeTest, AReloadAskedForAppliesEveryRuleAgain) {
+    const auto window = desktop.add(u"app.exe", u"Doc", u"Frame");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n[Later]\nexe=later.exe\nsettitle=Later\n");
+    desktop.at(1s, [&] { desktop.requestReload(); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"Processing Later",
+                              std::u16string(kNotFound), u"-- Reading the rule file again, as asked",
+                              u"Processing Doc", std::u16string(kSuccess), u"Processing Later",
+                              std::u16string(kNotFound)}));
+    EXPECT_EQ(titleOf(window), u"Mine");
 }
 
 }  // namespace

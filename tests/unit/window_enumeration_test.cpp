@@ -193,6 +193,96 @@ TEST(WindowEnumeration, RemembersEveryVisitedWindowAndWhyItIsLeftOut) {
     EXPECT_TRUE(finder.visitedWindows().empty());
 }
 
+// "exe|title|class@handle" of every window getWindows gives.
+std::vector<std::u16string> everyWindow(const TWindowFinder& aFinder, const TWindowCriteria& aCriteria = {}) {
+    std::vector<std::u16string> windows;
+    for (const TWindowRec* record : aFinder.getWindows(aCriteria)) {
+        std::u16string handle;
+        for (std::uintptr_t h = record->currentHandle(); h != 0; h /= 16) handle.insert(0, 1, u"0123456789abcdef"[h % 16]);
+        windows.push_back(record->exeName() + u"|" + record->windowTitle() + u"|" + record->windowClass() + u"@" + handle);
+    }
+    return windows;
+}
+
+TEST(WindowEnumeration, EveryWindowTwinsIncludedComesInCatalogueOrderTwinsByProcessThenHandle) {
+    TestDesktop desktop;
+    // Three processes of one executable, their ids unlike the order they appear in.
+    desktop.addProcess(30, u"t.exe");
+    desktop.addProcess(10, u"t.exe");
+    desktop.addProcess(20, u"t.exe");
+    const auto twin = [&](platform::ProcessId aProcess, std::u16string aTitle) {
+        return desktop.addWindow({std::move(aTitle), u"Term", aProcess, {}});
+    };
+    twin(30, u"Terminal");                                 // 0x10010
+    desktop.add(u"a.exe", u"Alone", u"C");                 // 0x10020
+    twin(10, u"TERMINAL");                                 // 0x10030, the same key in another letter case
+    desktop.addWindow({u"Terminal", u"Term", 10, kChildWindow});
+    desktop.addWindow({u"Terminal", u"Term", 20, kToolWindow});
+    twin(10, u"Terminal");                                 // 0x10060
+    desktop.add(u"z.exe", u"Last", u"C");                  // 0x10070
+    twin(20, u"Terminal");                                 // 0x10080
+    desktop.add(u"b.exe", u"Pair", u"C");                  // 0x10090
+    desktop.add(u"b.exe", u"Pair", u"C");                  // 0x100a0
+    TWindowFinder finder(desktop);
+    finder.loadWindowList();
+
+    EXPECT_EQ(everyWindow(finder), (std::vector<std::u16string>{
+                                       u"a.exe|Alone|C@10020",
+                                       u"b.exe|Pair|C@10090",
+                                       u"b.exe|Pair|C@100a0",
+                                       u"t.exe|TERMINAL|Term@10030",
+                                       u"t.exe|Terminal|Term@10060",
+                                       u"t.exe|Terminal|Term@10080",
+                                       u"t.exe|Terminal|Term@10010",
+                                       u"z.exe|Last|C@10070",
+                                   }));
+    EXPECT_EQ(everyWindow(finder, {u"", u"terminal", u"", TMatchMode::exact}),
+              (std::vector<std::u16string>{u"t.exe|TERMINAL|Term@10030", u"t.exe|Terminal|Term@10060",
+                                           u"t.exe|Terminal|Term@10080", u"t.exe|Terminal|Term@10010"}));
+    EXPECT_EQ(everyWindow(finder, {u"?.exe", u"*a*", u"C", TMatchMode::wildcard}),
+              (std::vector<std::u16string>{u"a.exe|Alone|C@10020", u"b.exe|Pair|C@10090", u"b.exe|Pair|C@100a0",
+                                           u"z.exe|Last|C@10070"}));
+    EXPECT_EQ(everyWindow(finder, {u"absent.exe", u"", u"", TMatchMode::exact}), std::vector<std::u16string>{});
+    // The catalogue itself, and so /LIST, still leaves the twins out.
+    EXPECT_EQ(keysOf(finder), (std::vector<std::u16string>{u"a.exe|Alone|C", u"z.exe|Last|C"}));
+
+    finder.clear();
+    EXPECT_EQ(everyWindow(finder), std::vector<std::u16string>{});
+    desktop.destroyWindow(0x10030);
+    desktop.destroyWindow(0x100a0);
+    finder.loadWindowList();
+    EXPECT_EQ(everyWindow(finder, {u"", u"", u"Term", TMatchMode::exact}),
+              (std::vector<std::u16string>{u"t.exe|Terminal|Term@10060", u"t.exe|Terminal|Term@10080",
+                                           u"t.exe|Terminal|Term@10010"}))
+        << "a reload starts afresh";
+    EXPECT_EQ(keysOf(finder), (std::vector<std::u16string>{u"a.exe|Alone|C", u"b.exe|Pair|C", u"z.exe|Last|C"}));
+}
+
+TEST(WindowEnumeration, AFramedAppIsNamedByItsOwnProcessAndTheHostIsRemembered) {
+    TestDesktop desktop;
+    const platform::ProcessId host = desktop.processOf(u"ApplicationFrameHost.exe");
+    const platform::ProcessId app = desktop.processOf(u"CalculatorApp.exe");
+    const auto hosted = desktop.addWindow({u"Calculator", u"ApplicationFrameWindow", app, {}, host});
+    const auto unhosted = desktop.addWindow({u"Settings", u"ApplicationFrameWindow", host, {}});
+    desktop.addWindow({u"Orphaned", u"ApplicationFrameWindow", 999999, {}, host});
+    TWindowFinder finder(desktop);
+    finder.loadWindowList();
+    EXPECT_EQ(keysOf(finder), (std::vector<std::u16string>{u"|Orphaned|ApplicationFrameWindow",
+                                                           u"ApplicationFrameHost.exe|Settings|ApplicationFrameWindow",
+                                                           u"CalculatorApp.exe|Calculator|ApplicationFrameWindow"}));
+    const TWindowCriteria calculator{u"calculatorapp.exe", u"", u"", TMatchMode::exact};
+    ASSERT_NE(finder.getWindow(calculator), nullptr);
+    EXPECT_EQ(finder.getWindow(calculator)->currentHandle(), hosted);
+    EXPECT_EQ(finder.getWindow(calculator)->processId(), app);
+    const std::vector<TVisitedWindow>& visited = finder.visitedWindows();
+    ASSERT_EQ(visited.size(), 3u);
+    EXPECT_EQ(visited[0].hostExeName, std::optional<std::u16string>(u"ApplicationFrameHost.exe"));
+    EXPECT_EQ(visited[1].handle, unhosted);
+    EXPECT_EQ(visited[1].hostExeName, std::nullopt);
+    EXPECT_EQ(visited[2].exeName, u"");
+    EXPECT_EQ(visited[2].hostExeName, std::optional<std::u16string>(u"ApplicationFrameHost.exe"));
+}
+
 TEST(WindowEnumeration, ReloadReplacesTheCatalogue) {
     TestDesktop desktop;
     const platform::WindowHandle renamed = desktop.add(u"a.exe", u"Before", u"C");

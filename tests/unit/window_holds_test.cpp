@@ -1,6 +1,6 @@
 // The holds of the keeper's rules, on a simulated clock: one window per rule
 // and one rule per window, the application's own title worked out from what
-// is read, and the rate of set-backs.
+// is read, and the rate of set-backs; a rule of every window holds many.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,12 +39,37 @@ TEST(WindowHolds, OneWindowPerRuleAndOneRulePerWindow) {
     EXPECT_EQ(holds.holderOf(0x10), 0u);
     holds.hold(2, 0x10, {u"Frame", 1}, u"Doc", u"Three");  // taken from the first rule
     EXPECT_EQ(holds.holderOf(0x10), 2u);
-    EXPECT_EQ(holds[0].window, std::nullopt);
+    EXPECT_EQ(holds.windowOf(0), std::nullopt);
+    EXPECT_FALSE(holds.holdsAny(0));
     holds.hold(1, 0x30, {u"Frame", 1}, u"Third", u"Two");  // the rule's earlier window is let go
     EXPECT_FALSE(holds.isHeld(0x20));
-    holds.release(2);
+    holds.release(0x10);
     EXPECT_FALSE(holds.isHeld(0x10));
     EXPECT_EQ(holds.heldWindows().size(), 1u);
+}
+
+TEST(WindowHolds, ARuleOfEveryWindowHoldsManyWithTheLowestFreeNumber) {
+    WindowHolds holds;
+    holds.reset({Rule::Windows::all, Rule::Windows::first});
+    for (platform::WindowHandle window = 1; window <= 4; ++window) {
+        const std::uint32_t number = holds.freeNumber(0);
+        EXPECT_EQ(number, window);
+        holds.hold(0, window, {u"Frame", 1}, u"T", u"T", number);
+    }
+    EXPECT_EQ(holds.heldWindows().size(), 4u);
+    holds.release(2);
+    holds.release(3);
+    EXPECT_EQ(holds.freeNumber(0), 2u) << "the lowest free, not the next after the highest";
+    holds.hold(0, 5, {u"Frame", 1}, u"T", u"T 2", 2);
+    EXPECT_EQ(holds.freeNumber(0), 3u);
+    holds.hold(1, 4, {u"Frame", 1}, u"T", u"Mine");  // the last renamer holds it
+    EXPECT_EQ(holds.holderOf(4), 1u);
+    EXPECT_EQ(holds.freeNumber(0), 3u);
+    holds.hold(0, 6, {u"Frame", 1}, u"T", u"T 3", 3);
+    EXPECT_EQ(holds.freeNumber(0), 4u) << "4 went with the window another rule took";
+    EXPECT_EQ(holds.holdOf(1)->number, 1u);
+    EXPECT_EQ(holds.holdOf(5)->number, 2u);
+    EXPECT_EQ(holds.holdOf(6)->number, 3u);
 }
 
 TEST(WindowHolds, WorksOutTheApplicationsOwnTitleFromWhatIsRead) {
@@ -65,11 +90,11 @@ TEST(WindowHolds, WorksOutTheApplicationsOwnTitleFromWhatIsRead) {
     Clock::time_point now = kStart;
     for (const Step& step : steps) {
         now += 1s;
-        const std::optional<Clock::time_point> setBack = holds.titleRead(0, reading(0x10, step.read), u"[PROD] %title%", now, shownTitle(step.read));
-        EXPECT_EQ(holds[0].appTitle, step.appTitle) << "read " << testing::PrintToString(step.read);
-        EXPECT_EQ(holds[0].written, step.written);
+        const std::optional<Clock::time_point> setBack = holds.titleRead(reading(0x10, step.read), u"[PROD] %title%", now, shownTitle(step.read));
+        EXPECT_EQ(holds.holdOf(0x10)->appTitle, step.appTitle) << "read " << testing::PrintToString(step.read);
+        EXPECT_EQ(holds.holdOf(0x10)->written, step.written);
         EXPECT_EQ(setBack, step.setBack ? std::optional(now) : std::nullopt);
-        if (setBack) holds.wrote(0, now);
+        if (setBack) holds.wrote(0x10, now);
     }
 }
 
@@ -78,15 +103,15 @@ TEST(WindowHolds, SetBacksBeyondTheBurstWaitForTheLimiter) {
     holds.reset(2);
     holds.hold(1, 0x10, {u"Frame", 1}, u"App", u"Mine");
     for (int i = 0; i < SetBackLimiter::kBurst; ++i) {
-        EXPECT_EQ(holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart, shownTitle(u"App")), kStart);
-        holds.wrote(1, kStart);
+        EXPECT_EQ(holds.titleRead(reading(0x10, u"App"), u"Mine", kStart, shownTitle(u"App")), kStart);
+        holds.wrote(0x10, kStart);
     }
-    const std::optional<Clock::time_point> later = holds.titleRead(1, reading(0x10, u"App"), u"Mine", kStart, shownTitle(u"App"));
+    const std::optional<Clock::time_point> later = holds.titleRead(reading(0x10, u"App"), u"Mine", kStart, shownTitle(u"App"));
     ASSERT_TRUE(later);
     EXPECT_EQ(*later, kStart + SetBackLimiter::kRefill);
     EXPECT_EQ(holds.nextSetBack(), later);
     EXPECT_TRUE(holds.takeDue(*later - 1ms).empty());
-    EXPECT_EQ(holds.takeDue(*later), std::vector<std::size_t>{1});
+    EXPECT_EQ(holds.takeDue(*later), std::vector<platform::WindowHandle>{0x10});
     EXPECT_EQ(holds.nextSetBack(), std::nullopt) << "taken once";
 }
 

@@ -294,12 +294,12 @@ std::wstring uniqueName(const std::wstring& aPrefix) {
            std::to_wstring(ticks.QuadPart);
 }
 
-ToolCopy::ToolCopy(const std::filesystem::path& aToolPath) {
+ToolCopy::ToolCopy(const std::filesystem::path& aToolPath, const std::wstring& aFileName) {
     // Its path tells its process apart in /proc (sendUnixSignal).
     fDirectory = std::filesystem::temp_directory_path() / uniqueName(L"quelvane-e2e");
     std::filesystem::remove_all(fDirectory);
     std::filesystem::create_directories(fDirectory);
-    fExecutable = fDirectory / L"quelvane.exe";
+    fExecutable = fDirectory / aFileName;
     std::filesystem::copy_file(aToolPath, fExecutable);
 }
 
@@ -431,11 +431,13 @@ std::filesystem::path toolUnderTest() {
     return gToolUnderTest;
 }
 
-std::wstring ownExeName() {
+std::filesystem::path ownExecutable() {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::filesystem::path(std::wstring(path, length)).filename().wstring();
+    return std::wstring(path, length);
 }
+
+std::wstring ownExeName() { return ownExecutable().filename().wstring(); }
 
 std::string toAnsi(const std::wstring& aText) {
     if (aText.empty()) return {};

@@ -41,10 +41,11 @@ void registerWindowClass(const std::wstring& aClassName, WNDPROC aWindowProcedur
 // machine has, whatever its Wine prefix (where process ids repeat).
 std::wstring uniqueName(const std::wstring& aPrefix);
 
-// A directory of its own holding a copy of quelvane.exe; removed with the object.
+// A directory of its own holding a copy of quelvane.exe (or of another
+// program, under aFileName); removed with the object.
 class ToolCopy {
 public:
-    explicit ToolCopy(const std::filesystem::path& aToolPath);
+    explicit ToolCopy(const std::filesystem::path& aToolPath, const std::wstring& aFileName = L"quelvane.exe");
     ~ToolCopy();
     ToolCopy(const ToolCopy&) = delete;
     ToolCopy& operator=(const ToolCopy&) = delete;
@@ -133,7 +134,8 @@ int sendUnixSignal(const std::wstring& aCommandLinePart, const std::string& aSig
 std::filesystem::path toolUnderTest();
 void setToolUnderTest(const std::string& aPath);
 
-// File name of this test program, as quelvane lists it.
+// This test program's full path, and its file name, as quelvane lists it.
+std::filesystem::path ownExecutable();
 std::wstring ownExeName();
 
 // Text as the ANSI code page encodes it, as quelvane writes to a file.

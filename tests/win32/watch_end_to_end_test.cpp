@@ -262,5 +262,64 @@ TEST_F(WatchEndToEnd, ASaveIsReadSoonHoweverBusyTheDirectoryIs) {
     EXPECT_EQ(title(window), L"QvW" + w + L" read");
 }
 
+// Twins of the helper under a rule of every window: each held with its
+// number, a later twin numbered next, a title the application sets put back.
+TEST_F(WatchEndToEnd, ARuleOfEveryWindowHoldsEachTwinAndTakesALaterOne) {
+    const std::wstring twin = L"QvW" + w + L" every twin";
+    const HWND first = helper().open("everyA", windowClass("Every"), twin);
+    const HWND second = helper().open("everyB", windowClass("Every"), twin);
+    writeRules("quelvane.ini", "[Every]\r\nclass=" + windowClass("Every") + "\r\nwindows=all\r\nsettitle=QvW" + t +
+                                   " twin %n%\r\n");
+    startWatching();
+    EXPECT_EQ(nextLine(), "Processing Every");
+    EXPECT_EQ(nextLine(), kSuccess);
+    EXPECT_EQ(nextLine(), kSuccess);
+    // One process: by handle.
+    const bool firstIsLower = reinterpret_cast<std::uintptr_t>(first) < reinterpret_cast<std::uintptr_t>(second);
+    const HWND one = firstIsLower ? first : second;
+    const HWND two = firstIsLower ? second : first;
+    EXPECT_EQ(title(one), L"QvW" + w + L" twin 1");
+    EXPECT_EQ(title(two), L"QvW" + w + L" twin 2");
+
+    const HWND third = helper().open("everyC", windowClass("Every"), twin);
+    expectSection("Every", kSuccess);
+    EXPECT_EQ(title(third), L"QvW" + w + L" twin 3");
+
+    helper().setTitle(one == first ? "everyA" : "everyB", twin);
+    expectSection("Every", kSuccess);
+    EXPECT_EQ(title(one), L"QvW" + w + L" twin 1");
+    EXPECT_EQ(title(two), L"QvW" + w + L" twin 2");
+    expectNoLineWithin(1s);
+}
+
+// A frame of a stand-in ApplicationFrameHost.exe: when the app's core window
+// moves into it, its executable is the app's, and a rule for the app takes
+// it; when the core window moves out again, it is the host's once more.
+TEST_F(WatchEndToEnd, AFramesExecutableIsReadAgainWhenTheAppsCoreWindowMovesInOrOut) {
+    const ToolCopy hostProgram(ownExecutable(), L"ApplicationFrameHost.exe");
+    const ToolCopy appProgram(ownExecutable(), L"QvWatchedApp.exe");
+    WindowHelper host(hostProgram.executable());
+    WindowHelper app(appProgram.executable());
+    const std::wstring calculator = L"QvW" + w + L" calculator";
+    const HWND frame = host.open("frame", "ApplicationFrameWindow", calculator);
+    app.open("core", "Windows.UI.Core.CoreWindow", L"QvW" + w + L" core");  // top-level, another title
+    writeRules("quelvane.ini", "[App]\r\nexe=QvWatchedApp.exe\r\nclass=ApplicationFrameWindow\r\nsettitle=QvW" + t +
+                                   " app\r\n[Host]\r\nexe=ApplicationFrameHost.exe\r\ntitle=QvW" + t +
+                                   " app\r\nsettitle=QvW" + t + " host\r\n");
+    startWatching();
+    expectSection("App", kNotFound);
+    expectSection("Host", kNotFound);
+
+    app.reparentInto("core", frame);
+    expectSection("App", kSuccess);
+    EXPECT_EQ(title(frame), L"QvW" + w + L" app");
+
+    // Out again: the host's frame, a stranger to the hold, with the title the
+    // second rule looks for.
+    app.reparent("core", "");
+    expectSection("Host", kSuccess);
+    EXPECT_EQ(title(frame), L"QvW" + w + L" host");
+}
+
 }  // namespace
 }  // namespace quelvane::win32test

@@ -134,6 +134,12 @@ public:
             words >> parent;
             return create(name, "QvHelper.Child", windowNamed(parent), restOf(words), WS_CHILD | WS_VISIBLE);
         }
+        if (verb == "childof") {
+            std::string windowClass;
+            std::uintptr_t parent = 0;
+            words >> windowClass >> parent;
+            return create(name, windowClass, reinterpret_cast<HWND>(parent), restOf(words), WS_CHILD | WS_VISIBLE);
+        }
         if (verb == "title") {
             if (!SetWindowTextW(windowNamed(name), restOf(words).c_str())) throwLastError("SetWindowTextW");
             return "ok";
@@ -153,7 +159,9 @@ public:
                 SetWindowLongPtrW(window, GWL_STYLE, WS_OVERLAPPEDWINDOW);
                 SetParent(window, nullptr);
             } else {
-                SetParent(window, windowNamed(parent));
+                // A name of this helper's, or the handle of any process's window.
+                const bool handle = parent.find_first_not_of("0123456789") == std::string::npos;
+                SetParent(window, handle ? reinterpret_cast<HWND>(std::stoull(parent)) : windowNamed(parent));
                 SetWindowLongPtrW(window, GWL_STYLE, WS_CHILD);
             }
             NotifyWinEvent(EVENT_OBJECT_PARENTCHANGE, window, OBJID_WINDOW, CHILDID_SELF);
@@ -219,12 +227,6 @@ void reply(const std::string& aLine) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
 }
 
-std::wstring ownPath() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::wstring(path, length);
-}
-
 std::wstring newToken() {
     // Bracketed, so that no token is part of another.
     return L"[" + uniqueName(L"QvHelper") + L"]";
@@ -260,7 +262,8 @@ int runAsHelper() {
 
 // ---- the tests' side
 
-WindowHelper::WindowHelper() : fToken(newToken()), fProcess(ownPath(), {fromUtf8(kHelperOption), fToken}) {}
+WindowHelper::WindowHelper(const std::filesystem::path& anExecutable)
+    : fToken(newToken()), fProcess(anExecutable, {fromUtf8(kHelperOption), fToken}) {}
 
 std::string WindowHelper::ask(const std::string& aCommand) {
     fProcess.writeLine(aCommand);
@@ -275,6 +278,13 @@ HWND WindowHelper::openChild(const std::string& aName, const std::string& aParen
     return reinterpret_cast<HWND>(std::stoull(ask("child " + aName + " " + aParent + " " + toUtf8(aTitle))));
 }
 
+HWND WindowHelper::openChildOf(const std::string& aName, const std::string& aClass, HWND aParent,
+                               const std::wstring& aTitle) {
+    return reinterpret_cast<HWND>(std::stoull(ask("childof " + aName + " " + aClass + " " +
+                                                  std::to_string(reinterpret_cast<std::uintptr_t>(aParent)) + " " +
+                                                  toUtf8(aTitle))));
+}
+
 void WindowHelper::setTitle(const std::string& aName, const std::wstring& aTitle) {
     ask("title " + aName + " " + toUtf8(aTitle));
 }
@@ -283,6 +293,10 @@ void WindowHelper::close(const std::string& aName) { ask("close " + aName); }
 
 void WindowHelper::reparent(const std::string& aName, const std::string& aParent) {
     ask("reparent " + aName + " " + aParent);
+}
+
+void WindowHelper::reparentInto(const std::string& aName, HWND aParent) {
+    ask("reparent " + aName + " " + std::to_string(reinterpret_cast<std::uintptr_t>(aParent)));
 }
 
 void WindowHelper::fightWith(const std::string& aName, const std::wstring& aTitle) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "tests/win32/test_windows.h"
@@ -27,7 +28,10 @@ int runAsHelper();
 // The tests' side.
 class WindowHelper {
 public:
-    WindowHelper();
+    // The helper runs anExecutable, a copy of this test program (by default
+    // the program itself), so that its windows may belong to another
+    // executable's process.
+    explicit WindowHelper(const std::filesystem::path& anExecutable = ownExecutable());
     ~WindowHelper() = default;
     WindowHelper(const WindowHelper&) = delete;
     WindowHelper& operator=(const WindowHelper&) = delete;
@@ -36,12 +40,16 @@ public:
     HWND open(const std::string& aName, const std::string& aClass, const std::wstring& aTitle);
     // A child window of aParent.
     HWND openChild(const std::string& aName, const std::string& aParent, const std::wstring& aTitle);
+    // A visible child window of class aClass in aParent, a window of any process.
+    HWND openChildOf(const std::string& aName, const std::string& aClass, HWND aParent, const std::wstring& aTitle);
     // As the application itself would: SetWindowTextW, announced.
     void setTitle(const std::string& aName, const std::wstring& aTitle);
     void close(const std::string& aName);
     // SetParent, announced with EVENT_OBJECT_PARENTCHANGE as Windows does;
     // an empty parent makes the window top-level again.
     void reparent(const std::string& aName, const std::string& aParent);
+    // The same into aParent, a window of any process.
+    void reparentInto(const std::string& aName, HWND aParent);
     // From now on the window answers every title set from outside with
     // aTitle, at once; an empty title ends that.
     void fightWith(const std::string& aName, const std::wstring& aTitle);
@@ -57,6 +65,7 @@ public:
 
     // The argument that tells this helper's process apart (for sendUnixSignal).
     const std::wstring& token() const { return fToken; }
+    DWORD processId() const { return GetProcessId(fProcess.process()); }
 
 private:
     std::string ask(const std::string& aCommand);

@@ -301,7 +301,7 @@ TEST(X11EndToEnd, WildcardRulesAndPlaceholdersRenameRealWindows) {
 }
 
 // Python's json reads the output: the shape is checked there, and each of the
-// lines it prints (handle, pid, exe, title, class, catalogued, reason) is
+// lines it prints (handle, pid, exe, host, title, class, catalogued, reason) is
 // compared here with what the test knows of its own windows.
 std::vector<std::string> windowListAsPythonReadsIt(const ToolCopy& aTool, const ChildResult& aResult) {
     const std::filesystem::path file = aTool.directory() / "window-list.json";
@@ -335,7 +335,7 @@ TEST(X11EndToEnd, JsonListsEveryWindowAndWhyItIsLeftOut) {
     ASSERT_FALSE(pid.empty());
     const auto expected = [&](std::size_t aWindow, const std::string& aPid, const std::string& anExe,
                               const std::string& aTitle, const std::string& aFlags) {
-        return client.window(aWindow) + "\t" + aPid + "\t" + anExe + "\t" + aTitle + "\tQvClass\t" + aFlags;
+        return client.window(aWindow) + "\t" + aPid + "\t" + anExe + "\tnull\t" + aTitle + "\tQvClass\t" + aFlags;
     };
     std::vector<std::string> own;  // the lines of this test's windows, in document order
     for (const std::string& line : lines) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -477,6 +478,40 @@ TEST_P(X11WatchEndToEnd, ARuleFileMadeLaterInTheUsersConfigurationDirectoryIsRea
     fTool.writeRules(kRulePrefix + "[Beside]\ntitle=QvConfig\nsettitle=QvBeside\n");
     EXPECT_EQ(run.next(2), processed("Beside"));
     EXPECT_EQ(titleOf(window), "\"QvBeside\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
+// Three clients with one title under a rule of every window: each is held
+// with its number, and a client that opens after one closed takes the
+// number it freed, the others keeping theirs.
+TEST_P(X11WatchEndToEnd, ARuleOfEveryWindowHoldsEachTwinAndGivesANewcomerTheLowestFreeNumber) {
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 3; ++i) clients.push_back(startClient({"title=QvTwin\tclass=QvTwinClass"}));
+    // The order of the first pass: process id (one window per process).
+    std::sort(clients.begin(), clients.end(), [this](const auto& aClient, const auto& anOther) {
+        return std::stol(xpropValue(fDisplay, aClient->window(0), "_NET_WM_PID")) <
+               std::stol(xpropValue(fDisplay, anOther->window(0), "_NET_WM_PID"));
+    });
+    fTool.writeRules(kRulePrefix + "[Twins]\ntitle=QvTwin\nwindows=all\nsettitle=QvTwin %n%\n");
+    WatchRun run(fTool, 4);
+    EXPECT_EQ(run.firstPass(), (std::vector<std::string>{"Processing Twins", "-- Success", "-- Success", "-- Success"}));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_EQ(titleOf(clients[i]->window(0)), "\"QvTwin " + std::to_string(i + 1) + "\"");
+    }
+
+    // Each is held: its application's title is set back to its own number.
+    ASSERT_EQ(clients[2]->send("title " + clients[2]->window(0) + " QvTwin"), "ok");
+    EXPECT_EQ(run.next(2), processed("Twins"));
+    EXPECT_EQ(titleOf(clients[2]->window(0)), "\"QvTwin 3\"");
+
+    clients[1]->destroy(clients[1]->window(0));
+    EXPECT_EQ(run.linesWithin(500ms), std::vector<std::string>{});
+    const auto newcomer = startClient({"title=QvTwin\tclass=QvTwinClass"});
+    EXPECT_EQ(run.next(2), processed("Twins"));
+    EXPECT_EQ(titleOf(newcomer->window(0)), "\"QvTwin 2\"");
+    EXPECT_EQ(titleOf(clients[0]->window(0)), "\"QvTwin 1\"");
+    EXPECT_EQ(titleOf(clients[2]->window(0)), "\"QvTwin 3\"");
+    EXPECT_EQ(run.linesWithin(500ms), std::vector<std::string>{}) << "nobody renamed twice";
     EXPECT_EQ(run.stop().exitStatus, 0);
 }
 

@@ -1,0 +1,63 @@
+// The keeper of one X display, found through a lock file in the user's
+// runtime directory. The keeper holds a write lock (fcntl) on the file: the
+// kernel itself names the holding process to whoever asks (F_GETLK), and
+// drops the lock when the keeper ends, however it ends. A file left behind by
+// a killed keeper is locked by nobody, and so stands in no one's way.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/unique_fd.h"
+#include "platform/session_keeper.h"
+
+namespace platform::posix {
+
+struct KeeperPlace {
+    std::filesystem::path directory;  // private to the user: nobody else may create files in it
+    std::string display;              // as DISPLAY gives it
+};
+
+// This process's: $XDG_RUNTIME_DIR/quelvane when XDG_RUNTIME_DIR is set and
+// absolute, else quelvane-UID in the temporary directory; and $DISPLAY.
+KeeperPlace keeperPlaceOfThisProcess();
+
+// The lock file's name for aDisplay: one display, one name, whichever screen
+// DISPLAY names (":0" and ":0.1" are one display); only letters, digits, '-'
+// and '_' are kept as they are, every other byte is written %XX.
+std::string keeperLockName(std::string_view aDisplay);
+
+class KeeperLock final : public KeeperClaim {
+public:
+    // The lock, or nullptr when another process holds it. Creates the
+    // directory when missing. Throws std::system_error when the directory is
+    // not the user's alone or the file cannot be locked. While the lock is
+    // held SIGHUP is blocked for the calling thread: it asks the keeper to
+    // reload (the watch reads it), and must not end it as it would by default.
+    static std::unique_ptr<KeeperLock> acquire(const KeeperPlace& aPlace);
+
+    KeeperLock(UniqueFd aFile, const sigset_t& aPreviousMask) : fFile(std::move(aFile)), fPreviousMask(aPreviousMask) {}
+    // Empties the file (its process id is for people to read while it
+    // runs), forgets a SIGHUP left unread and restores the signal mask.
+    ~KeeperLock() override;
+
+private:
+    UniqueFd fFile;
+    sigset_t fPreviousMask;
+};
+
+// The process that holds aPlace's lock, or nullopt when none does.
+std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace);
+
+// Sends aPlace's keeper SIGHUP (reload) or SIGTERM (stop); after a stop,
+// waits for the process to end, at most aStopWait.
+KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::chrono::milliseconds aStopWait);
+
+}  // namespace platform::posix

@@ -1,0 +1,47 @@
+// One keeper of titles per user session: the claim a running /WATCH holds,
+// and the requests another process sends it. On POSIX a session is the
+// user's X display; on Windows the logon session.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+// What a running keeper is asked to do, by another process or by its own
+// notification-area menu.
+enum class KeeperCommand : std::uint8_t {
+    reload,  // read the rule file again, as after a save
+    stop,    // end with status 0, every line written
+    pause,   // hold and rename nothing until resumed
+    resume,
+};
+
+// While it lives, this process is the session's keeper. The system drops it
+// with the process, however that ends: a keeper killed hard leaves nothing
+// that stands in the next one's way.
+class KeeperClaim {
+public:
+    virtual ~KeeperClaim() = default;
+};
+
+// The claim, or nullptr when another keeper runs in this session already.
+// Throws std::system_error when it cannot be found out.
+std::unique_ptr<KeeperClaim> claimKeeper();
+
+enum class KeeperAnswer : std::uint8_t {
+    noKeeper,      // none runs in this session
+    done,          // told; after a stop, it has ended
+    stillRunning,  // told to stop, but it had not ended within the wait
+};
+
+// How long a stop waits for the keeper to end.
+inline constexpr std::chrono::milliseconds kKeeperStopWait{5000};
+
+// Asks this session's keeper to reload or stop (only those two come from
+// another process); a stop waits until it has ended, at most aStopWait.
+// Throws std::system_error when the keeper cannot be reached though it runs.
+KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aStopWait = kKeeperStopWait);
+
+}  // namespace platform

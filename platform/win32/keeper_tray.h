@@ -1,0 +1,78 @@
+// The keeper's icon in the notification area and its menu: Pause or
+// Resume, Reload rules, Edit rules, Open log, Exit. The commands for the
+// watch queue up on the keeper's window; editing and the log are opened here.
+// The icon comes back when the taskbar restarts, and while there is no
+// taskbar yet (early at logon) adding it is tried again for a while.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/win32/keeper_window.h"
+#include "platform/win32/notification_icon.h"
+
+namespace platform::win32 {
+
+// The menu's commands, as WM_COMMAND identifiers on the keeper's window.
+enum KeeperMenuItem : UINT {
+    kMenuPause = 101,
+    kMenuResume,
+    kMenuReload,
+    kMenuEditRules,
+    kMenuOpenLog,
+    kMenuExit,
+};
+
+struct KeeperFiles {
+    std::filesystem::path ruleFile;
+    std::filesystem::path logFile;
+};
+
+class KeeperTray final : public KeeperWindow::Listener {
+public:
+    // How often, and how long, adding the icon is tried while there is no taskbar.
+    static constexpr UINT kRetryMilliseconds = 2000;
+    static constexpr int kRetries = 150;
+
+    KeeperTray(KeeperWindow& aWindow, KeeperFiles someFiles);
+    ~KeeperTray() override;
+    KeeperTray(const KeeperTray&) = delete;
+    KeeperTray& operator=(const KeeperTray&) = delete;
+
+    void setTooltip(std::u16string_view aText) { fIcon.setTooltip(aText); }
+    // Whether the menu offers Resume rather than Pause.
+    void setPaused(bool aPaused) { fPaused = aPaused; }
+    bool iconShown() const { return fIcon.shown(); }
+
+    std::optional<LRESULT> onMessage(UINT aMessage, WPARAM aWParam, LPARAM anLParam) override;
+
+private:
+    void addIcon();
+    void showMenu();
+    void command(UINT anItem);
+    void editRules();
+    void openLog();
+
+    KeeperWindow& fWindow;
+    KeeperFiles fFiles;
+    NotificationIcon fIcon;
+    UINT fTaskbarCreated;
+    int fRetriesLeft = kRetries;
+    bool fPaused = false;
+};
+
+// Opens aFile as the user's shell does for aVerb ("edit", "open"), falling
+// back to "open" and then to Notepad; false when none of them started.
+bool openInShell(const std::filesystem::path& aFile, const wchar_t* aVerb);
+
+// %LOCALAPPDATA%\quelvane\quelvane.log: the log of a keeper without a console.
+std::filesystem::path keeperLogFile();
+
+// Writes the sample rule file the program carries to aFile (lines ended by
+// CR LF); throws std::system_error when it cannot.
+void writeSampleRules(const std::filesystem::path& aFile);
+
+}  // namespace platform::win32

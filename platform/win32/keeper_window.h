@@ -1,0 +1,96 @@
+// The keeper's own window: hidden and top-level, so that it hears what the
+// system broadcasts (the taskbar's restart, the end of the session), and of
+// a class by which other processes of the session find it. Requests sent to
+// it and commands from its menu queue up for the watch to take.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/session_keeper.h"
+#include "platform/win32/unique_handle.h"
+
+namespace platform::win32 {
+
+// The message other processes send the keeper: wParam a KeeperRequestCode;
+// a keeper answers kKeeperAcknowledged.
+UINT keeperRequestMessage();
+inline constexpr LRESULT kKeeperAcknowledged = 0x51564B;
+enum KeeperRequestCode : WPARAM { kRequestReload = 1, kRequestStop = 2 };
+
+class KeeperWindow {
+public:
+    // Sees the window's messages before the window does; what it answers
+    // is the message's result.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual std::optional<LRESULT> onMessage(UINT aMessage, WPARAM aWParam, LPARAM anLParam) = 0;
+    };
+
+    // Throws std::system_error when the window cannot be made.
+    explicit KeeperWindow(const std::wstring& aClassName);
+    ~KeeperWindow();
+    KeeperWindow(const KeeperWindow&) = delete;
+    KeeperWindow& operator=(const KeeperWindow&) = delete;
+
+    HWND handle() const { return fHandle; }
+    void setListener(Listener* aListener) { fListener = aListener; }
+
+    void queue(KeeperCommand aCommand) { fCommands.push_back(aCommand); }
+    bool hasCommands() const { return !fCommands.empty(); }
+    std::vector<KeeperCommand> takeCommands();
+
+    // What the watch is doing, passed on to whoever shows it (the icon's tooltip).
+    using StateSink = std::function<void(std::size_t aRules, std::size_t aHeld, bool aPaused)>;
+    void setStateSink(StateSink aSink) { fStateSink = std::move(aSink); }
+    void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) {
+        if (fStateSink) fStateSink(aRules, aHeld, aPaused);
+    }
+
+    // The keeper window of the calling thread, whose messages the thread's
+    // wait dispatches; nullptr when there is none.
+    static KeeperWindow* ofThisThread();
+
+private:
+    static LRESULT CALLBACK procedure(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM anLParam);
+    LRESULT handle(UINT aMessage, WPARAM aWParam, LPARAM anLParam);
+
+    std::wstring fClassName;
+    HWND fHandle = nullptr;
+    Listener* fListener = nullptr;
+    std::vector<KeeperCommand> fCommands;
+    StateSink fStateSink;
+};
+
+// The names a keeper goes by in the session: the named object it holds
+// (in the session's own Local\ namespace) and its window's class.
+struct KeeperNames {
+    std::wstring object = L"Local\\quelvane.keeper";
+    std::wstring windowClass = L"quelvane.keeper";
+};
+
+// The claim: the named object, held while the keeper lives (the system
+// closes it with the process, however that ends), and the keeper's window.
+class Win32KeeperClaim final : public KeeperClaim {
+public:
+    Win32KeeperClaim(UniqueHandle anObject, const std::wstring& aWindowClass)
+        : fObject(std::move(anObject)), fWindow(aWindowClass) {}
+    KeeperWindow& window() { return fWindow; }
+
+private:
+    UniqueHandle fObject;
+    KeeperWindow fWindow;
+};
+
+// nullptr when another keeper holds aNames' object.
+std::unique_ptr<Win32KeeperClaim> claimKeeper(const KeeperNames& aNames);
+KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::chrono::milliseconds aStopWait);
+
+}  // namespace platform::win32

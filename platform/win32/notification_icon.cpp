@@ -1,0 +1,73 @@
+#include "platform/win32/notification_icon.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "platform/win32/resource_ids.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform::win32 {
+namespace {
+
+constexpr UINT kIconId = 1;
+
+// The program's own small icon; the system's application icon for a
+// program without one (a test program).
+HICON smallIcon() {
+    const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUELVANE_ICON),
+                                                    IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+}  // namespace
+
+NotificationIcon::NotificationIcon(HWND aWindow, UINT aCallbackMessage)
+    : fWindow(aWindow), fCallbackMessage(aCallbackMessage), fIcon(smallIcon()) {}
+
+NOTIFYICONDATAW NotificationIcon::data(UINT aFlags) const {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = fWindow;
+    data.uID = kIconId;
+    data.uFlags = aFlags;
+    data.uCallbackMessage = fCallbackMessage;
+    data.hIcon = fIcon;
+    const std::size_t length = std::min(fTooltip.size(), std::size(data.szTip) - 1);
+    std::copy_n(fTooltip.begin(), length, data.szTip);
+    data.szTip[length] = L'\0';
+    return data;
+}
+
+bool NotificationIcon::add() {
+    // After a taskbar restart the old icon has gone with the old taskbar,
+    // and removing it fails harmlessly; else it must go before it is added.
+    remove();
+    NOTIFYICONDATAW icon = data(NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP);
+    fShown = Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
+    if (!fShown) return false;
+    icon.uVersion = NOTIFYICON_VERSION_4;
+    Shell_NotifyIconW(NIM_SETVERSION, &icon);
+    return true;
+}
+
+void NotificationIcon::remove() {
+    if (!fShown) return;
+    NOTIFYICONDATAW icon = data(0);
+    Shell_NotifyIconW(NIM_DELETE, &icon);
+    fShown = false;
+}
+
+void NotificationIcon::setTooltip(std::u16string_view aText) {
+    constexpr std::size_t kMostCharacters = 127;
+    std::size_t length = std::min(aText.size(), kMostCharacters);
+    // Never half a surrogate pair.
+    if (length < aText.size() && length > 0 && aText[length - 1] >= 0xD800 && aText[length - 1] <= 0xDBFF) --length;
+    fTooltip = toWide(aText.substr(0, length));
+    if (!fShown) return;
+    NOTIFYICONDATAW icon = data(NIF_TIP | NIF_SHOWTIP);
+    Shell_NotifyIconW(NIM_MODIFY, &icon);
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,67 @@
+// quelvane /WATCH run on the in-memory desktop along a timeline: the
+// desktop's timeline plays what applications and the user do; when it is
+// over, the user stops the run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/recording_line_writer.h"
+#include "tests/support/temp_directory.h"
+#include "tests/support/test_desktop.h"
+#include "tool/program.h"
+
+namespace quelvane::testing {
+
+using Lines = std::vector<std::u16string>;
+
+inline constexpr std::u16string_view kSuccess = u"-- Success";
+inline constexpr std::u16string_view kNotFound = u"** Could not find window for this section";
+inline constexpr std::u16string_view kNoRuleFile = u"** No configuration file (quelvane.ini) found in application directory";
+
+// A rule file in a directory of its own, the desktop, and what the run wrote.
+class WatchRun {
+public:
+    void writeRules(std::string_view aText) const { directory.write("quelvane.ini", aText); }
+
+    // Saves new rules the way editors do: a new file renamed over the old one.
+    void saveRules(std::string_view aText) {
+        directory.write("quelvane.ini.new", aText);
+        std::filesystem::rename(directory.path() / "quelvane.ini.new", directory.path() / "quelvane.ini");
+        desktop.touchRuleFile();
+    }
+
+    // Runs "quelvane /WATCH" to the end of the timeline; returns the lines
+    // after the banner and "Finding windows...".
+    Lines watch() {
+        const std::u16string executable = (directory.path() / "quelvane").u16string();
+        EXPECT_EQ(runProgram({u"/watch"}, executable, desktop, output), 0);
+        const Lines& all = output.lines();
+        EXPECT_GE(all.size(), 2u);
+        EXPECT_EQ(all.at(1), u"Finding windows...");
+        return Lines(all.begin() + 2, all.end());
+    }
+
+    std::u16string titleOf(platform::WindowHandle aHandle) const { return desktop.window(aHandle).spec.title; }
+
+    // Checks at anOffset that aHandle has aTitle.
+    void expectTitleAt(std::chrono::milliseconds anOffset, platform::WindowHandle aHandle, std::u16string aTitle) {
+        desktop.at(anOffset, [this, aHandle, aTitle, anOffset] {
+            EXPECT_EQ(titleOf(aHandle), aTitle) << "at " << anOffset.count() << " ms";
+        });
+    }
+
+    TempDirectory directory;
+    TestDesktop desktop;
+    RecordingLineWriter output;
+};
+
+class WatchModeFixture : public ::testing::Test, public WatchRun {};
+
+}  // namespace quelvane::testing

@@ -1,0 +1,107 @@
+// /RELOAD, /STOP and a second /WATCH against a stand-in for the session's
+// keeper: what is asked of it, what is written, the exit status.
+#include "tool/keeper_control.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "tests/support/recording_line_writer.h"
+
+namespace quelvane {
+namespace {
+
+using platform::KeeperAnswer;
+using platform::KeeperCommand;
+using Lines = std::vector<std::u16string>;
+
+// Answers from a script, and keeps what it was asked.
+struct ScriptedKeeper {
+    ScriptedKeeper(std::deque<bool> someClaims, std::deque<KeeperAnswer> someAnswers)
+        : claims(std::move(someClaims)), answers(std::move(someAnswers)) {}
+
+    std::deque<bool> claims;           // whether each claim succeeds
+    std::deque<KeeperAnswer> answers;  // the answer to each request
+    std::vector<KeeperCommand> asked;
+    int claimed = 0;
+
+    KeeperLink link() {
+        return {[this]() -> std::unique_ptr<platform::KeeperClaim> {
+                    ++claimed;
+                    const bool granted = claims.at(0);
+                    claims.pop_front();
+                    return granted ? std::make_unique<platform::KeeperClaim>() : nullptr;
+                },
+                [this](KeeperCommand aCommand) {
+                    asked.push_back(aCommand);
+                    const KeeperAnswer answer = answers.at(0);
+                    answers.pop_front();
+                    return answer;
+                }};
+    }
+};
+
+TEST(AskKeeper, ReloadAndStopSayWhatTheKeeperAnswered) {
+    const struct {
+        KeeperCommand command;
+        KeeperAnswer answer;
+        const char16_t* line;
+        int status;
+    } cases[] = {
+        {KeeperCommand::reload, KeeperAnswer::done, u"-- The keeper was told to read its rule file again", 0},
+        {KeeperCommand::reload, KeeperAnswer::noKeeper, u"** No keeper is running", 1},
+        {KeeperCommand::stop, KeeperAnswer::done, u"-- The keeper has ended", 0},
+        {KeeperCommand::stop, KeeperAnswer::noKeeper, u"** No keeper is running", 1},
+        {KeeperCommand::stop, KeeperAnswer::stillRunning, u"** The keeper was told to end, but still runs after 5 s", 1},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(&testCase - cases);
+        ScriptedKeeper keeper({}, {testCase.answer});
+        testing::RecordingLineWriter output;
+        EXPECT_EQ(askKeeper(testCase.command, keeper.link(), output), testCase.status);
+        EXPECT_EQ(output.lines(), Lines{testCase.line});
+        EXPECT_EQ(keeper.asked, std::vector<KeeperCommand>{testCase.command});
+        EXPECT_EQ(keeper.claimed, 0);
+    }
+}
+
+TEST(ClaimOrReload, TheFirstKeeperClaimsTheSessionAndWritesNothing) {
+    ScriptedKeeper keeper({true}, {});
+    testing::RecordingLineWriter output;
+    const WatchClaim claim = claimOrReload(keeper.link(), output);
+    EXPECT_NE(claim.claim, nullptr);
+    EXPECT_TRUE(output.lines().empty());
+    EXPECT_TRUE(keeper.asked.empty());
+}
+
+TEST(ClaimOrReload, ASecondKeeperTellsTheFirstToReloadAndEnds) {
+    ScriptedKeeper keeper({false}, {KeeperAnswer::done});
+    testing::RecordingLineWriter output;
+    const WatchClaim claim = claimOrReload(keeper.link(), output);
+    EXPECT_EQ(claim.claim, nullptr);
+    EXPECT_EQ(claim.exitStatus, 0);
+    EXPECT_EQ(output.lines(), Lines{u"-- A keeper is already running; it was told to read its rule file again"});
+    EXPECT_EQ(keeper.asked, std::vector<KeeperCommand>{KeeperCommand::reload});
+}
+
+TEST(ClaimOrReload, AKeeperThatEndedMeanwhileLeavesTheSessionToThisOne) {
+    ScriptedKeeper keeper({false, true}, {KeeperAnswer::noKeeper});
+    testing::RecordingLineWriter output;
+    EXPECT_NE(claimOrReload(keeper.link(), output).claim, nullptr);
+    EXPECT_TRUE(output.lines().empty());
+    EXPECT_EQ(keeper.claimed, 2);
+}
+
+TEST(ClaimOrReload, AHolderThatNeverAnswersIsReportedAfterAFewTries) {
+    ScriptedKeeper keeper({false, false, false},
+                          {KeeperAnswer::noKeeper, KeeperAnswer::noKeeper, KeeperAnswer::noKeeper});
+    testing::RecordingLineWriter output;
+    const WatchClaim claim = claimOrReload(keeper.link(), output);
+    EXPECT_EQ(claim.claim, nullptr);
+    EXPECT_EQ(claim.exitStatus, 1);
+    EXPECT_EQ(output.lines(), Lines{u"** Another keeper holds this session but does not answer"});
+    EXPECT_EQ(keeper.claimed, 3);
+}
+
+}  // namespace
+}  // namespace quelvane

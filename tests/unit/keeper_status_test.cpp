@@ -1,0 +1,49 @@
+// The keeper's tooltip: what it says, and that it fits.
+#include "tool/keeper_status.h"
+
+#include <gtest/gtest.h>
+
+namespace quelvane {
+namespace {
+
+TEST(KeeperTooltip, SaysWhatTheKeeperDoesWithWhichRules) {
+    const struct {
+        KeeperStatus status;
+        const char16_t* tooltip;
+    } cases[] = {
+        {{u"C:\\Tools\\quelvane.ini", 3, 2, false, false},
+         u"quelvane - keeping titles\n3 rules, 2 windows held\nC:\\Tools\\quelvane.ini"},
+        {{u"C:\\Tools\\quelvane.ini", 1, 1, false, false},
+         u"quelvane - keeping titles\n1 rule, 1 window held\nC:\\Tools\\quelvane.ini"},
+        {{u"C:\\Tools\\quelvane.ini", 0, 0, true, false},
+         u"quelvane - paused\n0 rules, no window held\nC:\\Tools\\quelvane.ini"},
+        {{u"C:\\Tools\\quelvane.ini", 2, 0, false, true},
+         u"quelvane - keeping titles\n2 rules, no window held\nC:\\Tools\\quelvane.ini\nThe log cannot be written"},
+    };
+    for (const auto& testCase : cases) EXPECT_EQ(keeperTooltip(testCase.status), testCase.tooltip);
+}
+
+TEST(KeeperTooltip, ALongPathLosesItsStartAndTheTooltipFits) {
+    const std::u16string path = u"C:\\Users\\" + std::u16string(200, u'x') + u"\\quelvane\\quelvane.ini";
+    for (const bool logUnwritable : {false, true}) {
+        const std::u16string tooltip = keeperTooltip({path, 12, 10, false, logUnwritable});
+        EXPECT_EQ(tooltip.size(), kTooltipLength);
+        EXPECT_TRUE(tooltip.starts_with(u"quelvane - keeping titles\n12 rules, 10 windows held\n...x"));
+        const std::u16string end = logUnwritable ? u"\\quelvane\\quelvane.ini\nThe log cannot be written"
+                                                 : u"\\quelvane\\quelvane.ini";
+        EXPECT_TRUE(tooltip.ends_with(end)) << logUnwritable;
+    }
+}
+
+TEST(KeeperTooltip, NeverStartsThePathWithHalfACharacter) {
+    // U+1F600 is a surrogate pair: cut between its halves, it would show as garbage.
+    std::u16string path;
+    for (int i = 0; i < 60; ++i) path += u"\U0001F600";
+    const std::u16string tooltip = keeperTooltip({path, 1, 0, false, false});
+    EXPECT_LE(tooltip.size(), kTooltipLength);
+    const std::size_t start = tooltip.find(u"...") + 3;
+    EXPECT_EQ(tooltip[start], u'\xD83D');
+}
+
+}  // namespace
+}  // namespace quelvane

@@ -1,0 +1,26 @@
+// What a keeper shows of itself where it has no console: the tooltip of its
+// icon in the notification area.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace quelvane {
+
+struct KeeperStatus {
+    std::u16string ruleFile;  // as shown to the user
+    std::size_t rules = 0;    // rule sections that can work
+    std::size_t held = 0;     // windows held now
+    bool paused = false;
+    bool logUnwritable = false;
+};
+
+// The most a notification-area tooltip holds.
+inline constexpr std::size_t kTooltipLength = 127;
+
+// For example "quelvane - keeping titles", "3 rules, 2 windows held" and the
+// rule file, one a line; the rule file's path loses its start, not its name,
+// when all would not fit in kTooltipLength characters.
+std::u16string keeperTooltip(const KeeperStatus& aStatus);
+
+}  // namespace quelvane
