@@ -104,14 +104,16 @@ for program in quelvane.exe quelvanew.exe; do
   done
   [[ -n "$imports" ]] || fail "objdump found no imports in $program"
   x86_64-w64-mingw32-nm "$tmp/windows/$program" 2>&1 | grep -q "no symbols" || fail "$program keeps its symbols"
-  x86_64-w64-mingw32-objdump -h "$tmp/windows/$program" | grep -q "\.debug" && fail "$program keeps debug sections"
+  # grep reads to the end (no -q): stopping at the first match would end the
+  # writer by SIGPIPE, and pipefail would count the pipeline as failed.
+  x86_64-w64-mingw32-objdump -h "$tmp/windows/$program" | grep "\.debug" >/dev/null && fail "$program keeps debug sections"
   # Both carry a version resource with the release's version.
   [[ "$(strings -n 3 -e l "$tmp/windows/$program" | grep -A1 -x ProductVersion | tail -1)" == "$version" ]] ||
     fail "$program has no version resource with ProductVersion $version"
 done
 # The console program for scripts, the one without a console for logon.
-x86_64-w64-mingw32-objdump -p "$exe" | grep -q '^Subsystem.*(Windows CUI)' || fail "quelvane.exe is not a console program"
-x86_64-w64-mingw32-objdump -p "$tmp/windows/quelvanew.exe" | grep -q '^Subsystem.*(Windows GUI)' ||
+x86_64-w64-mingw32-objdump -p "$exe" | grep '^Subsystem.*(Windows CUI)' >/dev/null || fail "quelvane.exe is not a console program"
+x86_64-w64-mingw32-objdump -p "$tmp/windows/quelvanew.exe" | grep '^Subsystem.*(Windows GUI)' >/dev/null ||
   fail "quelvanew.exe is not a GUI-subsystem program"
 for text in quelvane.ini README.txt LICENSE.txt; do
   [[ $(grep -c $'\r$' "$tmp/windows/$text") == $(wc -l <"$tmp/windows/$text") ]] || fail "$text has lines without CR LF"

@@ -70,10 +70,13 @@ testing::ChildResult ToolCopy::run(const std::vector<std::string>& someArguments
     return testing::runChild(command, changes, anOutput);
 }
 
-std::unique_ptr<testing::BackgroundChild> ToolCopy::start(const std::vector<std::string>& someArguments) const {
+std::unique_ptr<testing::BackgroundChild> ToolCopy::start(const std::vector<std::string>& someArguments,
+                                                          const testing::EnvironmentChanges& someChanges) const {
     std::vector<std::string> command{fExecutable.string()};
     command.insert(command.end(), someArguments.begin(), someArguments.end());
-    return std::make_unique<testing::BackgroundChild>(command, testing::EnvironmentChanges{{"DISPLAY", fDisplay}});
+    testing::EnvironmentChanges changes = someChanges;
+    changes.insert_or_assign("DISPLAY", fDisplay);
+    return std::make_unique<testing::BackgroundChild>(command, changes);
 }
 
 void ToolCopy::writeRules(const std::string& aText) const {

@@ -58,7 +58,8 @@ public:
                              const testing::EnvironmentChanges& someChanges = {},
                              const testing::StandardOutput& anOutput = {}) const;
     // The copy running in the background, e.g. with /WATCH, read line by line.
-    std::unique_ptr<testing::BackgroundChild> start(const std::vector<std::string>& someArguments) const;
+    std::unique_ptr<testing::BackgroundChild> start(const std::vector<std::string>& someArguments,
+                                                    const testing::EnvironmentChanges& someChanges = {}) const;
     void writeRules(const std::string& aText) const;
     const std::filesystem::path& directory() const { return fDirectory; }
     std::filesystem::path ruleFile() const { return fDirectory / "quelvane.ini"; }

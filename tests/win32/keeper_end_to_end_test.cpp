@@ -1,0 +1,329 @@
+// quelvanew.exe, the keeper without a console, under Wine: the real program
+// beside quelvane.exe in a directory of its own, its log read from where
+// %LOCALAPPDATA% points, its notification-area icon asked about through the
+// shell, its menu commands sent to its window as the menu sends them, and
+// /RELOAD, /STOP and a second start from the other processes a user has.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/keeper_tray.h"
+#include "tests/support/output_lines.h"
+#include "tests/win32/test_windows.h"
+#include "tests/win32/window_helper.h"
+
+namespace quelvane::win32test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kBanner = "Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
+constexpr const char* kAskedReload = "-- Reading the rule file again, as asked";
+constexpr const char* kAlreadyRunning = "-- A keeper is already running; it was told to read its rule file again";
+const std::vector<std::string> kHeldSection = {"Processing Held", "-- Success"};
+
+// The image's Subsystem field, from its PE header.
+std::uint16_t subsystemOf(const std::filesystem::path& anImage) {
+    std::ifstream file(anImage, std::ios::binary);
+    const auto read = [&file](std::streamoff anOffset, std::size_t aSize) {
+        std::string bytes(aSize, '\0');
+        file.seekg(anOffset);
+        file.read(bytes.data(), static_cast<std::streamsize>(aSize));
+        return bytes;
+    };
+    const auto little = [](const std::string& someBytes) {
+        std::uint32_t value = 0;
+        for (std::size_t i = someBytes.size(); i-- > 0;) value = value << 8 | static_cast<unsigned char>(someBytes[i]);
+        return value;
+    };
+    if (read(0, 2) != "MZ") return 0;
+    const std::uint32_t header = little(read(0x3C, 4));
+    if (read(header, 4) != std::string("PE\0\0", 4)) return 0;
+    // The optional header follows the 4-byte signature and the 20-byte file
+    // header; Subsystem lies 68 bytes into it, for PE32 and PE32+ alike.
+    return static_cast<std::uint16_t>(little(read(header + 4 + 20 + 68, 2)));
+}
+
+// The keeper's lines in its log, in order, read as it writes them: each
+// behind the local date and time, ended by CR LF.
+class LogReader {
+public:
+    explicit LogReader(std::filesystem::path aFile) : fFile(std::move(aFile)) {}
+
+    // The next whole line without its time stamp; nullopt when none came within aTimeout.
+    std::optional<std::string> nextLine(std::chrono::milliseconds aTimeout = 20s) {
+        const auto deadline = std::chrono::steady_clock::now() + aTimeout;
+        for (;;) {
+            const std::vector<std::string> lines = wholeLines();
+            if (fTaken < lines.size()) return withoutTimestamp(lines[fTaken++]);
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    std::vector<std::string> next(std::size_t aCount) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < aCount; ++i) lines.push_back(nextLine().value_or("(none)"));
+        return lines;
+    }
+    // Every line written within aStretch.
+    std::vector<std::string> linesWithin(std::chrono::milliseconds aStretch) {
+        std::this_thread::sleep_for(aStretch);
+        std::vector<std::string> lines;
+        while (const std::optional<std::string> line = nextLine(0ms)) lines.push_back(*line);
+        return lines;
+    }
+    // The rest of what the file holds: empty or whole lines.
+    bool endsWithAWholeLine() const {
+        const std::string text = contents();
+        return text.empty() || text.ends_with("\r\n");
+    }
+
+private:
+    std::string contents() const {
+        std::ifstream file(fFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    std::vector<std::string> wholeLines() const {
+        std::string text = contents();
+        const std::size_t end = text.rfind("\r\n");
+        text.resize(end == std::string::npos ? 0 : end + 2);  // a line still being written waits
+        return testing::splitLines(text, "\r\n");
+    }
+    // "YYYY-MM-DD HH:MM:SS " in front; a line without it is shown whole, and fails.
+    static std::string withoutTimestamp(const std::string& aLine) {
+        const bool stamped = aLine.size() > 20 && aLine[4] == '-' && aLine[7] == '-' && aLine[10] == ' ' &&
+                             aLine[13] == ':' && aLine[16] == ':' && aLine[19] == ' ';
+        return stamped ? aLine.substr(20) : "(no time stamp) " + aLine;
+    }
+
+    std::filesystem::path fFile;
+    std::size_t fTaken = 0;
+};
+
+class KeeperEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sHelper = std::make_unique<WindowHelper>(); }
+    static void TearDownTestSuite() { sHelper.reset(); }
+
+    KeeperEndToEnd() {
+        std::filesystem::copy_file(windowlessUnderTest(), windowless());
+        // A space in the path: the log's place is taken whole.
+        std::filesystem::create_directories(fLocalAppData);
+        fHeld = sHelper->open("held", toUtf8(windowClass()), L"QvK" + w + L" held by the app");
+        std::ofstream(tool.directory() / "quelvane.ini", std::ios::binary)
+            << "[_default]\r\nexe=" << toAnsi(ownExeName()) << "\r\n[Held]\r\nclass=" << toUtf8(windowClass())
+            << "\r\nsettitle=QvK" << t << " held\r\n";
+    }
+    ~KeeperEndToEnd() override {
+        fKeepers.clear();
+        sHelper->close("held");
+    }
+
+    static std::filesystem::path windowlessUnderTest() { return toolUnderTest().parent_path() / L"quelvanew.exe"; }
+    std::filesystem::path windowless() const { return tool.directory() / L"quelvanew.exe"; }
+    std::filesystem::path logFile() const { return fLocalAppData / L"quelvane" / L"quelvane.log"; }
+    std::wstring windowClass() const { return L"QvK" + w + L".Held"; }
+
+    // quelvanew.exe with someArguments, %LOCALAPPDATA% pointing into the test's directory.
+    RunningProcess& startWindowless(const std::vector<std::wstring>& someArguments = {}) {
+        const std::wstring previous = environmentVariable(L"LOCALAPPDATA");
+        SetEnvironmentVariableW(L"LOCALAPPDATA", fLocalAppData.c_str());
+        fKeepers.push_back(std::make_unique<RunningProcess>(windowless(), someArguments, tool.directory()));
+        SetEnvironmentVariableW(L"LOCALAPPDATA", previous.empty() ? nullptr : previous.c_str());
+        return *fKeepers.back();
+    }
+    // A keeper once its first pass is in the log: from then on it takes requests.
+    RunningProcess& startKeeper(const std::vector<std::wstring>& someArguments = {}) {
+        RunningProcess& keeper = startWindowless(someArguments);
+        EXPECT_EQ(fLog.next(4), (std::vector<std::string>{kBanner, "Finding windows...", "Processing Held", "-- Success"}));
+        return keeper;
+    }
+
+    // quelvane.exe, the console program, run to its end: its lines and exit code.
+    std::pair<std::vector<std::string>, DWORD> console(const std::wstring& anOption) const {
+        const ProcessResult result = runPumping(tool.executable(), anOption, tool.directory());
+        return {testing::splitLines(result.output, "\r\n"), result.exitCode};
+    }
+
+    // The keeper's window, as other processes of the session find it.
+    static HWND keeperWindow() {
+        for (int i = 0; i < 200; ++i) {
+            if (const HWND window = FindWindowW(L"quelvane.keeper", nullptr)) return window;
+            Sleep(50);
+        }
+        return nullptr;
+    }
+    // As the icon's menu does when an item is chosen.
+    static void choose(platform::win32::KeeperMenuItem anItem) {
+        const HWND window = keeperWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(PostMessageW(window, WM_COMMAND, MAKEWPARAM(anItem, 0), 0));
+    }
+    // Whether the shell has the keeper's icon: changing nothing in it
+    // succeeds only for an icon it shows.
+    static bool iconShown(HWND aKeeperWindow, UINT anId = 1) {
+        NOTIFYICONDATAW icon{};
+        icon.cbSize = sizeof(icon);
+        icon.hWnd = aKeeperWindow;
+        icon.uID = anId;
+        return Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
+    }
+    static bool waitForIcon(HWND aKeeperWindow, bool aShown) {
+        for (int i = 0; i < 400; ++i) {
+            if (iconShown(aKeeperWindow) == aShown) return true;
+            Sleep(50);
+        }
+        return false;
+    }
+
+    std::wstring heldTitle() const {
+        wchar_t buffer[256];
+        const int length = GetWindowTextW(fHeld, buffer, 256);
+        return std::wstring(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    }
+    void appSetsTitle(const std::wstring& aTitle) { sHelper->setTitle("held", aTitle); }
+
+    static std::wstring environmentVariable(const wchar_t* aName) {
+        std::wstring value(GetEnvironmentVariableW(aName, nullptr, 0), L'\0');
+        if (value.empty()) return value;
+        value.resize(GetEnvironmentVariableW(aName, value.data(), static_cast<DWORD>(value.size())));
+        return value;
+    }
+
+    static inline std::unique_ptr<WindowHelper> sHelper;
+    const std::string t = std::to_string(GetCurrentProcessId());
+    const std::wstring w = std::to_wstring(GetCurrentProcessId());
+    const ToolCopy tool{toolUnderTest()};
+    const std::filesystem::path fLocalAppData = tool.directory() / L"local app data";
+    LogReader fLog{logFile()};
+    HWND fHeld = nullptr;
+    std::vector<std::unique_ptr<RunningProcess>> fKeepers;
+};
+
+TEST_F(KeeperEndToEnd, TheWindowlessProgramIsAGuiImageAndTheConsoleProgramAConsoleImage) {
+    EXPECT_EQ(subsystemOf(windowlessUnderTest()), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    EXPECT_EQ(subsystemOf(toolUnderTest()), IMAGE_SUBSYSTEM_WINDOWS_CUI);
+}
+
+// Its lines in the log, first pass and set-backs, each behind the local
+// date and time; its icon in the notification area while it runs; Exit from
+// the menu ends it with status 0 and takes the icon away.
+TEST_F(KeeperEndToEnd, LogsWhereLocalAppDataPointsShowsItsIconAndExitsWithStatusZero) {
+    RunningProcess& keeper = startKeeper();
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held");
+    appSetsTitle(L"QvK" + w + L" held by the app again");
+    EXPECT_EQ(fLog.next(2), kHeldSection);
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held");
+
+    const HWND window = keeperWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(waitForIcon(window, true));
+    EXPECT_FALSE(iconShown(window, 2));  // the question tells icons apart
+    // Wine's explorer shows it in a tray window of its own on a display without one.
+    EXPECT_NE(FindWindowW(L"__winex11_standalone_tray", nullptr), nullptr);
+
+    choose(platform::win32::kMenuExit);
+    EXPECT_EQ(keeper.waitForExit(20s), std::optional<DWORD>(0));
+    EXPECT_FALSE(iconShown(window));
+    EXPECT_TRUE(fLog.endsWithAWholeLine());
+}
+
+TEST_F(KeeperEndToEnd, PauseStopsSetBacksResumeBringsThemBackAndReloadReadsTheRuleFile) {
+    RunningProcess& keeper = startKeeper();
+
+    choose(platform::win32::kMenuPause);
+    EXPECT_EQ(fLog.nextLine(), "-- Paused: no title is kept until resumed");
+    appSetsTitle(L"QvK" + w + L" the app's while paused");
+    EXPECT_EQ(fLog.linesWithin(2s), std::vector<std::string>{});
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" the app's while paused");
+
+    // Saved while paused: read when resumed, with every window afresh.
+    std::ofstream(tool.directory() / "quelvane.ini", std::ios::binary)
+        << "[_default]\r\nexe=" << toAnsi(ownExeName()) << "\r\n[Held]\r\nclass=" << toUtf8(windowClass())
+        << "\r\nsettitle=QvK" << t << " held anew\r\n";
+    choose(platform::win32::kMenuResume);
+    EXPECT_EQ(fLog.next(3), (std::vector<std::string>{"-- Resumed", "Processing Held", "-- Success"}));
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held anew");
+    appSetsTitle(L"QvK" + w + L" the app's again");
+    EXPECT_EQ(fLog.next(2), kHeldSection);
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held anew");
+
+    choose(platform::win32::kMenuReload);
+    EXPECT_EQ(fLog.next(3), (std::vector<std::string>{kAskedReload, "Processing Held", "-- Success"}));
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held anew");
+
+    choose(platform::win32::kMenuExit);
+    EXPECT_EQ(keeper.waitForExit(20s), std::optional<DWORD>(0));
+}
+
+// One keeper per session: a second start of either program tells the first
+// to reload and ends with status 0.
+TEST_F(KeeperEndToEnd, ASecondStartTellsTheFirstToReloadAndEndsWithStatusZero) {
+    RunningProcess& keeper = startKeeper();
+
+    RunningProcess& second = startWindowless({L"/WATCH"});
+    EXPECT_EQ(second.waitForExit(30s), std::optional<DWORD>(0));
+    // The second's line and the first's reload share the log, in either order.
+    std::vector<std::string> lines = fLog.next(4);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{kAlreadyRunning, kAskedReload, "-- Success", "Processing Held"}));
+
+    const auto [output, status] = console(L"/WATCH");
+    EXPECT_EQ(output, (std::vector<std::string>{kBanner, kAlreadyRunning}));
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(fLog.next(3), (std::vector<std::string>{kAskedReload, "Processing Held", "-- Success"}));
+    EXPECT_EQ(keeper.waitForExit(0ms), std::nullopt);
+}
+
+TEST_F(KeeperEndToEnd, ReloadAndStopFromTheConsoleProgramReachTheKeeper) {
+    RunningProcess& keeper = startKeeper();
+
+    const auto [reloadOutput, reloadStatus] = console(L"/RELOAD");
+    EXPECT_EQ(reloadOutput, (std::vector<std::string>{kBanner, "-- The keeper was told to read its rule file again"}));
+    EXPECT_EQ(reloadStatus, 0u);
+    EXPECT_EQ(fLog.next(3), (std::vector<std::string>{kAskedReload, "Processing Held", "-- Success"}));
+
+    const auto [stopOutput, stopStatus] = console(L"/STOP");
+    EXPECT_EQ(stopOutput, (std::vector<std::string>{kBanner, "-- The keeper has ended"}));
+    EXPECT_EQ(stopStatus, 0u);
+    // Ended by the time /STOP returned, with status 0.
+    EXPECT_EQ(WaitForSingleObject(keeper.process(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(keeper.waitForExit(0ms), std::optional<DWORD>(0));
+    EXPECT_TRUE(fLog.endsWithAWholeLine());
+
+    for (const wchar_t* option : {L"/RELOAD", L"/STOP"}) {
+        const auto [output, status] = console(option);
+        EXPECT_EQ(output, (std::vector<std::string>{kBanner, "** No keeper is running"}));
+        EXPECT_EQ(status, 1u);
+    }
+}
+
+// Ended as taskkill /F ends a process: nothing it leaves stands in the way.
+TEST_F(KeeperEndToEnd, AKeeperKilledHardLeavesNothingThatBlocksTheNext) {
+    RunningProcess& killed = startKeeper();
+    ASSERT_TRUE(TerminateProcess(killed.process(), 1));
+    EXPECT_EQ(killed.waitForExit(20s), std::optional<DWORD>(1));
+    const auto [output, status] = console(L"/STOP");
+    EXPECT_EQ(output, (std::vector<std::string>{kBanner, "** No keeper is running"}));
+    EXPECT_EQ(status, 1u);
+
+    appSetsTitle(L"QvK" + w + L" held by the app");
+    RunningProcess& next = startKeeper({L"/WATCH"});
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held");
+    EXPECT_EQ(console(L"/STOP").second, 0u);
+    EXPECT_EQ(next.waitForExit(20s), std::optional<DWORD>(0));
+}
+
+}  // namespace
+}  // namespace quelvane::win32test

@@ -1,0 +1,221 @@
+// One keeper per display, reached from the command line: the real quelvane
+// /WATCH on a private Xvfb, with its lock in a runtime directory of the
+// test's own, told to reload or stop by /RELOAD, /STOP, a second /WATCH and
+// SIGHUP; killed hard, it leaves nothing that blocks the next keeper.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/keeper_lock.h"
+#include "tests/support/child_process.h"
+#include "tests/support/output_lines.h"
+#include "tests/support/temp_directory.h"
+#include "tests/x11/x11_session.h"
+
+namespace quelvane::x11test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BackgroundChild;
+using testing::ChildResult;
+using testing::splitLines;
+
+constexpr const char* kBanner = "Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
+constexpr const char* kAskedReload = "-- Reading the rule file again, as asked";
+const std::vector<std::string> kKeptSection = {"Processing Kept", "-- Success"};
+
+class X11KeeperEndToEnd : public ::testing::Test {
+protected:
+    X11KeeperEndToEnd() : fDisplay(desktopFor(Manager::none).server.display()), fTool(fDisplay) {
+        // The runtime directory is the user's alone, as the base directory rules have it.
+        std::filesystem::permissions(fRuntime.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        fClient = std::make_unique<TestClient>(fDisplay, std::vector<std::string>{"title=QvKeep\tclass=QvKeeperClass"});
+        fTool.writeRules("[_default]\nexe=x11_test_client\n[Kept]\ntitle=QvKeep\nsettitle=QvKept\n");
+    }
+
+    testing::EnvironmentChanges environment() const { return {{"XDG_RUNTIME_DIR", fRuntime.path().string()}}; }
+
+    // A keeper of aTool's display, once it has claimed the display and
+    // written its first pass: from then on it takes requests.
+    std::unique_ptr<BackgroundChild> startKeeper(const ToolCopy& aTool) const {
+        auto keeper = aTool.start({"/WATCH"}, environment());
+        EXPECT_EQ(keeper->readLine(), kBanner);
+        EXPECT_EQ(keeper->readLine(), "Finding windows...");
+        EXPECT_EQ(next(*keeper, 2), kKeptSection);
+        return keeper;
+    }
+    std::unique_ptr<BackgroundChild> startKeeper() const { return startKeeper(fTool); }
+
+    // The keeper's next lines, each waited for at most 20 s.
+    static std::vector<std::string> next(BackgroundChild& aKeeper, std::size_t aCount) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < aCount; ++i) lines.push_back(aKeeper.readLineWithin(20s).value_or("(none)"));
+        return lines;
+    }
+
+    // quelvane with one option, run to its end beside the keeper.
+    ChildResult control(const std::string& anOption, const ToolCopy& aTool) const {
+        return aTool.run({anOption}, {}, environment());
+    }
+    ChildResult control(const std::string& anOption) const { return control(anOption, fTool); }
+
+    std::filesystem::path lockFile(const std::string& aDisplay) const {
+        return fRuntime.path() / "quelvane" / platform::posix::keeperLockName(aDisplay);
+    }
+
+    static std::vector<std::string> lines(const ChildResult& aResult) { return splitLines(aResult.output); }
+
+    std::string fDisplay;
+    ToolCopy fTool;
+    testing::TempDirectory fRuntime;
+    std::unique_ptr<TestClient> fClient;
+};
+
+TEST_F(X11KeeperEndToEnd, WithNoKeeperRunningReloadAndStopSaySoAndFail) {
+    for (const std::string option : {"/RELOAD", "/STOP", "/reload", "/stop"}) {
+        const ChildResult result = control(option);
+        EXPECT_EQ(lines(result), (std::vector<std::string>{kBanner, "** No keeper is running"})) << option;
+        EXPECT_EQ(result.exitStatus, 1) << option;
+    }
+}
+
+TEST_F(X11KeeperEndToEnd, ASecondWatchTellsTheFirstToReloadAndEndsWithStatusZero) {
+    const auto keeper = startKeeper();
+    EXPECT_TRUE(std::filesystem::is_regular_file(lockFile(fDisplay)));
+
+    const ChildResult second = control("/WATCH");
+    EXPECT_EQ(lines(second),
+              (std::vector<std::string>{kBanner,
+                                        "-- A keeper is already running; it was told to read its rule file again"}));
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+    EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKept\"");
+
+    // Still the one keeper, and it still holds its window.
+    EXPECT_EQ(keeper->exitStatusIfEnded(), std::nullopt);
+    ASSERT_EQ(fClient->send("title " + fClient->window(0) + " QvKeep again"), "ok");
+    EXPECT_EQ(next(*keeper, 2), kKeptSection);
+    EXPECT_EQ(control("/STOP").exitStatus, 0);
+}
+
+// Asked to, the keeper reads its rule file again and applies every rule anew.
+TEST_F(X11KeeperEndToEnd, ReloadAndSighupMakeTheKeeperReadItsRuleFileAgain) {
+    const auto keeper = startKeeper();
+
+    const ChildResult reload = control("/RELOAD");
+    EXPECT_EQ(lines(reload), (std::vector<std::string>{kBanner, "-- The keeper was told to read its rule file again"}));
+    EXPECT_EQ(reload.exitStatus, 0);
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+
+    // The daemons' convention: SIGHUP. The keeper has claimed the display
+    // (its first pass is written), so the signal is its to take.
+    keeper->signal(SIGHUP);
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+    EXPECT_EQ(keeper->exitStatusIfEnded(), std::nullopt);
+
+    const ChildResult stop = control("/STOP");
+    EXPECT_EQ(stop.exitStatus, 0);
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
+TEST_F(X11KeeperEndToEnd, StopEndsTheKeeperWithStatusZeroAndWaitsUntilItHasEnded) {
+    const auto keeper = startKeeper();
+    // A set-back the keeper has to write while it is told to end.
+    ASSERT_EQ(fClient->send("title " + fClient->window(0) + " QvKeep changed"), "ok");
+
+    const ChildResult stop = control("/STOP");
+    EXPECT_EQ(lines(stop), (std::vector<std::string>{kBanner, "-- The keeper has ended"}));
+    EXPECT_EQ(stop.exitStatus, 0);
+    // Ended by the time /STOP returned: nothing left to wait for.
+    EXPECT_EQ(keeper->exitStatusIfEnded(), std::optional<int>(0));
+    const ChildResult end = keeper->waitForExit();
+    EXPECT_EQ(end.exitStatus, 0);
+    // Every line it wrote is whole: a set-back either came out entire or not at all.
+    EXPECT_TRUE(end.output.empty() || end.output == "Processing Kept\n-- Success\n") << end.output;
+    // The lock file is emptied as the keeper ends; nobody holds it.
+    EXPECT_EQ(std::filesystem::file_size(lockFile(fDisplay)), 0u);
+    EXPECT_EQ(lines(control("/RELOAD")), (std::vector<std::string>{kBanner, "** No keeper is running"}));
+}
+
+// A keeper that cannot act on the request (stopped by SIGSTOP): /STOP gives up
+// after 5 s, says so and fails; once it runs again, the request ends it.
+TEST_F(X11KeeperEndToEnd, StopWaitsFiveSecondsAtMostForAKeeperThatDoesNotEnd) {
+    const auto keeper = startKeeper();
+    keeper->signal(SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    const ChildResult stop = control("/STOP");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(lines(stop), (std::vector<std::string>{kBanner, "** The keeper was told to end, but still runs after 5 s"}));
+    EXPECT_EQ(stop.exitStatus, 1);
+    EXPECT_GE(waited, 5s);
+    EXPECT_LT(waited, 30s);  // generous: a slow machine starts the process slowly, the wait itself is bounded
+    keeper->signal(SIGCONT);
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
+TEST_F(X11KeeperEndToEnd, AKeeperKilledHardLeavesNothingThatBlocksTheNext) {
+    {
+        const auto killed = startKeeper();
+        killed->signal(SIGKILL);
+        EXPECT_EQ(killed->waitForExit().exitStatus, 128 + SIGKILL);
+    }
+    // Its lock file stays, with its process id, but nobody holds it.
+    std::string left;
+    std::getline(std::ifstream(lockFile(fDisplay)), left);
+    EXPECT_FALSE(left.empty());
+    for (const std::string option : {"/RELOAD", "/STOP"}) {
+        const ChildResult result = control(option);
+        EXPECT_EQ(lines(result), (std::vector<std::string>{kBanner, "** No keeper is running"})) << option;
+        EXPECT_EQ(result.exitStatus, 1) << option;
+    }
+
+    // A number in the file is for people: one that now names a live process
+    // (the number reused) does not make that process the keeper.
+    BackgroundChild bystander({"sleep", "60"});
+    std::ofstream(lockFile(fDisplay), std::ios::trunc) << bystander.pid() << "\n";
+    EXPECT_EQ(control("/STOP").exitStatus, 1);
+    EXPECT_EQ(bystander.exitStatusIfEnded(), std::nullopt);
+
+    // The next keeper starts as if none had ever run (the window's
+    // application first takes its own title back).
+    ASSERT_EQ(fClient->send("title " + fClient->window(0) + " QvKeep"), "ok");
+    const auto next = startKeeper();
+    EXPECT_EQ(control("/STOP").exitStatus, 0);
+    EXPECT_EQ(next->waitForExit().exitStatus, 0);
+}
+
+// Each display has its keeper: one on another display is neither told nor
+// in the way.
+TEST_F(X11KeeperEndToEnd, EachDisplayHasItsOwnKeeper) {
+    const XvfbServer otherServer;
+    const ToolCopy otherTool(otherServer.display());
+    otherTool.writeRules("[_default]\nexe=x11_test_client\n[Kept]\ntitle=QvKeep\nsettitle=QvKept\n");
+    const TestClient otherClient(otherServer.display(), {"title=QvKeep\tclass=QvKeeperClass"});
+
+    const auto keeper = startKeeper();
+    const auto otherKeeper = startKeeper(otherTool);
+    EXPECT_NE(lockFile(fDisplay), lockFile(otherServer.display()));
+
+    const ChildResult stopOther = control("/STOP", otherTool);
+    EXPECT_EQ(stopOther.exitStatus, 0);
+    EXPECT_EQ(otherKeeper->waitForExit().exitStatus, 0);
+    EXPECT_EQ(keeper->exitStatusIfEnded(), std::nullopt);
+    EXPECT_EQ(control("/RELOAD", otherTool).exitStatus, 1);
+
+    EXPECT_EQ(control("/RELOAD").exitStatus, 0);
+    EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});
+    EXPECT_EQ(control("/STOP").exitStatus, 0);
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace quelvane::x11test
