@@ -41,6 +41,22 @@ protected:
             << "[_default]\r\nexe=" << toAnsi(ownExeName()) << "\r\n" << someSections;
     }
 
+    // As editors save: a new file renamed over the old one. The keeper reads
+    // the rule file for a moment whenever its directory changes (writing the
+    // new file changes it), and a file open anywhere cannot be replaced, so
+    // the rename is tried again for a while, as an editor's save is.
+    bool replaceRules(const std::string& aNewName) const {
+        const auto from = tool.directory() / aNewName;
+        const auto to = tool.directory() / "quelvane.ini";
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+            const DWORD error = GetLastError();
+            if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     void startWatching() {
         fQuelvane = std::make_unique<RunningProcess>(tool.executable(), std::vector<std::wstring>{L"/WATCH"},
                                                      tool.directory());
@@ -223,10 +239,8 @@ TEST_F(WatchEndToEnd, ARuleFileSavedThroughARenameAppliesItsNewRules) {
     expectSection("Old", kSuccess);
     EXPECT_EQ(title(first), L"QvW" + w + L" old rule");
 
-    // As editors save: a new file renamed over the old one.
     writeRules("quelvane.ini.new", "[New]\r\nclass=" + windowClass("Second") + "\r\nsettitle=QvW" + t + " new rule\r\n");
-    ASSERT_TRUE(MoveFileExW((tool.directory() / L"quelvane.ini.new").c_str(), (tool.directory() / L"quelvane.ini").c_str(),
-                            MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(replaceRules("quelvane.ini.new")) << GetLastError();
     expectSection("New", kSuccess);  // no second banner
     EXPECT_EQ(title(second), L"QvW" + w + L" new rule");
 
