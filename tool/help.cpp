@@ -26,6 +26,9 @@ constexpr std::u16string_view kModes[] = {
     u"                  is not in the list",
     u"  /?, -h, --help  this text",
     u"Options may be written in any letter case.",
+    u"On Windows, quelvanew.exe runs /WATCH without a console: it writes its lines",
+    u"to a log and shows an icon in the notification area; use quelvane.exe for",
+    u"the other options.",
 };
 
 constexpr std::u16string_view kRuleKeys[] = {
