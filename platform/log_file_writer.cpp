@@ -1,17 +1,17 @@
 #include "platform/log_file_writer.h"
 
-#include <cerrno>
 #include <ctime>
 #include <system_error>
 
+#include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
 
 namespace platform {
 namespace {
 
-std::u16string describe(const std::filesystem::path& aFile, const std::string& aReason) {
-    return u"cannot write " + displayPath(aFile) + u" - " + fromUtf8(aReason);
+std::u16string describe(const std::filesystem::path& aFile, const std::system_error& anError) {
+    return u"cannot write " + displayPath(aFile) + u" - " + errorText(anError);
 }
 
 }  // namespace
@@ -33,19 +33,18 @@ LogFileWriter::LogFileWriter(std::filesystem::path aFile, std::string aLineEnd, 
 void LogFileWriter::open() {
     std::error_code error;
     std::filesystem::create_directories(fFile.parent_path(), error);
-    fStream = std::ofstream(fFile, std::ios::binary | std::ios::app);
-    if (!fStream) {
-        fProblem = describe(fFile, std::generic_category().message(errno));
-        return;
+    try {
+        fLog.emplace(fFile);
+    } catch (const std::system_error& anError) {
+        fLog.reset();
+        fProblem = describe(fFile, anError);
     }
-    fSize = std::filesystem::file_size(fFile, error);
-    if (error) fSize = 0;
 }
 
 // The old file replaces any older one; when it cannot be moved aside (held
 // open by another program on Windows, say), writing goes on where it was.
 void LogFileWriter::startAfresh() {
-    fStream.close();
+    fLog.reset();
     std::filesystem::path old = fFile;
     old += ".1";
     std::error_code error;
@@ -56,19 +55,22 @@ void LogFileWriter::startAfresh() {
 
 void LogFileWriter::writeLine(std::u16string_view aLine) {
     const std::string line = localTimestamp() + " " + toUtf8(aLine) + fLineEnd;
-    if (fStream && fSize > 0 && fSize + line.size() > fLimit) startAfresh();
-    if (!fStream) open();
-    if (!fStream) return;
-    fStream.write(line.data(), static_cast<std::streamsize>(line.size()));
-    fStream.flush();
-    if (!fStream) {
-        fProblem = describe(fFile, "the write failed");
+    if (!fLog) open();
+    if (!fLog) return;
+    try {
+        // The size is the file's own: another keeper may write to it too.
+        const std::uintmax_t size = fLog->size();
+        if (size > 0 && size + line.size() > fLimit) {
+            startAfresh();
+            if (!fLog) return;
+        }
+        fLog->append(line);
+        fProblem.clear();
+    } catch (const std::system_error& anError) {
+        fProblem = describe(fFile, anError);
         // Opened again for the next line: the disk may have room by then.
-        fStream = std::ofstream();
-        return;
+        fLog.reset();
     }
-    fSize += line.size();
-    fProblem.clear();
 }
 
 }  // namespace platform

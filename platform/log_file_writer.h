@@ -7,10 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/append_file.h"
 #include "platform/line_writer.h"
 
 namespace platform {
@@ -37,8 +38,7 @@ private:
     std::filesystem::path fFile;
     std::string fLineEnd;
     std::uintmax_t fLimit;
-    std::ofstream fStream;
-    std::uintmax_t fSize = 0;
+    std::optional<AppendFile> fLog;  // none while it cannot be opened
     std::u16string fProblem;
 };
 

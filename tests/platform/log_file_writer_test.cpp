@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/append_file.h"
 #include "tests/support/temp_directory.h"
 
 namespace platform {
@@ -109,6 +112,37 @@ TEST_F(LogFileWriterTest, ALogThatCannotBeWrittenSaysWhyAndStopsNothing) {
     writer.writeLine(u"-- Success");
     EXPECT_EQ(linesOf(log(), "\n"), std::vector<std::string>{"-- Success"});
     EXPECT_EQ(writer.problem(), u"");
+}
+
+// A second keeper, started while one runs, writes its line to the same log:
+// writers at once must neither overwrite nor tear each other's lines.
+TEST_F(LogFileWriterTest, WritersAppendingAtOnceKeepEveryLineWhole) {
+    std::filesystem::create_directories(log().parent_path());
+    constexpr int kLines = 400;
+    const auto appendMany = [this](const std::string& aWriter) {
+        AppendFile file(log());
+        for (int i = 0; i < kLines; ++i) file.append(aWriter + " line " + std::to_string(i) + "\n");
+    };
+    std::thread first(appendMany, "first");
+    std::thread second(appendMany, "second");
+    first.join();
+    second.join();
+
+    std::vector<std::string> lines;
+    const std::string text = readFile(log());
+    for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+    }
+    std::vector<std::string> expected;
+    for (const std::string writer : {"first", "second"}) {
+        for (int i = 0; i < kLines; ++i) expected.push_back(writer + " line " + std::to_string(i));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(AppendFile(log()).size(), text.size());
 }
 
 }  // namespace
