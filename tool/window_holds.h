@@ -58,7 +58,6 @@ public:
     void carry(std::size_t aRule, platform::WindowHandle aWindow, Hold aHold);
 
     std::size_t size() const { return fRules.size(); }
-    Rule::Windows reachOf(std::size_t aRule) const { return fRules[aRule].reach; }
     // The hold of aWindow; nullptr when no rule holds it.
     const Hold* holdOf(platform::WindowHandle aWindow) const;
     std::optional<std::size_t> holderOf(platform::WindowHandle aWindow) const;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/append_file.h"
+#include "tests/support/output_lines.h"
 #include "tests/support/temp_directory.h"
 
 namespace platform {
@@ -128,13 +129,8 @@ TEST_F(LogFileWriterTest, WritersAppendingAtOnceKeepEveryLineWhole) {
     first.join();
     second.join();
 
-    std::vector<std::string> lines;
     const std::string text = readFile(log());
-    for (std::size_t start = 0, end = 0; start < text.size(); start = end + 1) {
-        end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-    }
+    std::vector<std::string> lines = quelvane::testing::splitLines(text);
     std::vector<std::string> expected;
     for (const std::string writer : {"first", "second"}) {
         for (int i = 0; i < kLines; ++i) expected.push_back(writer + " line " + std::to_string(i));

@@ -9,23 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/output_lines.h"
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
 
 namespace quelvane::win32test {
 namespace {
 
-std::vector<std::string> splitLines(const std::string& anOutput, const std::string& anEnd) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < anOutput.size()) {
-        const std::size_t end = anOutput.find(anEnd, start);
-        lines.push_back(anOutput.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + anEnd.size();
-    }
-    return lines;
-}
+using testing::splitLines;
 
 std::vector<std::string> linesContaining(const std::vector<std::string>& someLines, const std::string& aText) {
     std::vector<std::string> found;

@@ -29,14 +29,7 @@ const std::string kTooLarge = "Larger than 64 MiB, the most a rule file may hold
 
 // The lines after the banner and "Finding windows...".
 std::vector<std::string> outcome(const ChildResult& aResult) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < aResult.output.size()) {
-        const std::size_t end = aResult.output.find('\n', start);
-        lines.push_back(aResult.output.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    std::vector<std::string> lines = testing::splitLines(aResult.output);
     EXPECT_GE(lines.size(), 2u) << aResult.output << aResult.errors;
     if (lines.size() < 2) return lines;
     EXPECT_EQ(lines[1], "Finding windows...");
