@@ -226,6 +226,9 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
     // How each was started, or why that cannot be read.
     desktop.setCommandLine(notepadPid, {u"notepad.exe C:\\proj1\\notes.txt", u""});
     desktop.setCommandLine(aPid, {u"", u"access denied"});
+    // A framed app's is its own process's, not the host's.
+    desktop.setCommandLine(appPid, {u"CalculatorApp.exe -ServerName:App.AppX", u""});
+    desktop.setCommandLine(desktop.processOf(u"ApplicationFrameHost.exe"), {u"ApplicationFrameHost.exe -Embedding", u""});
 
     {
         RecordingLineWriter out;
@@ -241,7 +244,7 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
                       {hexHandle(calc), desktop.processOf(u"calc.exe"), "calc.exe", std::nullopt, "(untitled)",
                        "CalcFrame", true, std::nullopt},
                       {hexHandle(hosted), appPid, "CalculatorApp.exe", "ApplicationFrameHost.exe", "Calculator",
-                       "ApplicationFrameWindow", true, std::nullopt},
+                       "ApplicationFrameWindow", true, std::nullopt, "CalculatorApp.exe -ServerName:App.AppX"},
                       {hexHandle(notepad), notepadPid, "notepad.exe", std::nullopt, "Untitled - Notepad", "Notepad",
                        true, std::nullopt, "notepad.exe C:\\proj1\\notes.txt"},
                       // The rest, in enumeration order.
