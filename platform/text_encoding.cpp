@@ -40,6 +40,13 @@ void appendUtf16(std::u16string& anOut, char32_t aCodePoint) {
 
 std::string toUtf8(std::u16string_view aText) {
     std::string out;
+    toUtf8(aText, out);
+    return out;
+}
+
+void toUtf8(std::u16string_view aText, std::string& anOut) {
+    std::string& out = anOut;
+    out.clear();
     out.reserve(aText.size());
     for (std::size_t i = 0; i < aText.size(); ++i) {
         const char16_t unit = aText[i];
@@ -53,7 +60,6 @@ std::string toUtf8(std::u16string_view aText) {
             appendUtf8(out, unit);
         }
     }
-    return out;
 }
 
 std::u16string fromUtf8(std::string_view aText) {

@@ -9,6 +9,8 @@
 namespace platform {
 
 std::string toUtf8(std::u16string_view aText);
+// The same into anOut, whose storage is used again: for hot loops.
+void toUtf8(std::u16string_view aText, std::string& anOut);
 std::u16string fromUtf8(std::string_view aText);
 
 }  // namespace platform

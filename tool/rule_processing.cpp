@@ -52,6 +52,7 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
             placeholderTitle(aDesktop, window->currentHandle(), rule.newTitle, window->windowTitle());
         unitWindowFinder::TWindowTexts texts = aFinder.textsOf(*window);
         texts.windowTitle = appTitle;
+        texts.record = nullptr;  // its title is no longer the record's
         const std::u16string newTitle =
             makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines()), texts, renamed + 1);
         // The catalogue is a moment ago: the handle must still name the window it saw.

@@ -19,6 +19,15 @@ re2::RE2::Options ruleOptions() {
 
 re2::StringPiece pieceOf(const std::string& aText) { return re2::StringPiece(aText.data(), aText.size()); }
 
+// aText in UTF-8, in a buffer each thread keeps: a rule run searches
+// thousands of values, and an allocation for each would cost more than RE2's
+// search of a title.
+const std::string& utf8Of(std::u16string_view aText) {
+    thread_local std::string buffer;
+    platform::toUtf8(aText, buffer);
+    return buffer;
+}
+
 }  // namespace
 
 TRegexPattern::TRegexPattern(std::u16string_view aPattern)
@@ -40,10 +49,12 @@ TRegexPattern::~TRegexPattern() = default;
 TRegexPattern::TRegexPattern(TRegexPattern&&) noexcept = default;
 TRegexPattern& TRegexPattern::operator=(TRegexPattern&&) noexcept = default;
 
-bool TRegexPattern::search(std::u16string_view aText) const {
+bool TRegexPattern::search(std::u16string_view aText) const { return searchUtf8(utf8Of(aText)); }
+
+bool TRegexPattern::searchUtf8(std::string_view aText) const {
     if (!ok()) return false;
-    const std::string text = platform::toUtf8(aText);
-    return fRegex->Match(pieceOf(text), 0, text.size(), re2::RE2::UNANCHORED, nullptr, 0);
+    return fRegex->Match(re2::StringPiece(aText.data(), aText.size()), 0, aText.size(), re2::RE2::UNANCHORED, nullptr,
+                         0);
 }
 
 std::optional<TNamedGroups> TRegexPattern::searchGroups(std::u16string_view aText) const {

@@ -38,6 +38,8 @@ public:
 
     // The pattern is found somewhere in aText ("^" and "$" anchor it).
     bool search(std::u16string_view aText) const;
+    // The same for a text already in UTF-8.
+    bool searchUtf8(std::string_view aText) const;
     // The same, with what each named group took; nullopt when not found.
     std::optional<TNamedGroups> searchGroups(std::u16string_view aText) const;
 

@@ -1,5 +1,7 @@
 #include "window_catalogue/window_criteria.h"
 
+#include <map>
+
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/command_lines.h"
 
@@ -12,6 +14,22 @@ std::size_t indexOf(TCriterion aCriterion) { return static_cast<std::size_t>(aCr
 TWildcardPattern wildcardOf(const TWindowCriteria& aCriteria, TCriterion aCriterion) {
     return TWildcardPattern(aCriteria.mode == TMatchMode::wildcard ? std::u16string_view(aCriteria.text(aCriterion))
                                                                    : std::u16string_view());
+}
+
+// Rules often share a pattern (one from the defaults section; the rules a
+// save left as they were): each distinct pattern is compiled once and shared
+// while any rule holds it. What no rule holds any more is forgotten once the
+// table has grown, so it never holds more than the live patterns and a few.
+std::shared_ptr<const TRegexPattern> compiledPattern(const std::u16string& aText) {
+    thread_local std::map<std::u16string, std::weak_ptr<const TRegexPattern>> known;
+    constexpr std::size_t kForgetAbove = 256;
+    if (const auto found = known.find(aText); found != known.end()) {
+        if (std::shared_ptr<const TRegexPattern> shared = found->second.lock()) return shared;
+    }
+    if (known.size() >= kForgetAbove) std::erase_if(known, [](const auto& anEntry) { return anEntry.second.expired(); });
+    auto pattern = std::make_shared<const TRegexPattern>(aText);
+    known[aText] = pattern;
+    return pattern;
 }
 
 bool isBuiltInPlaceholder(std::u16string_view aName) {
@@ -69,7 +87,7 @@ std::optional<TCriteriaError> TWindowCriteria::compile() {
     std::vector<std::pair<std::u16string, TCriterion>> names;
     for (const TCriterion criterion : kCriteria) {
         if (text(criterion).empty()) continue;
-        TRegexPattern& pattern = compiled->patterns[indexOf(criterion)].emplace(text(criterion));
+        const TRegexPattern& pattern = *(compiled->patterns[indexOf(criterion)] = compiledPattern(text(criterion)));
         if (!pattern.ok()) return TCriteriaError{criterion, pattern.error()};
         for (const std::u16string& name : pattern.groupNames()) {
             if (isBuiltInPlaceholder(name)) {
@@ -108,7 +126,9 @@ TCriteriaMatcher::TCriteriaMatcher(const TWindowCriteria& aCriteria)
         } else {
             auto patterns = std::make_shared<TCompiledRegexes>();
             for (const TCriterion criterion : kCriteria) {
-                if (!aCriteria.text(criterion).empty()) patterns->patterns[indexOf(criterion)].emplace(aCriteria.text(criterion));
+                if (!aCriteria.text(criterion).empty()) {
+                    patterns->patterns[indexOf(criterion)] = compiledPattern(aCriteria.text(criterion));
+                }
             }
             fRegexes = std::move(patterns);
         }
@@ -134,22 +154,26 @@ bool TCriteriaMatcher::matches(const TWindowTexts& aWindow) const {
     // In key order: the command line, which may have to be read, comes last.
     for (const TCriterion criterion : kCriteria) {
         if (fCriteria.text(criterion).empty()) continue;
-        if (!fieldMatches(criterion, field(criterion, aWindow))) return false;
+        if (!fieldMatches(criterion, aWindow)) return false;
     }
     return true;
 }
 
-bool TCriteriaMatcher::fieldMatches(TCriterion aCriterion, std::u16string_view aField) const {
+bool TCriteriaMatcher::fieldMatches(TCriterion aCriterion, const TWindowTexts& aWindow) const {
     switch (fCriteria.mode) {
         case TMatchMode::exact:
-            return sameTextAscii(fCriteria.text(aCriterion), aField);
+            return sameTextAscii(fCriteria.text(aCriterion), field(aCriterion, aWindow));
         case TMatchMode::wildcard:
-            return fWildcards[indexOf(aCriterion)].matches(aField);
+            return fWildcards[indexOf(aCriterion)].matches(field(aCriterion, aWindow));
         case TMatchMode::regex:
             break;
     }
-    const std::optional<TRegexPattern>& pattern = fRegexes->patterns[indexOf(aCriterion)];
-    return pattern && pattern->search(aField);
+    const std::shared_ptr<const TRegexPattern>& pattern = fRegexes->patterns[indexOf(aCriterion)];
+    if (!pattern) return false;
+    if (aWindow.record != nullptr && aCriterion != TCriterion::commandLine) {
+        return pattern->searchUtf8(aWindow.record->utf8Texts()[indexOf(aCriterion)]);
+    }
+    return pattern->search(field(aCriterion, aWindow));
 }
 
 std::optional<TNamedGroups> TCriteriaMatcher::namedGroups(const TWindowTexts& aWindow) const {
@@ -157,7 +181,7 @@ std::optional<TNamedGroups> TCriteriaMatcher::namedGroups(const TWindowTexts& aW
     TNamedGroups groups;
     if (fCriteria.mode != TMatchMode::regex) return groups;
     for (const TCriterion criterion : kCriteria) {
-        const std::optional<TRegexPattern>& pattern = fRegexes->patterns[indexOf(criterion)];
+        const std::shared_ptr<const TRegexPattern>& pattern = fRegexes->patterns[indexOf(criterion)];
         if (!pattern || pattern->groupNames().empty()) continue;
         std::optional<TNamedGroups> found = pattern->searchGroups(field(criterion, aWindow));
         if (!found) return std::nullopt;

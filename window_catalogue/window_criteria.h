@@ -13,6 +13,7 @@
 #include "platform/desktop.h"
 #include "window_catalogue/regex_pattern.h"
 #include "window_catalogue/wildcard_match.h"
+#include "window_catalogue/window_record.h"
 
 namespace unitWindowFinder {
 
@@ -32,7 +33,7 @@ std::u16string_view keyOf(TCriterion aCriterion);
 
 // The regular expressions of criteria in regex mode, compiled once.
 struct TCompiledRegexes {
-    std::array<std::optional<TRegexPattern>, kCriteria.size()> patterns;  // nullopt for an empty criterion
+    std::array<std::shared_ptr<const TRegexPattern>, kCriteria.size()> patterns;  // null for an empty criterion
 };
 
 // Why criteria cannot be matched: which criterion, and why.
@@ -75,6 +76,10 @@ struct TWindowTexts {
     std::u16string_view windowClass;
     platform::ProcessId processId = 0;
     TCommandLines* commandLines = nullptr;  // nullptr: the command line reads as empty
+    // The catalogue's record of the window, which keeps its texts in UTF-8
+    // for regular expressions once asked; nullptr: they are made each time.
+    // Only for texts that are the record's own.
+    const TWindowRec* record = nullptr;
 };
 
 // The criteria made ready for matching many windows: each wildcard pattern is
@@ -93,7 +98,7 @@ public:
     std::optional<TNamedGroups> namedGroups(const TWindowTexts& aWindow) const;
 
 private:
-    bool fieldMatches(TCriterion aCriterion, std::u16string_view aField) const;
+    bool fieldMatches(TCriterion aCriterion, const TWindowTexts& aWindow) const;
     std::u16string_view field(TCriterion aCriterion, const TWindowTexts& aWindow) const;
 
     const TWindowCriteria& fCriteria;

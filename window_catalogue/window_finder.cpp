@@ -114,8 +114,10 @@ const platform::ProcessCommandLine& TWindowFinder::commandLineOf(const TWindowRe
 }
 
 TWindowTexts TWindowFinder::textsOf(const TWindowRec& aWindow) const {
-    return TWindowTexts{aWindow.exeName(), aWindow.windowTitle(), aWindow.windowClass(), aWindow.processId(),
-                        &fCommandLines};
+    TWindowTexts texts{aWindow.exeName(), aWindow.windowTitle(), aWindow.windowClass(), aWindow.processId(),
+                       &fCommandLines};
+    texts.record = &aWindow;
+    return texts;
 }
 
 const TWindowRec& TWindowFinder::getItem(std::int32_t index) const {

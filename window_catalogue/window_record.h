@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/text_encoding.h"
 
 namespace unitWindowFinder {
 
@@ -25,12 +29,23 @@ public:
     // class, it tells whether a handle still names the same window.
     std::uint32_t processId() const { return fProcessId; }
 
+    // Executable, title and class in UTF-8, made at the first ask and kept:
+    // regular expressions search UTF-8, and every rule of a run asks again.
+    const std::array<std::string, 3>& utf8Texts() const {
+        if (!fUtf8Texts) {
+            fUtf8Texts.emplace(std::array<std::string, 3>{platform::toUtf8(fExeName), platform::toUtf8(fWindowTitle),
+                                                          platform::toUtf8(fWindowClass)});
+        }
+        return *fUtf8Texts;
+    }
+
 private:
     std::u16string fExeName;
     std::u16string fWindowTitle;
     std::u16string fWindowClass;
     std::uintptr_t fCurrentHandle;
     std::uint32_t fProcessId;
+    mutable std::optional<std::array<std::string, 3>> fUtf8Texts;
 };
 
 }  // namespace unitWindowFinder
