@@ -22,12 +22,14 @@ if [[ "${QUELVANE_TARGET:-native}" == windows ]]; then
 fi
 
 scripts/install-dependencies.sh native >&2
-cmake --preset native >/dev/null
-cmake --build --preset native --target quelvane x11_test_client >/dev/null
+# The demo preset builds the two programs alone, quickly: one translation unit
+# for several sources, at -O1 (the tests and the release keep their flags).
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target quelvane x11_test_client >/dev/null
 
 if [[ -n "${DISPLAY:-}" ]]; then
-  exec build/native/tool/quelvane "$@"
+  exec build/demo/tool/quelvane "$@"
 fi
 
 # No display: the demo, with the tests' X client for sample windows.
-exec scripts/demo.sh build/native/tool/quelvane build/native/tests/x11/x11_test_client
+exec scripts/demo.sh build/demo/tool/quelvane build/demo/tests/x11/x11_test_client
