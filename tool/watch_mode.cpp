@@ -98,6 +98,8 @@ private:
         someCarried.resize(fRules.size());
         someKeptNumbers.resize(fRules.size());
         fCatalogue.reset(aFinder.visitedWindows());
+        // Command lines are read once per process however many passes ask.
+        aFinder.commandLines().adopt(fCatalogue.commandLines());
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
             for (Carried& carried : someCarried[rule]) fHolds.carry(rule, carried.first, std::move(carried.second));
         }
@@ -114,6 +116,7 @@ private:
                 if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
             }
         }
+        fCatalogue.commandLines().adopt(aFinder.commandLines());
         // The renames are not in the catalogue yet, and not every desktop
         // announces a title it was given.
         for (const auto& [window, hold] : fHolds.heldWindows()) fCatalogue.refresh(window);
@@ -169,7 +172,7 @@ private:
                 continue;
             }
             const std::optional<Clock::time_point> setBackAt =
-                fHolds.titleRead(*window, fRules[*rule].newTitle, fWatch.now(), wholeTitleOf(*window, *rule));
+                fHolds.titleRead(*window, recipeOf(*rule), fWatch.now(), wholeTitleOf(*window, *rule));
             if (!stillMatches(*rule, *window)) {
                 letGo(*window);
                 lost(*rule);
@@ -187,14 +190,22 @@ private:
         };
     }
 
-    // A rule with a wildcard title follows the match: it holds a window only
-    // while its application's own title matches. An exact title is a name
-    // the rule keeps, whatever the application sets later.
+    // How aRule makes its titles: with what its criteria find and the
+    // command lines the catalogue keeps.
+    TitleRecipe recipeOf(std::size_t aRule) const {
+        return TitleRecipe(fRules[aRule].newTitle, fRules[aRule].criteria, fCatalogue.commandLines());
+    }
+
+    // A rule with a wildcard or regular-expression title follows the match:
+    // it holds a window only while its application's own title matches. An
+    // exact title is a name the rule keeps, whatever the application sets
+    // later. A command line does not change: it holds its window.
     bool stillMatches(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
         const unitWindowFinder::TWindowCriteria& criteria = fRules[aRule].criteria;
-        if (criteria.mode != unitWindowFinder::TMatchMode::wildcard || criteria.windowTitle.empty()) return true;
-        return unitWindowFinder::TCriteriaMatcher(criteria).matches(
-            aWindow.exeName, fHolds.holdOf(aWindow.handle)->appTitle, aWindow.windowClass);
+        if (criteria.mode == unitWindowFinder::TMatchMode::exact || criteria.windowTitle.empty()) return true;
+        unitWindowFinder::TWindowTexts texts = fCatalogue.textsOf(aWindow);
+        texts.windowTitle = fHolds.holdOf(aWindow.handle)->appTitle;
+        return unitWindowFinder::TCriteriaMatcher(criteria).matches(texts);
     }
 
     // The window goes back to its application's own title, unheld.
@@ -220,7 +231,7 @@ private:
             retryUnheldRules({}, reachesEvery(rule) ? std::vector<std::size_t>{} : std::vector<std::size_t>{rule});
             return;
         }
-        const bool differs = changedSince ? fHolds.titleSeen(*window, fRules[rule].newTitle, wholeTitleOf(*window, rule))
+        const bool differs = changedSince ? fHolds.titleSeen(*window, recipeOf(rule), wholeTitleOf(*window, rule))
                                           : !fHolds.readsAsWritten(*window);
         if (!differs) return;
         fHolds.wrote(aHandle, fWatch.now());
@@ -280,8 +291,7 @@ private:
     void takeIfMatching(std::size_t aRule, WindowHandle aHandle) {
         if (!isFreeTwinOrNot(aHandle)) return;
         const TLiveCatalogue::Window& window = *fCatalogue.find(aHandle);
-        if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria)
-                .matches(window.exeName, window.windowTitle, window.windowClass)) {
+        if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria).matches(fCatalogue.textsOf(window))) {
             take(aRule, window);
         }
     }
@@ -310,7 +320,7 @@ private:
         return std::any_of(someCandidates.begin(), someCandidates.end(), [&](WindowHandle aHandle) {
             const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
             return window != nullptr && isFree(aHandle) &&
-                   matcher.matches(window->exeName, window->windowTitle, window->windowClass);
+                   matcher.matches(fCatalogue.textsOf(*window));
         });
     }
 
@@ -348,7 +358,7 @@ private:
                           aWindow.title == platform::keptByRead(before->written);
         std::u16string appTitle =
             ours ? before->appTitle : placeholderTitle(fDesktop, handle, fRules[aRule].newTitle, aWindow.windowTitle);
-        std::u16string newTitle = titleFor(fRules[aRule].newTitle, aWindow, appTitle, number);
+        std::u16string newTitle = titleFor(recipeOf(aRule), aWindow, appTitle, number);
         if (ours && aWindow.title == platform::keptByRead(newTitle)) {
             // Taken back as it is: nothing to write.
             fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
