@@ -44,7 +44,9 @@ TEST(ProcessCommandLine, IsReadFromAnotherProcessAndFromItsMemoryWhenTheQueryFai
     const std::optional<std::u16string> byQuery = platform::win32::commandLineByQuery(handle.get());
     // What this system answers (Wine 8 has no such query; Windows 8.1 and later do).
     std::cout << "ProcessCommandLineInformation: " << (byQuery ? "answered" : "not answered") << "\n";
-    if (byQuery) EXPECT_EQ(*byQuery, read.text);
+    if (byQuery) {
+        EXPECT_EQ(*byQuery, read.text);
+    }
     EXPECT_EQ(platform::win32::commandLineFromProcessMemory(handle.get()), std::optional(read.text));
     // The query failing, the process's memory gives the same.
     EXPECT_EQ(platform::win32::readCommandLine(process, noQuery), read);
