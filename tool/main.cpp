@@ -8,9 +8,19 @@
 #include "platform/executable_path.h"
 #include "platform/line_writer.h"
 #include "platform/standard_streams.h"
+#include "platform/text_encoding.h"
+#include "tool/display_text.h"
 #include "tool/program.h"
 
 namespace quelvane {
+namespace {
+
+// A message may quote texts from anywhere (DISPLAY, a path): shown as window texts are.
+std::string shown(const std::exception& anError) {
+    return platform::toUtf8(displayText(platform::fromUtf8(anError.what())));
+}
+
+}  // namespace
 
 int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
     try {
@@ -24,11 +34,11 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
                           output, KeeperLink{});
     } catch (const platform::DesktopUnavailable& anError) {
         // Only with /JSON: standard output stays one JSON document or nothing.
-        std::fprintf(stderr, "** %s\n", anError.what());
+        std::fprintf(stderr, "** %s\n", shown(anError).c_str());
         return 1;
     } catch (const std::exception& anError) {
         // Standard output may be what failed: the report goes to standard error.
-        std::fprintf(stderr, "quelvane: %s\n", anError.what());
+        std::fprintf(stderr, "quelvane: %s\n", shown(anError).c_str());
         return 1;
     }
 }

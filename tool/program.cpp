@@ -112,7 +112,8 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
         // reports this on standard error.
         if (json) throw;
         // No desktop is no empty desktop: say so, and fail.
-        anOutput.writeLine(u"** " + platform::fromUtf8(anError.what()));
+        // It may quote DISPLAY, which is anybody's text.
+        anOutput.writeLine(u"** " + displayText(platform::fromUtf8(anError.what())));
         return 1;
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "tool/display_text.h"
 #include "tool/title_placeholders.h"
 
 namespace quelvane {
@@ -35,7 +36,8 @@ std::u16string placeholderTitle(platform::Desktop& aDesktop, platform::WindowHan
     return whole && whole->size() > aShownTitle.size() ? *whole : aShownTitle;
 }
 
-std::u16string processingLine(const std::u16string& aSection) { return u"Processing " + aSection; }
+// A section's name is the rule file's: shown as window texts are.
+std::u16string processingLine(const std::u16string& aSection) { return u"Processing " + displayText(aSection); }
 
 platform::SetTitleResult renameAndReport(const std::u16string& aSection, platform::WindowHandle aWindow,
                                          const std::u16string& aTitle, const WindowIdentity* anIdentity,

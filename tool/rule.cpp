@@ -1,5 +1,6 @@
 #include "tool/rule.h"
 
+#include "tool/display_text.h"
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
@@ -70,13 +71,13 @@ std::u16string problemLine(const Rule& aRule) {
         case Rule::Problem::noNewTitle:
             return u"** Not 'settitle' for section";
         case Rule::Problem::unknownMatchMode:
-            return u"** Unknown match mode '" + aRule.matchValue + u"' for section";
+            return u"** Unknown match mode '" + displayText(aRule.matchValue) + u"' for section";
         case Rule::Problem::unknownWindowsMode:
-            return u"** Unknown windows mode '" + aRule.windowsValue + u"' for section";
+            return u"** Unknown windows mode '" + displayText(aRule.windowsValue) + u"' for section";
         case Rule::Problem::invalidRegex:
             return u"** Invalid regular expression in '" +
                    std::u16string(unitWindowFinder::keyOf(aRule.regexError->criterion)) + u"' for section - " +
-                   aRule.regexError->reason;
+                   displayText(aRule.regexError->reason);
     }
     return {};
 }

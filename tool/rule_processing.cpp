@@ -1,6 +1,8 @@
 #include "tool/rule_processing.h"
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/ini_file.h"
@@ -35,7 +37,7 @@ std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
 }  // namespace
 
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
-                      platform::LineWriter& anOutput) {
+                      platform::LineWriter& anOutput, const KeptNumbers& someKept) {
     RuleOutcome outcome{std::move(aRule), {}, {}};
     const Rule& rule = outcome.rule;
     anOutput.writeLine(processingLine(rule.section));
@@ -45,22 +47,39 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
                                                                : u"** Could not find window for this section");
         return outcome;
     }
-    // A window that keeps its title takes no number: those renamed count 1, 2, 3... without gaps.
-    std::uint32_t renamed = 0;
+    // The kept numbers of the windows still there, which no other takes.
+    const auto keptNumberOf = [&someKept](const unitWindowFinder::TWindowRec& aWindow) -> std::optional<std::uint32_t> {
+        const auto kept = someKept.find(aWindow.currentHandle());
+        if (kept == someKept.end() || !(kept->second.identity == WindowIdentity{aWindow.windowClass(), aWindow.processId()})) {
+            return std::nullopt;
+        }
+        return kept->second.number;
+    };
+    std::set<std::uint32_t> keptNumbers;
     for (const unitWindowFinder::TWindowRec* window : windows) {
+        if (const std::optional<std::uint32_t> number = keptNumberOf(*window)) keptNumbers.insert(*number);
+    }
+    // A window that keeps its title takes no number: those renamed count 1, 2, 3... without gaps.
+    std::uint32_t lastFresh = 0;
+    for (const unitWindowFinder::TWindowRec* window : windows) {
+        const std::optional<std::uint32_t> kept = keptNumberOf(*window);
+        std::uint32_t number = lastFresh + 1;
+        while (!kept && keptNumbers.count(number) != 0) ++number;
+        if (kept) number = *kept;
         const std::u16string appTitle =
             placeholderTitle(aDesktop, window->currentHandle(), rule.newTitle, window->windowTitle());
         unitWindowFinder::TWindowTexts texts = aFinder.textsOf(*window);
         texts.windowTitle = appTitle;
         texts.record = nullptr;  // its title is no longer the record's
         const std::u16string newTitle =
-            makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines()), texts, renamed + 1);
+            makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines()), texts, number);
         // The catalogue is a moment ago: the handle must still name the window it saw.
         const WindowIdentity identity{window->windowClass(), window->processId()};
         const platform::SetTitleResult result =
             setTitleAndReport(window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
         if (result.succeeded()) {
-            outcome.renamed.push_back(RenamedWindow{window->currentHandle(), ++renamed, appTitle, newTitle, identity});
+            if (!kept) lastFresh = number;
+            outcome.renamed.push_back(RenamedWindow{window->currentHandle(), number, appTitle, newTitle, identity});
         } else if (!result.windowGone()) {
             outcome.refused.push_back(window->currentHandle());
         }

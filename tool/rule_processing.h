@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -46,11 +47,20 @@ std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput);
 
+// The %n% a window keeps when a rule of every window renames it again (the
+// keeper reading an unchanged rule again): while it is the window it was.
+struct KeptNumber {
+    WindowIdentity identity;
+    std::uint32_t number = 1;
+};
+using KeptNumbers = std::unordered_map<platform::WindowHandle, KeptNumber>;
+
 // Applies aRule to the first window of aFinder that it matches, or with
 // windows=all to every window it matches, and writes its lines: "Processing "
 // and its name, then one outcome line per window (or the one line that says
-// why there was none).
+// why there was none). A window of someKept keeps its number; the others
+// take the lowest numbers none of those has, in the catalogue's order.
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
-                      platform::LineWriter& anOutput);
+                      platform::LineWriter& anOutput, const KeptNumbers& someKept = {});
 
 }  // namespace quelvane

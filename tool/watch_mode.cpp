@@ -55,12 +55,18 @@ public:
                 fPaused = *report.pauseRequested;
                 fOutput.writeLine(fPaused ? u"-- Paused: no title is kept until resumed" : u"-- Resumed");
                 // Whatever changed meanwhile is looked at afresh.
-                if (!fPaused) reload(true);
-                continue;
+                if (!fPaused) {
+                    reload(true);
+                    continue;
+                }
             }
             // Paused, nothing is renamed or set back; the rule file and
-            // every window are read afresh on resuming.
-            if (fPaused) continue;
+            // every window are read afresh on resuming. A reload asked for
+            // meanwhile is that one: said so, not dropped unseen.
+            if (fPaused) {
+                if (report.reloadRequested) fOutput.writeLine(u"-- Paused: the rule file is read again on resuming");
+                continue;
+            }
             if (report.reloadRequested) {
                 fOutput.writeLine(u"-- Reading the rule file again, as asked");
                 reload(true);
@@ -81,13 +87,16 @@ private:
     // kept as it was over a reload), which keep them and write nothing
     // (unless a rule renames their window: the last rename wins). A kept rule
     // of every window then takes the matching windows nothing holds.
+    // A rule of every window applied again numbers the windows of
+    // someKeptNumbers (one set per rule) as they were.
     void firstPass(std::vector<Rule> someRules, const unitWindowFinder::TWindowFinder& aFinder,
-                   std::vector<std::vector<Carried>> someCarried) {
+                   std::vector<std::vector<Carried>> someCarried, std::vector<KeptNumbers> someKeptNumbers = {}) {
         fRules = std::move(someRules);
         std::vector<Rule::Windows> reaches;
         for (const Rule& rule : fRules) reaches.push_back(rule.windows);
         fHolds.reset(std::move(reaches));
         someCarried.resize(fRules.size());
+        someKeptNumbers.resize(fRules.size());
         fCatalogue.reset(aFinder.visitedWindows());
         // Command lines are read once per process however many passes ask.
         aFinder.commandLines().adopt(fCatalogue.commandLines());
@@ -96,7 +105,7 @@ private:
         }
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
             if (!someCarried[rule].empty()) continue;
-            RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput);
+            RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput, someKeptNumbers[rule]);
             // A window renamed by several rules belongs to the last of them.
             for (RenamedWindow& renamed : outcome.renamed) {
                 fHolds.hold(rule, renamed.handle, std::move(renamed.identity), std::move(renamed.appTitle),
@@ -111,7 +120,8 @@ private:
         // The renames are not in the catalogue yet, and not every desktop
         // announces a title it was given.
         for (const auto& [window, hold] : fHolds.heldWindows()) fCatalogue.refresh(window);
-        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+        // The last rule that matches a window holds it, as in a plain run.
+        for (std::size_t rule = fRules.size(); rule-- > 0;) {
             if (someCarried[rule].empty() || !reachesEvery(rule)) continue;
             const std::vector<WindowHandle> eligible = fCatalogue.eligible();
             for (const WindowHandle handle : eligible) takeIfMatching(rule, handle);
@@ -258,7 +268,9 @@ private:
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
-        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+        // From the last rule to the first: of the rules that match a window,
+        // the last holds it, as in a plain run, where the last rename wins.
+        for (std::size_t rule = fRules.size(); rule-- > 0;) {
             if (!workable(rule)) continue;
             if (reachesEvery(rule)) {
                 for (const WindowHandle handle : candidates) takeIfMatching(rule, handle);
@@ -393,10 +405,11 @@ private:
         std::vector<Rule> rules = readRules(*file.rules);
         if (rules == fRules && !aForced) return;  // saved, but no rule changed
         // A rule kept as it was keeps its windows, and their numbers; asked
-        // for, every rule is applied again, and a title changed while paused
-        // is set back.
+        // for, every rule is applied again (a title changed while paused is
+        // set back), and a rule of every window kept as it was gives its
+        // windows their numbers again, as a save would keep them.
         std::vector<std::size_t> keptAs(fRules.size(), rules.size());
-        for (std::size_t rule = 0; rule < rules.size() && !aForced; ++rule) {
+        for (std::size_t rule = 0; rule < rules.size(); ++rule) {
             for (std::size_t old = 0; old < fRules.size(); ++old) {
                 if (keptAs[old] != rules.size() || !(fRules[old] == rules[rule])) continue;
                 keptAs[old] = rule;
@@ -404,9 +417,13 @@ private:
             }
         }
         std::vector<std::vector<Carried>> carried(rules.size());
+        std::vector<KeptNumbers> keptNumbers(rules.size());
         for (const auto& [window, hold] : fHolds.heldWindows()) {
-            if (keptAs[hold.rule] != rules.size() && fCatalogue.find(window) != nullptr) {
+            if (keptAs[hold.rule] == rules.size() || fCatalogue.find(window) == nullptr) continue;
+            if (!aForced) {
                 carried[keptAs[hold.rule]].emplace_back(window, hold);
+            } else if (reachesEvery(hold.rule)) {
+                keptNumbers[keptAs[hold.rule]].emplace(window, KeptNumber{hold.identity, hold.number});
             }
         }
         // The same order on every run, whatever the order of the map.
@@ -423,7 +440,7 @@ private:
         AppTitleView asTheApplicationsHaveIt(fDesktop, std::move(renamed));
         unitWindowFinder::TWindowFinder finder(asTheApplicationsHaveIt);
         finder.loadWindowList();
-        firstPass(std::move(rules), finder, std::move(carried));
+        firstPass(std::move(rules), finder, std::move(carried), std::move(keptNumbers));
     }
 
     RuleFileMonitor fRuleFile;

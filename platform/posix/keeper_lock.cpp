@@ -59,24 +59,81 @@ std::optional<pid_t> lockHolder(int aFile) {
     return lock.l_pid;
 }
 
+// What is in the lock file's place when it is not a regular file.
+const char* kindOf(const std::filesystem::path& aPath) {
+    struct stat status{};
+    if (lstat(aPath.c_str(), &status) != 0) return "something other than a regular file";
+    if (S_ISFIFO(status.st_mode)) return "a FIFO";
+    if (S_ISSOCK(status.st_mode)) return "a socket";
+    if (S_ISLNK(status.st_mode)) return "a symbolic link";
+    if (S_ISDIR(status.st_mode)) return "a directory";
+    if (S_ISREG(status.st_mode)) return "a regular file";
+    return "a device";
+}
+
+// The message says it all: no error text of the system's is added to it.
+class InTheWayCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "keeper lock"; }
+    std::string message(int) const override { return "remove it, then try again"; }
+};
+
+[[noreturn]] void throwInTheWay(const std::filesystem::path& aPath) {
+    static const InTheWayCategory category;
+    throw std::system_error(EEXIST, category,
+                            aPath.string() + " is " + kindOf(aPath) + ", where the keeper's lock file belongs");
+}
+
+// Non-blocking (a FIFO would hold the open for ever), no link followed,
+// and a regular file or nothing.
+UniqueFd openLockFile(const std::filesystem::path& aPath, int aFlags) {
+    UniqueFd file(open(aPath.c_str(), aFlags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!file) {
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) throwInTheWay(aPath);
+        return file;
+    }
+    struct stat status{};
+    if (fstat(file.get(), &status) != 0) throwErrno(aPath.string());
+    if (!S_ISREG(status.st_mode)) throwInTheWay(aPath);
+    return file;
+}
+
 UniqueFd openLockFileToRead(const KeeperPlace& aPlace) {
-    UniqueFd file(open((aPlace.directory / keeperLockName(aPlace.display)).c_str(),
-                       O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!file && errno != ENOENT && errno != ENOTDIR) throwErrno("the keeper's lock file");
+    const std::filesystem::path path = aPlace.directory / keeperLockName(aPlace.display);
+    UniqueFd file = openLockFile(path, O_RDONLY);
+    if (!file && errno != ENOENT && errno != ENOTDIR) throwErrno(path.string());
     if (file) checkPrivate(aPlace.directory);
     return file;
 }
 
+// The user's process listening on aPlace's socket.
+std::optional<pid_t> socketKeeper(const KeeperPlace& aPlace) {
+    if (aPlace.socketName.empty()) return std::nullopt;
+    const std::optional<SocketPeer> peer = listenerOf(aPlace.socketName);
+    // Another user's process on the name is no keeper of this user's.
+    if (!peer || peer->user != geteuid() || peer->process <= 0) return std::nullopt;
+    return peer->process;
+}
+
+// The keeper as it is now: the socket's, else the lock file's.
+std::optional<pid_t> currentKeeper(const KeeperPlace& aPlace) {
+    if (const std::optional<pid_t> listening = socketKeeper(aPlace)) return listening;
+    const UniqueFd file = openLockFileToRead(aPlace);
+    if (!file) return std::nullopt;
+    return lockHolder(file.get());
+}
+
 // Without process descriptors (an old kernel, a sandbox): the lock is
 // looked at every few milliseconds instead.
-KeeperAnswer signalByProcessId(int aFile, pid_t aProcess, int aSignal, std::chrono::milliseconds aStopWait) {
+KeeperAnswer signalByProcessId(const KeeperPlace& aPlace, pid_t aProcess, int aSignal,
+                               std::chrono::milliseconds aStopWait) {
     if (kill(aProcess, aSignal) != 0) {
         if (errno == ESRCH) return KeeperAnswer::noKeeper;
         throwErrno("kill");
     }
     if (aSignal != SIGTERM) return KeeperAnswer::done;
     const auto deadline = std::chrono::steady_clock::now() + aStopWait;
-    while (lockHolder(aFile) == aProcess) {
+    while (currentKeeper(aPlace) == aProcess) {
         if (std::chrono::steady_clock::now() >= deadline) return KeeperAnswer::stillRunning;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -96,18 +153,54 @@ KeeperPlace keeperPlaceOfThisProcess() {
         place.directory = std::filesystem::temp_directory_path() / ("quelvane-" + std::to_string(geteuid()));
     }
     if (const char* display = std::getenv("DISPLAY")) place.display = display;
+    place.socketName = keeperSocketName(geteuid(), keeperDisplayKey(place.display));
     return place;
 }
 
-std::string keeperLockName(std::string_view aDisplay) {
-    // host:display.screen: the screen is cut off.
-    const std::size_t colon = aDisplay.rfind(':');
-    if (colon != std::string_view::npos) {
-        const std::size_t dot = aDisplay.find('.', colon);
-        if (dot != std::string_view::npos) aDisplay = aDisplay.substr(0, dot);
+namespace {
+
+// The decimal number that is all of aText, without leading zeros.
+std::optional<std::string> number(std::string_view aText) {
+    if (aText.empty() || aText.size() > 9) return std::nullopt;
+    for (const char character : aText) {
+        if (character < '0' || character > '9') return std::nullopt;
     }
+    const std::size_t first = aText.find_first_not_of('0');
+    return std::string(first == std::string_view::npos ? "0" : aText.substr(first));
+}
+
+// aText less a ".screen" at its end, when there is one.
+std::string_view withoutScreen(std::string_view aText) {
+    const std::size_t dot = aText.rfind('.');
+    if (dot != std::string_view::npos && number(aText.substr(dot + 1))) return aText.substr(0, dot);
+    return aText;
+}
+
+constexpr std::string_view kLocalSockets = "/tmp/.X11-unix/X";
+
+}  // namespace
+
+std::string keeperDisplayKey(std::string_view aDisplay) {
+    // The socket's own path, as XCB takes it: /tmp/.X11-unix/XN[.S] or
+    // /tmp/.X11-unix/XN:N[.S].
+    if (aDisplay.substr(0, kLocalSockets.size()) == kLocalSockets) {
+        std::string_view rest = withoutScreen(aDisplay.substr(kLocalSockets.size()));
+        rest = rest.substr(0, rest.find(':'));
+        if (const std::optional<std::string> display = number(rest)) return ":" + *display;
+    }
+    // [protocol/][host]:display[.screen]
+    const std::size_t colon = aDisplay.rfind(':');
+    if (colon == std::string_view::npos) return std::string(aDisplay);
+    const std::string_view host = aDisplay.substr(0, colon);
+    const std::optional<std::string> display = number(withoutScreen(aDisplay.substr(colon + 1)));
+    if (!display) return std::string(aDisplay);
+    if (host.empty() || host == "unix" || host == "unix/" || host == "unix/unix") return ":" + *display;
+    return std::string(host) + ":" + *display;
+}
+
+std::string keeperLockName(std::string_view aDisplay) {
     std::string name = "keeper-";
-    for (const char character : aDisplay) {
+    for (const char character : keeperDisplayKey(aDisplay)) {
         const auto byte = static_cast<unsigned char>(character);
         if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
             byte == '-' || byte == '_') {
@@ -158,10 +251,18 @@ private:
 std::unique_ptr<KeeperLock> KeeperLock::acquire(const KeeperPlace& aPlace) {
     // Before the lock: a request may come the moment it is taken.
     BlockedReloadSignal blocked;
+    // The socket first: it stays when the lock file is removed, and so finds
+    // a keeper whose file is gone. Another user's process on its name cannot
+    // keep this user's keeper out: the lock file alone guards it then.
+    std::unique_ptr<KeeperSocket> socket;
+    if (!aPlace.socketName.empty()) {
+        socket = KeeperSocket::bind(aPlace.socketName);
+        if (!socket && socketKeeper(aPlace)) return nullptr;
+    }
     if (mkdir(aPlace.directory.c_str(), 0700) != 0 && errno != EEXIST) throwErrno(aPlace.directory.string());
     checkPrivate(aPlace.directory);
     const std::filesystem::path path = aPlace.directory / keeperLockName(aPlace.display);
-    UniqueFd file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd file = openLockFile(path, O_RDWR | O_CREAT);
     if (!file) throwErrno(path.string());
     struct flock lock = wholeFile(F_WRLCK);
     if (retryInterrupted([&] { return fcntl(file.get(), F_SETLK, &lock); }) != 0) {
@@ -174,7 +275,7 @@ std::unique_ptr<KeeperLock> KeeperLock::acquire(const KeeperPlace& aPlace) {
         pwrite(file.get(), processId.data(), processId.size(), 0) != static_cast<ssize_t>(processId.size())) {
         throwErrno(path.string());
     }
-    return std::make_unique<KeeperLock>(std::move(file), blocked.release());
+    return std::make_unique<KeeperLock>(std::move(file), std::move(socket), blocked.release());
 }
 
 KeeperLock::~KeeperLock() {
@@ -189,11 +290,7 @@ KeeperLock::~KeeperLock() {
     pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
 }
 
-std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace) {
-    const UniqueFd file = openLockFileToRead(aPlace);
-    if (!file) return std::nullopt;
-    return lockHolder(file.get());
-}
+std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace) { return currentKeeper(aPlace); }
 
 KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::chrono::milliseconds aStopWait) {
     int signal = 0;
@@ -207,19 +304,17 @@ KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::
     default:
         throw std::invalid_argument("only reload and stop are sent to a keeper");
     }
-    const UniqueFd file = openLockFileToRead(aPlace);
-    if (!file) return KeeperAnswer::noKeeper;
-    const std::optional<pid_t> holder = lockHolder(file.get());
+    const std::optional<pid_t> holder = currentKeeper(aPlace);
     if (!holder) return KeeperAnswer::noKeeper;
     // A process descriptor names that process for good, where a number could
-    // meanwhile name another; the lock, looked at again, says it is the keeper.
+    // meanwhile name another; looked at again, the keeper is still that process.
     const UniqueFd process(openProcessDescriptor(*holder));
     if (!process) {
         if (errno == ESRCH) return KeeperAnswer::noKeeper;
-        if (errno == ENOSYS || errno == EPERM) return signalByProcessId(file.get(), *holder, signal, aStopWait);
+        if (errno == ENOSYS || errno == EPERM) return signalByProcessId(aPlace, *holder, signal, aStopWait);
         throwErrno("pidfd_open");
     }
-    if (lockHolder(file.get()) != holder) return KeeperAnswer::noKeeper;
+    if (currentKeeper(aPlace) != holder) return KeeperAnswer::noKeeper;
     if (signalProcessDescriptor(process.get(), signal) != 0) {
         if (errno == ESRCH) return KeeperAnswer::noKeeper;
         throwErrno("pidfd_send_signal");

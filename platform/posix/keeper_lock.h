@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/keeper_socket.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/session_keeper.h"
 
@@ -23,37 +24,52 @@ namespace platform::posix {
 struct KeeperPlace {
     std::filesystem::path directory;  // private to the user: nobody else may create files in it
     std::string display;              // as DISPLAY gives it
+    // The abstract socket the keeper also listens on (keeper_socket.h): it
+    // stays when the directory is removed. None when empty.
+    std::string socketName;
 };
 
 // This process's: $XDG_RUNTIME_DIR/quelvane when XDG_RUNTIME_DIR is set and
-// absolute, else quelvane-UID in the temporary directory; and $DISPLAY.
+// absolute, else quelvane-UID in the temporary directory; $DISPLAY; and the
+// socket named after the user and the display.
 KeeperPlace keeperPlaceOfThisProcess();
 
-// The lock file's name for aDisplay: one display, one name, whichever screen
-// DISPLAY names (":0" and ":0.1" are one display); only letters, digits, '-'
-// and '_' are kept as they are, every other byte is written %XX.
+// One key for every spelling of one display: the screen is cut off (":0"
+// and ":0.1" are one display), and a display of this machine's local socket
+// is ":N" however it is written (":0N", "unix:N", "unix/:N",
+// "/tmp/.X11-unix/XN"). Other hosts keep their name.
+std::string keeperDisplayKey(std::string_view aDisplay);
+
+// The lock file's name for aDisplay's key; only letters, digits, '-' and '_'
+// are kept as they are, every other byte is written %XX.
 std::string keeperLockName(std::string_view aDisplay);
 
 class KeeperLock final : public KeeperClaim {
 public:
-    // The lock, or nullptr when another process holds it. Creates the
+    // The lock, or nullptr when another process holds it or another of the
+    // user's processes listens on the place's socket. Creates the
     // directory when missing. Throws std::system_error when the directory is
     // not the user's alone or the file cannot be locked. While the lock is
     // held SIGHUP is blocked for the calling thread: it asks the keeper to
     // reload (the watch reads it), and must not end it as it would by default.
     static std::unique_ptr<KeeperLock> acquire(const KeeperPlace& aPlace);
 
-    KeeperLock(UniqueFd aFile, const sigset_t& aPreviousMask) : fFile(std::move(aFile)), fPreviousMask(aPreviousMask) {}
+    KeeperLock(UniqueFd aFile, std::unique_ptr<KeeperSocket> aSocket, const sigset_t& aPreviousMask)
+        : fFile(std::move(aFile)), fSocket(std::move(aSocket)), fPreviousMask(aPreviousMask) {}
     // Empties the file (its process id is for people to read while it
     // runs), forgets a SIGHUP left unread and restores the signal mask.
     ~KeeperLock() override;
 
 private:
     UniqueFd fFile;
+    std::unique_ptr<KeeperSocket> fSocket;  // nullptr when the place names none, or another user holds it
     sigset_t fPreviousMask;
 };
 
-// The process that holds aPlace's lock, or nullopt when none does.
+// The process that holds aPlace's lock, or nullopt when none does: the
+// user's process listening on the place's socket, else the holder of the
+// lock file. Throws std::system_error, naming the file and what to do, when
+// something other than a regular file is in the lock file's place.
 std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace);
 
 // Sends aPlace's keeper SIGHUP (reload) or SIGTERM (stop); after a stop,

@@ -75,13 +75,31 @@ DWORD otherOwner(HWND aParent, const wchar_t* aClass, const wchar_t* aTitle, DWO
     return 0;
 }
 
+// The one process other than aHost that owns top-level windows of aClass
+// titled aTitle; 0 when none does, or when several do: then which of them a
+// frame shows cannot be told.
+DWORD onlyOtherTopLevelOwner(const wchar_t* aClass, const wchar_t* aTitle, DWORD aHost) {
+    DWORD found = 0;
+    for (HWND window = FindWindowExW(nullptr, nullptr, aClass, aTitle); window != nullptr;
+         window = FindWindowExW(nullptr, window, aClass, aTitle)) {
+        const DWORD owner = processOf(window);
+        if (owner == 0 || owner == aHost || owner == found) continue;
+        if (found != 0) return 0;
+        found = owner;
+    }
+    return found;
+}
+
 // The process of the app a host's frame shows: the owner of the core window
 // inside the frame or, while the app is suspended or minimized and its core
-// window is not in the frame, of a top-level core window with the frame's
-// title. 0 when there is none.
+// window is not in the frame, of the top-level core windows with the frame's
+// title, when one app alone has such. 0 when there is none, and for an
+// untitled frame (FindWindowExW's L"" matches every untitled window): the
+// frame keeps its host rather than borrow an app it may not show.
 DWORD hostedAppProcess(HWND aFrame, DWORD aHost, const std::u16string& aTitle) {
     if (const DWORD app = otherOwner(aFrame, kCoreWindowClass, nullptr, aHost)) return app;
-    return otherOwner(nullptr, kCoreWindowClass, toWide(aTitle).c_str(), aHost);
+    if (aTitle.empty()) return 0;
+    return onlyOtherTopLevelOwner(kCoreWindowClass, toWide(aTitle).c_str(), aHost);
 }
 
 }  // namespace

@@ -103,6 +103,14 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
         // Usually gone by the time the event is heard, its parent unknown:
         // report it, the receiver ignores windows it does not know.
         if (topLevel || !IsWindow(aWindow)) queue(aWindow, WindowChange::closed);
+        // It may have been an app's core window in its frame, which is then
+        // the host's: as on a move, the frame is read again. Gone, its class
+        // and frame cannot be read: every frame is (frames are few).
+        if (!IsWindow(aWindow)) {
+            queueEveryFrame();
+        } else if (!topLevel && isCoreWindow(aWindow)) {
+            noteCoreWindowMoved(aWindow, false);
+        }
         break;
     default:
         break;
@@ -125,6 +133,10 @@ void Win32Watch::noteCoreWindowMoved(HWND aCoreWindow, bool aNowTopLevel) {
         if (frame != nullptr && frame != aCoreWindow) queue(frame, WindowChange::changed);
         return;
     }
+    queueEveryFrame();
+}
+
+void Win32Watch::queueEveryFrame() {
     for (HWND frame = FindWindowExW(nullptr, nullptr, kAppFrameClass, nullptr); frame != nullptr;
          frame = FindWindowExW(nullptr, frame, kAppFrameClass, nullptr)) {
         queue(frame, WindowChange::changed);

@@ -35,6 +35,7 @@ private:
     void queue(HWND aWindow, WindowChange aChange);
     static bool isCoreWindow(HWND aWindow);
     void noteCoreWindowMoved(HWND aCoreWindow, bool aNowTopLevel);
+    void queueEveryFrame();
     bool rearmDirectoryChanges();
     void takeKeeperCommands();
 

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -111,9 +115,15 @@ private:
 
 class KeeperLockTest : public ::testing::Test {
 protected:
-    KeeperPlace place(const std::string& aDisplay = ":5") const { return {fRuntime.path() / "quelvane", aDisplay}; }
+    // The socket's name is the test's own: keepers of other tests, or the
+    // user's real one, are not in the way.
+    KeeperPlace place(const std::string& aDisplay = ":5") const {
+        return {fRuntime.path() / "quelvane", aDisplay,
+                keeperSocketName(geteuid(), fRuntime.path().filename().string() + keeperDisplayKey(aDisplay))};
+    }
 
     TempDirectory fRuntime;
+    UniqueFd fSocket;
 };
 
 TEST(KeeperLockName, OneNamePerDisplayWhateverTheScreenWithOnlySafeCharacters) {
@@ -136,6 +146,45 @@ TEST(KeeperLockName, OneNamePerDisplayWhateverTheScreenWithOnlySafeCharacters) {
     }
 }
 
+TEST(KeeperDisplayKey, EverySpellingOfALocalDisplayIsOneKey) {
+    const struct {
+        const char* display;
+        const char* key;
+    } cases[] = {
+        {":43", ":43"},
+        {":43.0", ":43"},
+        {":043", ":43"},
+        {":00", ":0"},
+        {"unix:43", ":43"},
+        {"unix:43.1", ":43"},
+        {"unix/:43", ":43"},
+        {"unix/unix:43", ":43"},
+        {"/tmp/.X11-unix/X43", ":43"},
+        {"/tmp/.X11-unix/X43.0", ":43"},
+        {"/tmp/.X11-unix/X43:43", ":43"},
+        // Other hosts, and what is no display, keep their names.
+        {"localhost:43", "localhost:43"},
+        {"host.example:01.2", "host.example:1"},
+        {"[::1]:43", "[::1]:43"},
+        {"", ""},
+        {"nonsense", "nonsense"},
+        {":x.1", ":x.1"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(keeperDisplayKey(testCase.display), testCase.key) << testCase.display;
+        EXPECT_EQ(keeperLockName(testCase.display), keeperLockName(testCase.key)) << testCase.display;
+    }
+}
+
+TEST(KeeperSocketName, NamedAfterTheUserAndTheDisplayAndShortEnoughForAnAddress) {
+    EXPECT_EQ(keeperSocketName(1000, ":0"), "quelvane/keeper/1000/:0");
+    EXPECT_EQ(keeperSocketName(1000, "a b%\n"), "quelvane/keeper/1000/a%20b%25%0A");
+    const std::string host(300, 'h');
+    const std::string longName = keeperSocketName(1000, host + ":1");
+    EXPECT_LE(longName.size(), 107u);
+    EXPECT_NE(longName, keeperSocketName(1000, host + ":2"));
+}
+
 TEST_F(KeeperLockTest, ARunningKeeperIsNamedByTheKernelAndKeepsOthersOut) {
     EXPECT_EQ(keeperProcess(place()), std::nullopt);
     ForkedKeeper keeper(place());
@@ -152,7 +201,10 @@ TEST_F(KeeperLockTest, ARunningKeeperIsNamedByTheKernelAndKeepsOthersOut) {
 TEST_F(KeeperLockTest, OneKeeperPerDisplay) {
     ForkedKeeper keeper(place(":5"));
     ASSERT_EQ(keeper.nextReport(), "locked");
-    EXPECT_EQ(keeperProcess(place(":5.1")), keeper.pid());
+    for (const char* sameDisplay : {":5.1", ":05", "unix:5", "/tmp/.X11-unix/X5"}) {
+        EXPECT_EQ(keeperProcess(place(sameDisplay)), keeper.pid()) << sameDisplay;
+        EXPECT_EQ(KeeperLock::acquire(place(sameDisplay)), nullptr) << sameDisplay;
+    }
     EXPECT_EQ(keeperProcess(place(":6")), std::nullopt);
     EXPECT_EQ(tellKeeper(place(":6"), KeeperCommand::reload, 1s), KeeperAnswer::noKeeper);
     EXPECT_NE(KeeperLock::acquire(place(":6")), nullptr);
@@ -217,6 +269,91 @@ TEST_F(KeeperLockTest, ADirectoryOthersMayWriteToIsNotTrusted) {
     EXPECT_THROW(KeeperLock::acquire(place()), std::system_error);
     std::ofstream(place().directory / keeperLockName(":5")) << "1\n";
     EXPECT_THROW(tellKeeper(place(), KeeperCommand::stop, 1s), std::system_error);
+}
+
+// A cleaner of /tmp, or `rm -r` of the runtime directory: the keeper is
+// still found, told and alone, through its socket.
+TEST_F(KeeperLockTest, AKeeperWhoseLockFileIsRemovedIsStillFoundToldAndAlone) {
+    ForkedKeeper keeper(place());
+    ASSERT_EQ(keeper.nextReport(), "locked");
+    std::filesystem::remove_all(place().directory);
+    EXPECT_EQ(keeperProcess(place()), keeper.pid());
+    EXPECT_EQ(KeeperLock::acquire(place()), nullptr) << "a second keeper";
+    EXPECT_EQ(tellKeeper(place(), KeeperCommand::reload, 1s), KeeperAnswer::done);
+    EXPECT_EQ(keeper.nextReport(), "HUP");
+    EXPECT_EQ(tellKeeper(place(), KeeperCommand::stop, 5s), KeeperAnswer::done);
+    EXPECT_EQ(keeper.nextReport(), "TERM");
+    EXPECT_TRUE(keeper.ended());
+    // Its name went with it.
+    EXPECT_EQ(keeperProcess(place()), std::nullopt);
+    EXPECT_NE(KeeperLock::acquire(place()), nullptr);
+}
+
+// Requests now and again do not fill the socket's queue.
+TEST_F(KeeperLockTest, ManyRequestsReachTheKeeper) {
+    ForkedKeeper keeper(place());
+    ASSERT_EQ(keeper.nextReport(), "locked");
+    std::filesystem::remove_all(place().directory);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(keeperProcess(place()), keeper.pid()) << i;
+    EXPECT_EQ(tellKeeper(place(), KeeperCommand::stop, 5s), KeeperAnswer::done);
+}
+
+// Something else at the lock file's path: named, with what to do, at once.
+TEST_F(KeeperLockTest, AFifoSocketOrLinkAtTheLockPathIsNamedAndNothingHangs) {
+    const std::filesystem::path lockPath = place().directory / keeperLockName(":5");
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0); }},
+        {"a socket",
+         [&] {
+             fSocket = UniqueFd(socket(AF_UNIX, SOCK_STREAM, 0));
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, lockPath.c_str(), sizeof(address.sun_path) - 1);
+             ASSERT_EQ(bind(fSocket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+         }},
+        {"a symbolic link", [&] { std::filesystem::create_symlink(fRuntime.path() / "elsewhere", lockPath); }},
+        {"a directory", [&] { std::filesystem::create_directory(lockPath); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.kind);
+        std::filesystem::remove_all(place().directory);
+        std::filesystem::create_directory(place().directory);
+        std::filesystem::permissions(place().directory, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        testCase.make();
+        const std::string expected =
+            lockPath.string() + " is " + testCase.kind + ", where the keeper's lock file belongs: remove it, then try again";
+        const auto started = std::chrono::steady_clock::now();
+        for (const KeeperCommand command : {KeeperCommand::reload, KeeperCommand::stop}) {
+            try {
+                tellKeeper(place(), command, 1s);
+                ADD_FAILURE() << "no error";
+            } catch (const std::system_error& anError) {
+                EXPECT_EQ(std::string(anError.what()), expected);
+            }
+        }
+        try {
+            KeeperLock::acquire(place());
+            ADD_FAILURE() << "no error";
+        } catch (const std::system_error& anError) {
+            EXPECT_EQ(std::string(anError.what()), expected);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    }
+}
+
+// A keeper that runs is told through its socket, whatever took its file's place.
+TEST_F(KeeperLockTest, AKeeperIsToldThoughAFifoTookItsFilesPlace) {
+    ForkedKeeper keeper(place());
+    ASSERT_EQ(keeper.nextReport(), "locked");
+    const std::filesystem::path lockPath = place().directory / keeperLockName(":5");
+    std::filesystem::remove(lockPath);
+    ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0);
+    EXPECT_EQ(tellKeeper(place(), KeeperCommand::stop, 5s), KeeperAnswer::done);
+    EXPECT_EQ(keeper.nextReport(), "TERM");
 }
 
 }  // namespace

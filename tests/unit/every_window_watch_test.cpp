@@ -194,5 +194,54 @@ TEST(EveryWindowWatch, ANewcomerCostsTheSameReadsWhetherTenOrAThousandAreHeld) {
     EXPECT_EQ(readsForTenNewcomers(1000), few);
 }
 
+// Every way of reading unchanged rules again keeps each window and its
+// number, as a save of them does: no title changes.
+TEST(EveryWindowWatch, ReadingUnchangedRulesAgainKeepsEveryWindowsNumber) {
+    struct Case {
+        const char* what;
+        std::function<void(Terminals&)> readAgain;
+    };
+    const Case cases[] = {
+        {"a save", [](Terminals& t) { t.saveRules(kTerminals); }},
+        {"/RELOAD, SIGHUP, a second /WATCH or the menu's Reload", [](Terminals& t) { t.desktop.requestReload(); }},
+        {"Pause, then Resume",
+         [](Terminals& t) {
+             t.desktop.requestPause(true);
+             t.desktop.at(4s, [&t] { t.desktop.requestPause(false); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Terminals t;
+        t.writeRules(kTerminals);
+        // The first closes, a newcomer takes the lowest free number: 1, 2, 3
+        // for the newcomer and the two others, last in the catalogue's order.
+        t.desktop.at(1s, [&t] { t.desktop.destroyWindow(t.windows[0]); });
+        t.desktop.at(2s, [&t] { t.windows[0] = t.open(); });
+        t.desktop.at(3s, [&] { c.readAgain(t); });
+        t.expectTitleAt(5s, t.windows[0], u"Terminal 1");
+        t.expectTitleAt(5s, t.windows[1], u"Terminal 2");
+        t.expectTitleAt(5s, t.windows[2], u"Terminal 3");
+        // Held still, with those numbers: one more closes, the next takes its number.
+        t.desktop.at(6s, [&t] { t.desktop.destroyWindow(t.windows[1]); });
+        t.desktop.at(7s, [&t] { t.windows[1] = t.open(); });
+        t.watch();
+        EXPECT_EQ(t.titles(), (std::vector<std::u16string>{u"Terminal 1", u"Terminal 2", u"Terminal 3"}));
+    }
+}
+
+// Two rules of every window over the same windows: the last holds each of
+// them, in the first pass, for a window that opens later, and after a reload.
+TEST_F(EveryWindowWatchTest, OfTwoRulesOverTheSameWindowsTheLastHoldsThemWhateverTheTiming) {
+    writeRules("[A]\ntitle=Terminal\nwindows=all\nsettitle=A %n%\n[B]\ntitle=Terminal\nwindows=all\nsettitle=B %n%\n");
+    expectTitleAt(500ms, windows[2], u"B 3");
+    desktop.at(1s, [this] { windows.push_back(open()); });
+    desktop.at(2s, [this] { EXPECT_EQ(titleOf(windows[3]), u"B 4") << "a window that opens later"; });
+    desktop.at(3s, [this] { desktop.requestReload(); });
+    desktop.at(4s, [this] { desktop.setTitleByApp(windows[0], u"Terminal"); });
+    watch();
+    EXPECT_EQ(titles(), (std::vector<std::u16string>{u"B 1", u"B 2", u"B 3", u"B 4"}));
+}
+
 }  // namespace
 }  // namespace quelvane

@@ -291,6 +291,18 @@ TEST_F(ProgramTest, WithoutADesktopTheBannerComesFirstThenTheReportAndStatus1) {
     }
 }
 
+// DISPLAY is anybody's text: quoted in the report, it can neither break
+// the line nor drive the terminal.
+TEST_F(ProgramTest, AReportQuotingTheEnvironmentIsShownAsWindowTextsAre) {
+    RecordingLineWriter lines;
+    const auto noDesktop = []() -> platform::Desktop& {
+        throw platform::DesktopUnavailable("Cannot open X display \":1\nforged\x1B[31m\": no such display");
+    };
+    EXPECT_EQ(runProgram({u"/list"}, kExecutable, noDesktop, lines), 1);
+    EXPECT_EQ(lines.lines(), (std::vector<std::u16string>{std::u16string(kBanner), u"Finding windows...",
+                                                          u"** Cannot open X display \":1\\nforged\\e[31m\": no such display"}));
+}
+
 TEST_F(ProgramTest, ADesktopLostDuringTheRunEndsItWithTheReportAndStatus1) {
     desktop.add(u"a.exe", u"One", u"C");
     desktop.onEnumerate([](platform::WindowHandle) { throw platform::DesktopUnavailable("The desktop went away"); });

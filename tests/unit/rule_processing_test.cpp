@@ -290,6 +290,15 @@ TEST_F(RuleProcessingTest, SectionNamesAreShownAsWritten) {
                             u"Processing a]b", std::u16string(kNoCriteria)}));
 }
 
+// The rule file's texts are shown as window texts are: none of them drives
+// the terminal or the log.
+TEST_F(RuleProcessingTest, RuleFileTextsThatCouldDriveTheTerminalAreEscaped) {
+    writeRules("[S\x1B[31mRED]\r\nexe=a.exe\r\nsettitle=x\r\nwindows=all\x1B[31mRED\r\n"
+               "[M\x07]\r\nexe=a.exe\r\nsettitle=x\r\nmatch=\x1B]0;owned\x07\r\n");
+    EXPECT_EQ(run(), (Lines{u"Processing S\\e[31mRED", u"** Unknown windows mode 'all\\e[31mRED' for section",
+                            u"Processing M\\x07", u"** Unknown match mode '\\e]0;owned\\x07' for section"}));
+}
+
 TEST_F(RuleProcessingTest, FilesWithoutRulesWriteNothing) {
     for (const std::string_view rules : {"", "; only a comment\r\n", "[_default]\r\nexe=a.exe\r\n"}) {
         writeRules(rules);

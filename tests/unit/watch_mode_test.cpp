@@ -537,5 +537,21 @@ TEST_F(WatchModeTest, AReloadAskedForAppliesEveryRuleAgain) {
     EXPECT_EQ(titleOf(window), u"Mine");
 }
 
+// A reload asked for while paused is not dropped unseen: the keeper says it
+// will read the file on resuming, and does.
+TEST_F(WatchModeTest, AReloadAskedForWhilePausedIsSaidAndDoneOnResuming) {
+    const auto window = desktop.add(u"app.exe", u"Doc", u"Frame");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n");
+    desktop.at(1s, [&] { desktop.requestPause(true); });
+    desktop.at(2s, [&] { writeRules("[Doc]\nexe=app.exe\nsettitle=Changed while paused\n"); });
+    desktop.at(3s, [&] { desktop.requestReload(); });
+    desktop.at(4s, [&] { EXPECT_EQ(titleOf(window), u"Mine") << "nothing renamed while paused"; });
+    desktop.at(5s, [&] { desktop.requestPause(false); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"-- Paused: no title is kept until resumed",
+                              u"-- Paused: the rule file is read again on resuming", u"-- Resumed", u"Processing Doc",
+                              std::u16string(kSuccess)}));
+    EXPECT_EQ(titleOf(window), u"Changed while paused");
+}
+
 }  // namespace
 }  // namespace quelvane

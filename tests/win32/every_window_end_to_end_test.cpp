@@ -151,5 +151,50 @@ TEST_F(EveryWindowEndToEnd, AFramedAppIsListedMatchedAndNamedByItsOwnExecutable)
     EXPECT_EQ(titleOf(lonely), alone);
 }
 
+// The top-level fallback names a frame's app only when one app alone has a
+// core window with the frame's title; an untitled frame borrows no app.
+TEST_F(EveryWindowEndToEnd, AFrameWhoseAppCannotBeToldKeepsItsHost) {
+    const ToolCopy hostProgram(ownExecutable(), L"ApplicationFrameHost.exe");
+    const ToolCopy secondProgram(ownExecutable(), L"QvApp2.exe");
+    const ToolCopy thirdProgram(ownExecutable(), L"QvApp3.exe");
+    WindowHelper host(hostProgram.executable());
+    WindowHelper second(secondProgram.executable());
+    WindowHelper third(thirdProgram.executable());
+    const std::wstring shared = token + L"-Shared";
+    const HWND firstFrame = host.open("first", "ApplicationFrameWindow", shared);
+    const HWND secondFrame = host.open("second", "ApplicationFrameWindow", shared);
+    second.open("core", "Windows.UI.Core.CoreWindow", shared);
+    third.open("core", "Windows.UI.Core.CoreWindow", shared);
+    const HWND untitled = host.open("untitled", "ApplicationFrameWindow", L"");
+    second.open("untitledCore", "Windows.UI.Core.CoreWindow", L"");
+
+    const ProcessResult json = run(L"/JSON");
+    const auto file = tool.directory() / L"window-list.json";
+    std::ofstream(file, std::ios::binary) << json.output;
+    const ProcessResult parsed = runHostPython(CHECK_WINDOW_LIST_JSON, file);
+    ASSERT_EQ(parsed.exitCode, 0u) << parsed.errors << json.output;
+    const std::vector<std::string> entries = splitLines(parsed.output, "\n");
+    const std::string hostPid = std::to_string(host.processId());
+    for (const HWND frame : {firstFrame, secondFrame, untitled}) {
+        char handle[32];
+        std::snprintf(handle, sizeof(handle), "0x%llx\t",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(frame)));
+        const std::vector<std::string> found = linesContaining(entries, handle);
+        ASSERT_EQ(found.size(), 1u) << handle << parsed.output;
+        EXPECT_EQ(found[0].rfind(std::string(handle) + hostPid + "\tApplicationFrameHost.exe\tnull\t", 0), 0u)
+            << found[0];
+    }
+
+    // Neither app is given a frame: a rule for either finds none.
+    const ProcessResult renamed =
+        run(L"", "[App2]\r\nexe=QvApp2.exe\r\nclass=ApplicationFrameWindow\r\nsettitle=x\r\n"
+                 "[App3]\r\nexe=QvApp3.exe\r\nclass=ApplicationFrameWindow\r\nsettitle=x\r\n");
+    const std::vector<std::string> lines = splitLines(renamed.output, "\r\n");
+    ASSERT_GE(lines.size(), 2u) << renamed.output;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"Processing App2", "** Could not find window for this section",
+                                        "Processing App3", "** Could not find window for this section"}));
+}
+
 }  // namespace
 }  // namespace quelvane::win32test

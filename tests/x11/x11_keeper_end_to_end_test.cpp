@@ -3,6 +3,7 @@
 // test's own, told to reload or stop by /RELOAD, /STOP, a second /WATCH and
 // SIGHUP; killed hard, it leaves nothing that blocks the next keeper.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,68 @@ TEST_F(X11KeeperEndToEnd, EachDisplayHasItsOwnKeeper) {
     EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});
     EXPECT_EQ(control("/STOP").exitStatus, 0);
     EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
+// A cleaner of /tmp, or `rm -r` of the runtime directory, takes the lock
+// file: the keeper is still found and told, and stays the only one.
+TEST_F(X11KeeperEndToEnd, AKeeperWhoseLockDirectoryIsRemovedIsStillFoundAndAlone) {
+    const auto keeper = startKeeper();
+    std::filesystem::remove_all(fRuntime.path() / "quelvane");
+
+    const ChildResult reload = control("/RELOAD");
+    EXPECT_EQ(lines(reload), (std::vector<std::string>{kBanner, "-- The keeper was told to read its rule file again"}));
+    EXPECT_EQ(reload.exitStatus, 0);
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+
+    const ChildResult second = control("/WATCH");
+    EXPECT_EQ(lines(second),
+              (std::vector<std::string>{kBanner,
+                                        "-- A keeper is already running; it was told to read its rule file again"}));
+    EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});
+
+    const ChildResult stop = control("/STOP");
+    EXPECT_EQ(lines(stop), (std::vector<std::string>{kBanner, "-- The keeper has ended"}));
+    EXPECT_EQ(keeper->exitStatusIfEnded(), std::optional<int>(0));
+}
+
+// ":N", "unix:N", ":0N", ":N.0" and the socket's path are one display, and so one keeper.
+TEST_F(X11KeeperEndToEnd, EverySpellingOfTheDisplayReachesTheOneKeeper) {
+    const auto keeper = startKeeper();
+    const std::string number = fDisplay.substr(fDisplay.rfind(':') + 1);
+    for (const std::string& spelling :
+         {"unix:" + number, ":0" + number, fDisplay + ".0", "unix/:" + number, "/tmp/.X11-unix/X" + number}) {
+        SCOPED_TRACE(spelling);
+        const ToolCopy tool(spelling);
+        tool.writeRules("[_default]\nexe=x11_test_client\n[Kept]\ntitle=QvKeep\nsettitle=QvKept\n");
+        EXPECT_EQ(control("/RELOAD", tool).exitStatus, 0);
+        EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+        const ChildResult second = control("/WATCH", tool);
+        EXPECT_EQ(lines(second).back(), "-- A keeper is already running; it was told to read its rule file again");
+        EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});
+        EXPECT_EQ(next(*keeper, 2), kKeptSection);
+    }
+    // One title, kept by one keeper.
+    EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKept\"");
+    const ToolCopy unixTool("unix:" + number);
+    EXPECT_EQ(lines(control("/STOP", unixTool)), (std::vector<std::string>{kBanner, "-- The keeper has ended"}));
+    EXPECT_EQ(keeper->exitStatusIfEnded(), std::optional<int>(0));
+}
+
+// A FIFO where the lock file belongs: named at once, with what to do.
+TEST_F(X11KeeperEndToEnd, AFifoAtTheLockPathIsNamedAndHangsNothing) {
+    std::filesystem::create_directory(fRuntime.path() / "quelvane");
+    std::filesystem::permissions(fRuntime.path() / "quelvane", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ASSERT_EQ(mkfifo(lockFile(fDisplay).c_str(), 0600), 0);
+    const std::string named =
+        lockFile(fDisplay).string() + " is a FIFO, where the keeper's lock file belongs: remove it, then try again";
+    for (const std::string option : {"/RELOAD", "/STOP", "/WATCH"}) {
+        const auto started = std::chrono::steady_clock::now();
+        const ChildResult result = control(option);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << option;
+        EXPECT_EQ(result.exitStatus, 1) << option;
+        EXPECT_NE((result.output + result.errors).find(named), std::string::npos) << option << result.output << result.errors;
+    }
 }
 
 }  // namespace
