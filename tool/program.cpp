@@ -5,6 +5,7 @@
 
 #include "platform/error_text.h"
 #include "platform/text_encoding.h"
+#include "tool/app_title_view.h"
 #include "tool/display_text.h"
 #include "tool/help.h"
 #include "tool/placeholder_format.h"
@@ -56,7 +57,10 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
         // Every place a rule file is looked for: one made later takes over.
         watch = aDesktop.watch(locateRuleFile(ruleFile.applicationDirectory).candidates);
     }
-    TWindowFinder finder(aDesktop);
+    // Rules see the titles the applications set, not the ones an earlier
+    // run left (by the records on the windows): a run repeated changes nothing.
+    AppTitleView asTheApplicationsHaveThem(aDesktop);
+    TWindowFinder finder(readsRuleFile(aMode) ? static_cast<platform::Desktop&>(asTheApplicationsHaveThem) : aDesktop);
     finder.loadWindowList();
 
     if (readsRuleFile(aMode) && !ruleFile.path) {
@@ -65,7 +69,7 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
     }
     switch (aMode) {
         case ProgramMode::rules:
-            processRules(*ruleFile.path, finder, aDesktop, anOutput);
+            processRules(*ruleFile.path, finder, asTheApplicationsHaveThem, anOutput);
             return 0;
         case ProgramMode::watch:
             return runWatch(ruleFile.applicationDirectory, finder, aDesktop, *watch, anOutput);

@@ -23,7 +23,8 @@ struct EventRange {
     DWORD last;
 };
 constexpr EventRange kHookedEvents[] = {
-    {EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW},  // create, destroy, show
+    {EVENT_OBJECT_CREATE, EVENT_OBJECT_HIDE},  // create, destroy, show, hide
+    {EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED},
     {EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE},
     {EVENT_OBJECT_PARENTCHANGE, EVENT_OBJECT_PARENTCHANGE},
 };
@@ -88,6 +89,9 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
         if (topLevel) queue(aWindow, WindowChange::appeared);
         break;
     case EVENT_OBJECT_NAMECHANGE:
+    case EVENT_OBJECT_HIDE:  // shown or not matters to a rule of shown windows
+    case EVENT_OBJECT_CLOAKED:
+    case EVENT_OBJECT_UNCLOAKED:
         if (topLevel) queue(aWindow, WindowChange::changed);
         break;
     case EVENT_OBJECT_PARENTCHANGE:

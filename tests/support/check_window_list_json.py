@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads quelvane's /JSON output with Python's own json module, an independent
 parser, checks the document's shape, and gives one tab-separated line per
-window (handle, pid, exe, host, title, class, catalogued, reason) for the test to
-compare with its own windows.
+window (handle, pid, exe, host, title, class, catalogued, reason, visible, and
+cloaked where the document has it) for the test to compare with its own windows.
 
 Usage: check_window_list_json.py FILE [REPORT]
 Without REPORT the lines go to standard output, and a document that is not
@@ -16,8 +16,11 @@ import os
 import re
 import sys
 
-NAMES = ["handle", "pid", "exe", "host", "title", "class", "catalogued", "reason"]
+NAMES = ["handle", "pid", "exe", "host", "title", "class", "catalogued", "reason", "visible"]
+# "cloaked" comes last, from a desktop that cloaks windows (Windows) only.
+CLOAKED_NAMES = NAMES + ["cloaked"]
 REASONS = {None, "child", "tool", "ambiguous", "gone"}
+CLOAKED = {None, "app", "shell", "inherited"}
 
 
 class Malformed(Exception):
@@ -41,8 +44,10 @@ def check(raw):
     seen_left_out = False
     lines = []
     for window in windows:
-        if not isinstance(window, dict) or list(window) != NAMES:
-            raise Malformed(f"an entry without exactly the names {NAMES}: {window!r}")
+        if not isinstance(window, dict) or list(window) not in (NAMES, CLOAKED_NAMES):
+            raise Malformed(f"an entry without exactly the names {NAMES} (and \"cloaked\"): {window!r}")
+        if not isinstance(window["visible"], bool) or window.get("cloaked") not in CLOAKED:
+            raise Malformed(f"bad visible or cloaked: {window!r}")
         if not isinstance(window["handle"], str) or not re.fullmatch(r"0x[0-9a-fA-F]+", window["handle"]):
             raise Malformed(f"bad handle: {window!r}")
         pid = window["pid"]
@@ -69,7 +74,8 @@ def check(raw):
             window["class"],
             "true" if window["catalogued"] else "false",
             "null" if window["reason"] is None else window["reason"],
-        ]))
+            "true" if window["visible"] else "false",
+        ] + ([] if "cloaked" not in window else ["null" if window["cloaked"] is None else window["cloaked"]])))
     return "".join(line + "\n" for line in lines)
 
 
