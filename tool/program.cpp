@@ -9,6 +9,7 @@
 #include "tool/display_text.h"
 #include "tool/help.h"
 #include "tool/placeholder_format.h"
+#include "tool/restore_titles.h"
 #include "tool/rule_file.h"
 #include "tool/rule_file_location.h"
 #include "tool/rule_processing.h"
@@ -79,6 +80,9 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
         case ProgramMode::json:
             anOutput.writeUtf8(windowListJson(finder));
             return 0;
+        case ProgramMode::restore:
+            restoreTitles(finder, aDesktop, anOutput);
+            return 0;
         case ProgramMode::help:
         case ProgramMode::reload:
         case ProgramMode::stop:
@@ -107,6 +111,15 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
     if (aMode == ProgramMode::watch) {
         claim = claimOrReload(aKeeper, anOutput);
         if (!claim.claim) return claim.exitStatus;
+    }
+    // A running keeper would take the windows straight back: held while the
+    // titles are given back, the claim keeps one from starting meanwhile.
+    if (aMode == ProgramMode::restore) {
+        claim.claim = aKeeper.claim();
+        if (!claim.claim) {
+            anOutput.writeLine(kKeeperHoldsTheTitles);
+            return 1;
+        }
     }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {
