@@ -14,7 +14,7 @@ if [[ -s "$page.warnings" ]]; then echo "man --warnings:"; cat "$page.warnings";
 rm -f "$page.warnings"
 
 for expected in "quelvane $version" /LIST /WATCH /RELOAD /STOP /JSON "/?" --help \
-    exe= title= class= match=wildcard match=exact windows=first windows=all settitle= _default %title% %exe% %class% %n% %pid% \
+    exe= title= class= cmdline= match=wildcard match=exact match=regex %cmdline% windows=first windows=all settitle= _default %title% %exe% %class% %n% %pid% \
     XDG_CONFIG_HOME HOME DISPLAY '~/.config/quelvane/quelvane.ini' /usr/share/doc/quelvane/examples/quelvane.ini \
     '-- Success' '** Could not find window for this section' 'EXIT STATUS' autostart; do
   if ! grep -qF -- "$expected" <<<"$text"; then echo "the page does not say: $expected"; failed=1; fi

@@ -80,6 +80,22 @@ struct TitleRecord {
     bool operator==(const TitleRecord&) const = default;
 };
 
+// The most of a command line commandLineOf keeps, in UTF-16 units: as long as
+// Windows lets a command line be.
+inline constexpr std::size_t kLongestCommandLine = 32767;
+
+// How a process was started: its command line, or why it cannot be read.
+struct ProcessCommandLine {
+    // The arguments joined by single spaces (Linux), or the command line as
+    // the process got it (Windows); at most kLongestCommandLine units. Empty
+    // when it cannot be read.
+    std::u16string text;
+    // Why it could not be read ("access denied", "gone", ...); empty when it
+    // was read, or when no reason is known.
+    std::u16string unreadable;
+    bool operator==(const ProcessCommandLine&) const = default;
+};
+
 // The processes of the system at one moment.
 class ProcessSnapshot {
 public:
@@ -139,6 +155,13 @@ public:
 
     // The system's processes now; nullptr when no snapshot can be taken.
     virtual std::unique_ptr<ProcessSnapshot> snapshotProcesses() = 0;
+
+    // The command line of the process, read now; callers keep what they read.
+    virtual ProcessCommandLine commandLineOf(ProcessId aProcessId) = 0;
+
+    // When the process started, in the platform's own units: a process that
+    // gets the id of one that ended starts later. 0 when it cannot be known.
+    virtual std::uint64_t processStartTime(ProcessId aProcessId) = 0;
 
     // Gives the window a new title.
     virtual SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) = 0;

@@ -11,9 +11,12 @@
 set -euo pipefail
 
 native=(cmake make g++ pkg-config libicu-dev libgtest-dev nlohmann-json3-dev libxcb1-dev libxcb-res0-dev libx11-dev
-        xvfb)
+        libre2-dev xvfb)
 # The Windows build configures its tests too, and they ask for the host's python3.
-windows=(cmake make googletest nlohmann-json3-dev python3 g++-mingw-w64-x86-64 wine wine64 xvfb xauth)
+# RE2 is built for it from Debian's source package (scripts/build-re2-windows.sh),
+# whose tables are made from unicode-data.
+windows=(cmake make googletest nlohmann-json3-dev python3 g++-mingw-w64-x86-64 wine wine64 xvfb xauth
+         perl patch xz-utils unicode-data)
 bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace)
 all=("${native[@]}" "${windows[@]}"
      clang libclang-rt-14-dev libbenchmark-dev python3
@@ -46,3 +49,11 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq $recommends "${missing[@]}" >/dev/null
 fi
+
+# The Windows programs link RE2 statically: the release of Debian's
+# libre2-dev, cross-built once into a prefix outside the repository.
+for profile in "${profiles[@]}"; do
+  case $profile in
+    windows|all) "$(dirname "$0")/build-re2-windows.sh"; break ;;
+  esac
+done

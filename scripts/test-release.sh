@@ -232,7 +232,9 @@ expect_lines "$tmp/x11-run.txt" "Finding windows..." \
   "Processing Terminal" "-- Success" \
   "Processing Terminals" "** Could not find window for this section" \
   "Processing Remote desktops" "** Could not find window for this section" \
-  "Processing Calculator" "** Could not find window for this section"
+  "Processing Calculator" "** Could not find window for this section" \
+  "Processing Remote desktop servers" "** Could not find window for this section" \
+  "Processing SSH sessions" "** Could not find window for this section"
 window=$(head -1 "$tmp/x11-ids")
 DISPLAY=$display xprop -id "$window" _NET_WM_NAME | grep -qF '"[TERM] make all"' ||
   fail "the xterm-like window is not '[TERM] make all': $(DISPLAY=$display xprop -id "$window" _NET_WM_NAME)"
@@ -274,7 +276,9 @@ expect_lines "$tmp/wine-run.txt" "Finding windows..." \
   "Processing Terminal" "** Could not find window for this section" \
   "Processing Terminals" "** Could not find window for this section" \
   "Processing Remote desktops" "** Could not find window for this section" \
-  "Processing Calculator" "** Could not find window for this section"
+  "Processing Calculator" "** Could not find window for this section" \
+  "Processing Remote desktop servers" "** Could not find window for this section" \
+  "Processing SSH sessions" "** Could not find window for this section"
 exec 8>&- 9>&-
 wait_for "$tmp/notepad.out" "title 1"
 wait_for "$tmp/word.out" "title 0"

@@ -28,6 +28,12 @@ public:
     std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override;
     std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
+    platform::ProcessCommandLine commandLineOf(platform::ProcessId aProcessId) override {
+        return fDesktop.commandLineOf(aProcessId);
+    }
+    std::uint64_t processStartTime(platform::ProcessId aProcessId) override {
+        return fDesktop.processStartTime(aProcessId);
+    }
     platform::SetTitleResult setWindowText(platform::WindowHandle aHandle, const std::u16string& aText) override {
         return fDesktop.setWindowText(aHandle, aText);
     }

@@ -36,12 +36,15 @@ constexpr std::u16string_view kModes[] = {
 
 constexpr std::u16string_view kRuleKeys[] = {
     u"Each [section] is a rule; the section [_default] gives every rule defaults",
-    u"for exe, title, class, match, windows and hidden. The keys:",
+    u"for exe, title, class, cmdline, match, windows and hidden. The keys:",
     u"  exe=NAME        file name of the window's executable, e.g. notepad.exe",
     u"  title=TEXT      the window's whole title; (untitled) for a window without one",
     u"  class=NAME      the window's class name",
-    u"  match=wildcard  * in exe, title and class stands for any run of characters,",
-    u"                  ? for one; match=exact (the default) compares whole values",
+    u"  cmdline=TEXT    the command line its process was started with",
+    u"  match=wildcard  * in exe, title, class and cmdline stands for any run of",
+    u"                  characters, ? for one; match=exact (the default) compares",
+    u"                  whole values; match=regex searches for a regular expression",
+    u"                  (RE2), and %NAME% in settitle is what (?P<NAME>...) took",
     u"  windows=all     rename every matching window, also those alike that /LIST",
     u"                  leaves out; windows=first (the default) renames the first",
     u"  hidden=skip     only windows that are shown are candidates (on Windows:",
@@ -49,7 +52,8 @@ constexpr std::u16string_view kRuleKeys[] = {
     u"                  hidden windows too",
     u"  settitle=TEXT   the new title; %title%, %exe% and %class% in it stand for",
     u"                  the window's own, %n% for its number among the windows the",
-    u"                  rule renames, %pid% for its process id",
+    u"                  rule renames, %pid% for its process id, %cmdline% for its",
+    u"                  command line",
     u"Values compare without regard to the case of the letters a-z. Of the windows",
     u"a rule matches, the first in /LIST's order is renamed.",
 };

@@ -14,6 +14,7 @@ constexpr std::u16string_view kDefaultSection = u"_default";
 std::optional<TMatchMode> matchModeOf(std::u16string_view aValue) {
     if (aValue.empty() || unitWindowFinder::sameTextAscii(aValue, u"exact")) return TMatchMode::exact;
     if (unitWindowFinder::sameTextAscii(aValue, u"wildcard")) return TMatchMode::wildcard;
+    if (unitWindowFinder::sameTextAscii(aValue, u"regex")) return TMatchMode::regex;
     return std::nullopt;
 }
 
@@ -43,6 +44,7 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
     rule.criteria.exeName = withDefault(u"exe");
     rule.criteria.windowTitle = withDefault(u"title");
     rule.criteria.windowClass = withDefault(u"class");
+    rule.criteria.commandLine = withDefault(u"cmdline");
     rule.newTitle = aRules.readString(aSection, u"settitle", u"");
     rule.matchValue = withDefault(u"match");
     rule.windowsValue = withDefault(u"windows");
@@ -60,6 +62,8 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
         rule.problem = Rule::Problem::unknownWindowsMode;
     } else if (!hidden) {
         rule.problem = Rule::Problem::unknownHiddenMode;
+    } else if ((rule.regexError = rule.criteria.compile())) {
+        rule.problem = Rule::Problem::invalidRegex;
     } else if (rule.criteria.empty()) {
         rule.problem = Rule::Problem::noCriteria;
     } else if (rule.newTitle.empty()) {
@@ -80,6 +84,10 @@ std::u16string problemLine(const Rule& aRule) {
             return u"** Unknown match mode '" + aRule.matchValue + u"' for section";
         case Rule::Problem::unknownWindowsMode:
             return u"** Unknown windows mode '" + aRule.windowsValue + u"' for section";
+        case Rule::Problem::invalidRegex:
+            return u"** Invalid regular expression in '" +
+                   std::u16string(unitWindowFinder::keyOf(aRule.regexError->criterion)) + u"' for section - " +
+                   aRule.regexError->reason;
         case Rule::Problem::unknownHiddenMode:
             return u"** Unknown hidden mode '" + aRule.hiddenValue + u"' for section";
     }

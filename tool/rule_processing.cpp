@@ -69,9 +69,10 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
     for (const unitWindowFinder::TWindowRec* window : windows) {
         const std::u16string appTitle =
             placeholderTitle(aDesktop, window->currentHandle(), rule.newTitle, window->windowTitle());
-        const std::u16string newTitle = expandTitle(
-            rule.newTitle,
-            TitleFacts{appTitle, window->exeName(), window->windowClass(), renamed + 1, window->processId()});
+        unitWindowFinder::TWindowTexts texts = aFinder.textsOf(*window);
+        texts.windowTitle = appTitle;
+        const std::u16string newTitle =
+            makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines()), texts, renamed + 1);
         // The catalogue is a moment ago: the handle must still name the window it saw.
         const WindowIdentity identity{window->windowClass(), window->processId()};
         const platform::SetTitleResult result =

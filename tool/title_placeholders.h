@@ -1,11 +1,15 @@
 // The new title of a rule may carry the matched window's own texts and what
-// tells identical windows apart: %title%, %exe%, %class%, %n% and %pid%, in
-// any letter case.
+// tells identical windows apart: %title%, %exe%, %class%, %n%, %pid% and
+// %cmdline%, and in a rule of regular expressions what each named group took,
+// as %NAME%; all in any letter case.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "window_catalogue/regex_pattern.h"
+#include "window_catalogue/window_criteria.h"
 
 namespace quelvane {
 
@@ -16,6 +20,8 @@ struct TitleFacts {
     std::u16string_view windowClass;
     std::uint32_t number = 1;       // %n%: its number among the windows the rule renames
     std::uint32_t processId = 0;    // %pid%: 0 when unknown, which puts in nothing
+    std::u16string_view commandLine{};                        // %cmdline%
+    const unitWindowFinder::TNamedGroups* groups = nullptr;  // %NAME%: the rule's named groups
 };
 
 // aPattern with each placeholder replaced by what it stands for. Every other
@@ -24,5 +30,30 @@ std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someF
 
 // aPattern holds %title%.
 bool expandsTitle(std::u16string_view aPattern);
+
+// aPattern holds %cmdline%.
+bool expandsCommandLine(std::u16string_view aPattern);
+
+// How a rule makes a window's new title: its pattern, and, for a pattern that
+// may use what only the rule's criteria find (named groups) or the process's
+// command line, the criteria and where command lines are read.
+struct TitleRecipe {
+    // A bare pattern is a recipe too.
+    TitleRecipe(std::u16string_view aPattern) : pattern(aPattern) {}       // NOLINT(google-explicit-constructor)
+    TitleRecipe(const std::u16string& aPattern) : pattern(aPattern) {}     // NOLINT(google-explicit-constructor)
+    TitleRecipe(const char16_t* aPattern) : pattern(aPattern) {}           // NOLINT(google-explicit-constructor)
+    TitleRecipe(std::u16string_view aPattern, const unitWindowFinder::TWindowCriteria& someCriteria,
+                unitWindowFinder::TCommandLines& someCommandLines)
+        : pattern(aPattern), criteria(&someCriteria), commandLines(&someCommandLines) {}
+
+    std::u16string_view pattern;
+    const unitWindowFinder::TWindowCriteria* criteria = nullptr;
+    unitWindowFinder::TCommandLines* commandLines = nullptr;
+};
+
+// aRecipe's title for aWindow, whose title is taken to be aWindow.windowTitle
+// (the application's own), numbered aNumber.
+std::u16string makeTitle(const TitleRecipe& aRecipe, const unitWindowFinder::TWindowTexts& aWindow,
+                         std::uint32_t aNumber);
 
 }  // namespace quelvane

@@ -96,6 +96,8 @@ private:
         fHolds.reset(std::move(reaches));
         someCarried.resize(fRules.size());
         fCatalogue.reset(aFinder.visitedWindows());
+        // Command lines are read once per process however many passes ask.
+        aFinder.commandLines().adopt(fCatalogue.commandLines());
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
             for (Carried& carried : someCarried[rule]) fHolds.carry(rule, carried.first, std::move(carried.second));
         }
@@ -112,6 +114,7 @@ private:
                 if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
             }
         }
+        fCatalogue.commandLines().adopt(aFinder.commandLines());
         // The renames are not in the catalogue yet, and not every desktop
         // announces a title it was given.
         for (const auto& [window, hold] : fHolds.heldWindows()) fCatalogue.refresh(window);
@@ -166,7 +169,7 @@ private:
                 continue;
             }
             const std::optional<Clock::time_point> setBackAt =
-                fHolds.titleRead(*window, fRules[*rule].newTitle, fWatch.now(), wholeTitleOf(*window, *rule));
+                fHolds.titleRead(*window, recipeOf(*rule), fWatch.now(), wholeTitleOf(*window, *rule));
             if (!stillMatches(*rule, *window)) {
                 letGo(*window);
                 lost(*rule);
@@ -184,15 +187,23 @@ private:
         };
     }
 
-    // A rule with a wildcard title follows the match: it holds a window only
-    // while its application's own title matches. An exact title is a name
-    // the rule keeps, whatever the application sets later.
+    // How aRule makes its titles: with what its criteria find and the
+    // command lines the catalogue keeps.
+    TitleRecipe recipeOf(std::size_t aRule) const {
+        return TitleRecipe(fRules[aRule].newTitle, fRules[aRule].criteria, fCatalogue.commandLines());
+    }
+
+    // A rule with a wildcard or regular-expression title follows the match:
+    // it holds a window only while its application's own title matches. An
+    // exact title is a name the rule keeps, whatever the application sets
+    // later. A command line does not change: it holds its window.
     bool stillMatches(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
         if (!shownEnough(aRule, aWindow)) return false;
         const unitWindowFinder::TWindowCriteria& criteria = fRules[aRule].criteria;
-        if (criteria.mode != unitWindowFinder::TMatchMode::wildcard || criteria.windowTitle.empty()) return true;
-        return unitWindowFinder::TCriteriaMatcher(criteria).matches(
-            aWindow.exeName, fHolds.holdOf(aWindow.handle)->appTitle, aWindow.windowClass);
+        if (criteria.mode == unitWindowFinder::TMatchMode::exact || criteria.windowTitle.empty()) return true;
+        unitWindowFinder::TWindowTexts texts = fCatalogue.textsOf(aWindow);
+        texts.windowTitle = fHolds.holdOf(aWindow.handle)->appTitle;
+        return unitWindowFinder::TCriteriaMatcher(criteria).matches(texts);
     }
 
     // A rule of shown windows (hidden=skip) takes, and keeps, only those.
@@ -248,7 +259,7 @@ private:
             retryUnheldRules({}, reachesEvery(rule) ? std::vector<std::size_t>{} : std::vector<std::size_t>{rule});
             return;
         }
-        const bool differs = changedSince ? fHolds.titleSeen(*window, fRules[rule].newTitle, wholeTitleOf(*window, rule))
+        const bool differs = changedSince ? fHolds.titleSeen(*window, recipeOf(rule), wholeTitleOf(*window, rule))
                                           : !fHolds.readsAsWritten(*window);
         if (!differs) return;
         fHolds.wrote(aHandle, fWatch.now());
@@ -310,8 +321,7 @@ private:
         if (!isFreeTwinOrNot(aHandle)) return;
         const TLiveCatalogue::Window& window = *fCatalogue.find(aHandle);
         if (!shownEnough(aRule, window)) return;
-        if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria)
-                .matches(window.exeName, window.windowTitle, window.windowClass)) {
+        if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria).matches(fCatalogue.textsOf(window))) {
             take(aRule, window);
         }
     }
@@ -340,7 +350,7 @@ private:
         return std::any_of(someCandidates.begin(), someCandidates.end(), [&](WindowHandle aHandle) {
             const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
             return window != nullptr && isFree(aHandle) && shownEnough(aRule, *window) &&
-                   matcher.matches(window->exeName, window->windowTitle, window->windowClass);
+                   matcher.matches(fCatalogue.textsOf(*window));
         });
     }
 
@@ -382,7 +392,7 @@ private:
         std::u16string appTitle = ours       ? before->appTitle
                                   : recorded ? std::u16string(recorded->empty() ? unitWindowFinder::kUntitled : *recorded)
                                              : placeholderTitle(fDesktop, handle, fRules[aRule].newTitle, aWindow.windowTitle);
-        std::u16string newTitle = titleFor(fRules[aRule].newTitle, aWindow, appTitle, number);
+        std::u16string newTitle = titleFor(recipeOf(aRule), aWindow, appTitle, number);
         if ((ours || recorded) && aWindow.title == platform::keptByRead(newTitle)) {
             // Taken back as it is: nothing to write.
             fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);

@@ -12,10 +12,11 @@ WindowIdentity identityOf(const unitWindowFinder::TLiveCatalogue::Window& aWindo
     return WindowIdentity{aWindow.windowClass, aWindow.processId};
 }
 
-std::u16string titleFor(std::u16string_view aPattern, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+std::u16string titleFor(const TitleRecipe& aPattern, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
                         std::u16string_view anAppTitle, std::uint32_t aNumber) {
-    return expandTitle(aPattern,
-                       TitleFacts{anAppTitle, aWindow.exeName, aWindow.windowClass, aNumber, aWindow.processId});
+    return makeTitle(aPattern,
+                     unitWindowFinder::TWindowTexts{aWindow.exeName, anAppTitle, aWindow.windowClass, aWindow.processId},
+                     aNumber);
 }
 
 std::optional<std::u16string> appTitleFrom(const std::u16string& aTitle, const std::u16string& aPreviousAppTitle,
@@ -131,7 +132,7 @@ std::optional<std::size_t> WindowHolds::holderOf(platform::WindowHandle aWindow)
     return hold->rule;
 }
 
-bool WindowHolds::titleSeen(const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern,
+bool WindowHolds::titleSeen(const unitWindowFinder::TLiveCatalogue::Window& aWindow, const TitleRecipe& aPattern,
                             const WholeTitle& aWholeTitle) {
     Hold& hold = fHeld.at(aWindow.handle);
     if (readsAsWritten(aWindow)) return false;  // the rule's own title, or nothing new
@@ -145,7 +146,7 @@ bool WindowHolds::titleSeen(const unitWindowFinder::TLiveCatalogue::Window& aWin
 }
 
 std::optional<WindowHolds::Clock::time_point> WindowHolds::titleRead(
-    const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern, Clock::time_point aNow,
+    const unitWindowFinder::TLiveCatalogue::Window& aWindow, const TitleRecipe& aPattern, Clock::time_point aNow,
     const WholeTitle& aWholeTitle) {
     if (!titleSeen(aWindow, aPattern, aWholeTitle)) return std::nullopt;
     Hold& hold = fHeld.at(aWindow.handle);

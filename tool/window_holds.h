@@ -22,6 +22,7 @@
 #include "tool/rename_and_report.h"
 #include "tool/rule.h"
 #include "tool/set_back_limiter.h"
+#include "tool/title_placeholders.h"
 #include "window_catalogue/live_catalogue.h"
 
 namespace quelvane {
@@ -78,11 +79,11 @@ public:
     // application's (see placeholderTitle).
     using WholeTitle = std::function<std::u16string()>;
     std::optional<Clock::time_point> titleRead(const unitWindowFinder::TLiveCatalogue::Window& aWindow,
-                                               std::u16string_view aPattern, Clock::time_point aNow,
+                                               const TitleRecipe& aPattern, Clock::time_point aNow,
                                                const WholeTitle& aWholeTitle);
     // The first half of titleRead, without the rate limit: true when the
     // window does not read as the title its rule gives it now.
-    bool titleSeen(const unitWindowFinder::TLiveCatalogue::Window& aWindow, std::u16string_view aPattern,
+    bool titleSeen(const unitWindowFinder::TLiveCatalogue::Window& aWindow, const TitleRecipe& aPattern,
                    const WholeTitle& aWholeTitle);
 
     // aWindow, which a rule holds, reads as the title the rule gives it: as a
@@ -150,7 +151,7 @@ WindowIdentity identityOf(const unitWindowFinder::TLiveCatalogue::Window& aWindo
 
 // aPattern filled from the catalogue's window with anAppTitle as its title
 // and aNumber as its %n%.
-std::u16string titleFor(std::u16string_view aPattern, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
+std::u16string titleFor(const TitleRecipe& aPattern, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
                         std::u16string_view anAppTitle, std::uint32_t aNumber = 1);
 
 // The title the application meant when its window reads aTitle while it had

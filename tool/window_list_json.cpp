@@ -55,7 +55,9 @@ Json cloakedOf(platform::WindowFacts::Cloaked aCloaked) {
 
 // toUtf8 turns a lone surrogate into U+FFFD: JSON text must be valid UTF-8,
 // and an escaped lone surrogate (\uD800) is one many parsers refuse.
-Json entryOf(const TVisitedWindow& aWindow) {
+Json entryOf(const TVisitedWindow& aWindow, unitWindowFinder::TCommandLines& someCommandLines) {
+    // Read once per process, and only here: a listing shows how each was started.
+    const platform::ProcessCommandLine& commandLine = someCommandLines.of(aWindow.processId.value_or(0));
     Json entry;
     entry["handle"] = handleText(aWindow.handle);
     entry["pid"] = aWindow.processId ? Json(*aWindow.processId) : Json(nullptr);
@@ -63,6 +65,9 @@ Json entryOf(const TVisitedWindow& aWindow) {
     entry["host"] = aWindow.hostExeName ? Json(platform::toUtf8(*aWindow.hostExeName)) : Json(nullptr);
     entry["title"] = platform::toUtf8(aWindow.windowTitle);
     entry["class"] = platform::toUtf8(aWindow.windowClass);
+    entry["cmdline"] = platform::toUtf8(commandLine.text);
+    entry["cmdlineUnreadable"] =
+        commandLine.unreadable.empty() ? Json(nullptr) : Json(platform::toUtf8(commandLine.unreadable));
     entry["catalogued"] = aWindow.reason == TExclusion::none;
     entry["reason"] = reasonOf(aWindow.reason);
     entry["visible"] = aWindow.visible;
@@ -82,10 +87,10 @@ std::string windowListJson(const unitWindowFinder::TWindowFinder& aFinder) {
     Json windows = Json::array();
     for (std::int32_t i = 0; i < aFinder.count(); ++i) {
         const auto found = catalogued.find(aFinder.getItem(i).currentHandle());
-        if (found != catalogued.end()) windows.push_back(entryOf(*found->second));
+        if (found != catalogued.end()) windows.push_back(entryOf(*found->second, aFinder.commandLines()));
     }
     for (const TVisitedWindow& window : visited) {
-        if (window.reason != TExclusion::none) windows.push_back(entryOf(window));
+        if (window.reason != TExclusion::none) windows.push_back(entryOf(window, aFinder.commandLines()));
     }
     Json document;
     document["windows"] = std::move(windows);

@@ -6,7 +6,8 @@
 
 namespace unitWindowFinder {
 
-TLiveCatalogue::TLiveCatalogue(platform::Desktop& aDesktop) : fDesktop(aDesktop) {}
+TLiveCatalogue::TLiveCatalogue(platform::Desktop& aDesktop)
+    : fDesktop(aDesktop), fCommandLines(aDesktop, TCommandLines::Lifetime::long_lived) {}
 
 void TLiveCatalogue::reset(const std::vector<TVisitedWindow>& someWindows) {
     fWindows.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "window_catalogue/command_lines.h"
 #include "window_catalogue/window_criteria.h"
 #include "window_catalogue/window_finder.h"
 
@@ -69,10 +70,18 @@ public:
         for (const auto& [key, handles] : fKeys) {
             if (handles.size() != 1 || isTaken(*handles.begin())) continue;
             const Window& window = fWindows.at(*handles.begin());
-            if (aMatcher.matches(window.exeName, window.windowTitle, window.windowClass)) return &window;
+            if (aMatcher.matches(textsOf(window))) return &window;
         }
         return nullptr;
     }
+
+    // The window as criteria see it; its command line is read when a
+    // criterion asks, once per process while the process lives.
+    TWindowTexts textsOf(const Window& aWindow) const {
+        return TWindowTexts{aWindow.exeName, aWindow.windowTitle, aWindow.windowClass, aWindow.processId,
+                            &fCommandLines};
+    }
+    TCommandLines& commandLines() const { return fCommandLines; }
 
     // Every catalogued window, in key order.
     std::vector<platform::WindowHandle> catalogued() const;
@@ -91,6 +100,7 @@ private:
     // more: all of them ambiguous. A set: a twin among thousands leaves in
     // log time.
     std::map<std::string, std::set<platform::WindowHandle>> fKeys;
+    mutable TCommandLines fCommandLines;
 };
 
 }  // namespace unitWindowFinder

@@ -10,13 +10,16 @@ namespace {
 
 TWindowCriteria exactCriteria(std::u16string_view anExeName, std::u16string_view aWindowTitle,
                               std::u16string_view aWindowClass) {
-    return TWindowCriteria{std::u16string(anExeName), std::u16string(aWindowTitle), std::u16string(aWindowClass),
-                           TMatchMode::exact};
+    TWindowCriteria criteria;
+    criteria.exeName = anExeName;
+    criteria.windowTitle = aWindowTitle;
+    criteria.windowClass = aWindowClass;
+    return criteria;
 }
 
 }  // namespace
 
-TWindowFinder::TWindowFinder(platform::Desktop& aDesktop) : fDesktop(aDesktop) {}
+TWindowFinder::TWindowFinder(platform::Desktop& aDesktop) : fDesktop(aDesktop), fCommandLines(aDesktop) {}
 
 TWindowFinder::~TWindowFinder() { clear(); }
 
@@ -25,6 +28,7 @@ void TWindowFinder::clear() {
     fWindows.clear();
     fTwins.clear();
     fVisited.clear();
+    fCommandLines.clear();
 }
 
 void TWindowFinder::loadComboWithList(TComboBox& aComboBox) const {
@@ -68,7 +72,7 @@ std::int32_t TWindowFinder::getWindowIndex(const TWindowCriteria& aCriteria) con
     const TCriteriaMatcher matcher(aCriteria);
     for (std::size_t i = 0; i < fWindows.size(); ++i) {
         const TWindowRec& record = *fWindows[i];
-        if (matcher.matches(record.exeName(), record.windowTitle(), record.windowClass())) {
+        if (matcher.matches(textsOf(record))) {
             return static_cast<std::int32_t>(i);
         }
     }
@@ -79,7 +83,7 @@ std::vector<const TWindowRec*> TWindowFinder::getWindows(const TWindowCriteria& 
     const TCriteriaMatcher matcher(aCriteria);
     std::vector<const TWindowRec*> found;
     for (const TWindowRec* record : fEveryWindow) {
-        if (matcher.matches(record->exeName(), record->windowTitle(), record->windowClass())) found.push_back(record);
+        if (matcher.matches(textsOf(*record))) found.push_back(record);
     }
     return found;
 }
@@ -103,6 +107,15 @@ std::int32_t TWindowFinder::getWindowIndex(std::u16string_view partialWindowTitl
         }
     }
     return -1;
+}
+
+const platform::ProcessCommandLine& TWindowFinder::commandLineOf(const TWindowRec& aWindow) const {
+    return fCommandLines.of(aWindow.processId());
+}
+
+TWindowTexts TWindowFinder::textsOf(const TWindowRec& aWindow) const {
+    return TWindowTexts{aWindow.exeName(), aWindow.windowTitle(), aWindow.windowClass(), aWindow.processId(),
+                        &fCommandLines};
 }
 
 const TWindowRec& TWindowFinder::getItem(std::int32_t index) const {

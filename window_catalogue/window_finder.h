@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 #include "window_catalogue/combo_box.h"
+#include "window_catalogue/command_lines.h"
 #include "window_catalogue/notify_event.h"
 #include "window_catalogue/window_criteria.h"
 #include "window_catalogue/window_record.h"
@@ -77,6 +78,13 @@ public:
     // -1 when none does, and for an empty fragment.
     std::int32_t getWindowIndex(std::u16string_view partialWindowTitle) const;
 
+    // The command line of the window's process, read at the first ask and
+    // kept until the next load: once per process, only when asked.
+    const platform::ProcessCommandLine& commandLineOf(const TWindowRec& aWindow) const;
+    // The window as criteria see it.
+    TWindowTexts textsOf(const TWindowRec& aWindow) const;
+    TCommandLines& commandLines() const { return fCommandLines; }
+
     // Throws std::out_of_range("Argument out of range") outside 0..count-1.
     const TWindowRec& getItem(std::int32_t index) const;
     const TWindowRec& items(std::int32_t index) const { return getItem(index); }
@@ -95,6 +103,7 @@ private:
     std::vector<std::unique_ptr<TWindowRec>> fTwins;  // the windows left out as ambiguous
     std::vector<const TWindowRec*> fEveryWindow;       // fWindows and fTwins, in getWindows' order
     std::vector<TVisitedWindow> fVisited;
+    mutable TCommandLines fCommandLines;
 };
 
 }  // namespace unitWindowFinder

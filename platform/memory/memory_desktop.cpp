@@ -40,9 +40,36 @@ WindowHandle MemoryDesktop::addWindow(WindowSpec aSpec) {
 
 void MemoryDesktop::addProcess(ProcessId aProcessId, std::u16string anExeName) {
     fProcesses[aProcessId] = std::move(anExeName);
+    fCommandLines.erase(aProcessId);
+    fStartTimes[aProcessId] = ++fProcessesStarted;
 }
 
-void MemoryDesktop::removeProcess(ProcessId aProcessId) { fProcesses.erase(aProcessId); }
+void MemoryDesktop::removeProcess(ProcessId aProcessId) {
+    fProcesses.erase(aProcessId);
+    fCommandLines.erase(aProcessId);
+    fStartTimes.erase(aProcessId);
+}
+
+void MemoryDesktop::setCommandLine(ProcessId aProcessId, ProcessCommandLine aCommandLine) {
+    fCommandLines[aProcessId] = std::move(aCommandLine);
+}
+
+int MemoryDesktop::commandLineReads(ProcessId aProcessId) const {
+    const auto found = fCommandLineReads.find(aProcessId);
+    return found == fCommandLineReads.end() ? 0 : found->second;
+}
+
+ProcessCommandLine MemoryDesktop::commandLineOf(ProcessId aProcessId) {
+    ++fCommandLineReads[aProcessId];
+    if (!fProcesses.contains(aProcessId)) return {{}, u"gone"};
+    const auto found = fCommandLines.find(aProcessId);
+    return found == fCommandLines.end() ? ProcessCommandLine{} : found->second;
+}
+
+std::uint64_t MemoryDesktop::processStartTime(ProcessId aProcessId) {
+    const auto found = fStartTimes.find(aProcessId);
+    return found == fStartTimes.end() ? 0 : found->second;
+}
 
 void MemoryDesktop::destroyWindow(WindowHandle aHandle) {
     Window& window = windowRef(aHandle);

@@ -60,6 +60,10 @@ public:
     WindowHandle addWindow(WindowSpec aSpec);
     void addProcess(ProcessId aProcessId, std::u16string anExeName);
     void removeProcess(ProcessId aProcessId);
+    // How the process was started. A process added again (addProcess) is a
+    // new process that got the old one's id: it starts later, and has no
+    // command line until one is set.
+    void setCommandLine(ProcessId aProcessId, ProcessCommandLine aCommandLine);
 
     // What the window's own application does.
     void destroyWindow(WindowHandle aHandle);
@@ -118,11 +122,15 @@ public:
     int enumerations() const { return fEnumerations; }
     int factReads() const { return fFactReads; }
     int waits() const { return fWaits; }
+    // How many times the command line of aProcessId was read.
+    int commandLineReads(ProcessId aProcessId) const;
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
+    ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
+    std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
@@ -150,6 +158,10 @@ private:
 
     std::vector<Window> fWindows;
     std::map<ProcessId, std::u16string> fProcesses;
+    std::map<ProcessId, ProcessCommandLine> fCommandLines;
+    std::map<ProcessId, std::uint64_t> fStartTimes;
+    std::uint64_t fProcessesStarted = 0;
+    std::map<ProcessId, int> fCommandLineReads;
     std::function<void(WindowHandle)> fEnumerationHook;
     bool fSnapshotsFail = false;
     int fSnapshotsTaken = 0;

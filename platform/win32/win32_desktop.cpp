@@ -11,6 +11,7 @@
 #include "platform/desktop_watch.h"
 #include "platform/process_table.h"
 #include "platform/win32/app_frame.h"
+#include "platform/win32/process_command_line.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_watch.h"
@@ -176,6 +177,10 @@ std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
     }
     return std::make_unique<ProcessTable>(std::move(exeNames));  // read at once, the handle closed here
 }
+
+ProcessCommandLine Win32Desktop::commandLineOf(ProcessId aProcessId) { return readCommandLine(aProcessId); }
+
+std::uint64_t Win32Desktop::processStartTime(ProcessId aProcessId) { return processCreationTime(aProcessId); }
 
 SetTitleResult Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
     // SetWindowTextW would wait without limit for a window whose thread has

@@ -18,6 +18,8 @@ public:
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
+    ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
+    std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;

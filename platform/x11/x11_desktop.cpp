@@ -2,6 +2,7 @@
 
 #include "platform/desktop_watch.h"
 #include "platform/portable/title_record_text.h"
+#include "platform/posix/procfs_command_line.h"
 #include "platform/posix/procfs_snapshot.h"
 #include "platform/text_encoding.h"
 #include "platform/x11/property_reply.h"
@@ -34,6 +35,23 @@ std::optional<std::u16string> X11Desktop::wholeTitle(WindowHandle aHandle) {
 }
 
 std::unique_ptr<ProcessSnapshot> X11Desktop::snapshotProcesses() { return std::make_unique<posix::ProcfsSnapshot>(); }
+
+namespace {
+
+// A client's process id is the server's answer: it names a process on this
+// machine only when the client runs here, as the executable name does.
+std::filesystem::path processDirectory(ProcessId aProcessId) { return "/proc/" + std::to_string(aProcessId); }
+
+}  // namespace
+
+ProcessCommandLine X11Desktop::commandLineOf(ProcessId aProcessId) {
+    if (aProcessId == 0) return {};
+    return posix::commandLineIn(processDirectory(aProcessId));
+}
+
+std::uint64_t X11Desktop::processStartTime(ProcessId aProcessId) {
+    return aProcessId == 0 ? 0 : posix::startTimeIn(processDirectory(aProcessId));
+}
 
 SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
     xcb_connection_t* connection = fConnection.get();

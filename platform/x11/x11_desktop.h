@@ -22,6 +22,8 @@ public:
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
+    ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
+    std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     // The record is a property of our own on the client window, in UTF-8:
     // it goes with the window, and any client on the display may read it.

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Reads quelvane's /JSON output with Python's own json module, an independent
 parser, checks the document's shape, and gives one tab-separated line per
-window (handle, pid, exe, host, title, class, catalogued, reason, visible, and
-cloaked where the document has it) for the test to compare with its own windows.
+window (handle, pid, exe, host, title, class, catalogued, reason, with --cmdline
+also cmdline and cmdlineUnreadable, then visible, and cloaked where the document
+has it) for the test to compare with its own windows.
 
-Usage: check_window_list_json.py FILE [REPORT]
+Usage: check_window_list_json.py [--cmdline] FILE [REPORT]
 Without REPORT the lines go to standard output, and a document that is not
 what /JSON promises gives exit status 1 and the reason on standard error.
 With REPORT, a file is written whole when done (for callers that can neither
@@ -16,7 +17,8 @@ import os
 import re
 import sys
 
-NAMES = ["handle", "pid", "exe", "host", "title", "class", "catalogued", "reason", "visible"]
+NAMES = ["handle", "pid", "exe", "host", "title", "class", "cmdline", "cmdlineUnreadable", "catalogued", "reason",
+         "visible"]
 # "cloaked" comes last, from a desktop that cloaks windows (Windows) only.
 CLOAKED_NAMES = NAMES + ["cloaked"]
 REASONS = {None, "child", "tool", "ambiguous", "gone"}
@@ -27,7 +29,7 @@ class Malformed(Exception):
     pass
 
 
-def check(raw):
+def check(raw, with_cmdline):
     try:
         text = raw.decode("utf-8")  # strict: any invalid byte fails
     except UnicodeDecodeError as error:
@@ -56,6 +58,11 @@ def check(raw):
         for name in ("exe", "title", "class"):
             if not isinstance(window[name], str):
                 raise Malformed(f"{name} is no string: {window!r}")
+        if not isinstance(window["cmdline"], str):
+            raise Malformed(f"cmdline is no string: {window!r}")
+        unreadable = window["cmdlineUnreadable"]
+        if unreadable is not None and (not isinstance(unreadable, str) or not unreadable or window["cmdline"]):
+            raise Malformed(f"cmdlineUnreadable is neither null nor the reason for an empty cmdline: {window!r}")
         if window["host"] is not None and not isinstance(window["host"], str):
             raise Malformed(f"host is neither null nor a string: {window!r}")
         if not isinstance(window["catalogued"], bool) or window["reason"] not in REASONS:
@@ -65,6 +72,7 @@ def check(raw):
         if window["catalogued"] and seen_left_out:
             raise Malformed(f"a catalogued window after a left-out one: {window!r}")
         seen_left_out = seen_left_out or not window["catalogued"]
+        cmdline = [window["cmdline"], "null" if unreadable is None else unreadable] if with_cmdline else []
         lines.append("\t".join([
             window["handle"],
             "null" if pid is None else str(pid),
@@ -74,20 +82,24 @@ def check(raw):
             window["class"],
             "true" if window["catalogued"] else "false",
             "null" if window["reason"] is None else window["reason"],
-            "true" if window["visible"] else "false",
-        ] + ([] if "cloaked" not in window else ["null" if window["cloaked"] is None else window["cloaked"]])))
+        ] + cmdline + ["true" if window["visible"] else "false"]
+          + ([] if "cloaked" not in window else ["null" if window["cloaked"] is None else window["cloaked"]])))
     return "".join(line + "\n" for line in lines)
 
 
 def main():
-    with open(sys.argv[1], "rb") as stream:
+    arguments = sys.argv[1:]
+    with_cmdline = arguments[:1] == ["--cmdline"]
+    if with_cmdline:
+        arguments = arguments[1:]
+    with open(arguments[0], "rb") as stream:
         raw = stream.read()
     try:
-        status, text = 0, check(raw)
+        status, text = 0, check(raw, with_cmdline)
     except Malformed as problem:
         status, text = 1, str(problem) + "\n"
-    if len(sys.argv) > 2:
-        report = sys.argv[2]
+    if len(arguments) > 1:
+        report = arguments[1]
         with open(report + ".part", "wb") as stream:
             stream.write(f"{status}\n{text}".encode("utf-8"))
         os.replace(report + ".part", report)

@@ -164,13 +164,16 @@ struct JsonEntry {
     std::string title, windowClass;
     bool catalogued = false;
     std::optional<std::string> reason;
+    std::string cmdline{};
+    std::optional<std::string> cmdlineUnreadable{};
     bool visible = true;
     std::string cloaked = "(none given)";  // "null" for null
     bool operator==(const JsonEntry&) const = default;
     friend void PrintTo(const JsonEntry& anEntry, std::ostream* aStream) {
         *aStream << "{" << anEntry.handle << ", " << (anEntry.pid ? std::to_string(*anEntry.pid) : "null") << ", "
                  << anEntry.exe << ", " << anEntry.host.value_or("null") << ", " << anEntry.title << ", " << anEntry.windowClass << ", " << anEntry.catalogued
-                 << ", " << anEntry.reason.value_or("null") << ", " << anEntry.visible << ", " << anEntry.cloaked << "}";
+                 << ", " << anEntry.reason.value_or("null") << ", " << anEntry.cmdline << ", "
+                 << anEntry.cmdlineUnreadable.value_or("null") << ", " << anEntry.visible << ", " << anEntry.cloaked << "}";
     }
 };
 
@@ -186,7 +189,7 @@ std::vector<JsonEntry> parseWindowList(const std::string& aDocument) {
     EXPECT_EQ(document.size(), 1u) << "only \"windows\"";
     std::vector<JsonEntry> entries;
     for (const nlohmann::json& window : document.at("windows")) {
-        EXPECT_EQ(window.size(), window.contains("cloaked") ? 10u : 9u) << window.dump();
+        EXPECT_EQ(window.size(), window.contains("cloaked") ? 12u : 11u) << window.dump();
         JsonEntry entry;
         entry.handle = window.at("handle").get<std::string>();
         if (!window.at("pid").is_null()) entry.pid = window.at("pid").get<std::uint32_t>();
@@ -196,6 +199,10 @@ std::vector<JsonEntry> parseWindowList(const std::string& aDocument) {
         entry.windowClass = window.at("class").get<std::string>();
         entry.catalogued = window.at("catalogued").get<bool>();
         if (!window.at("reason").is_null()) entry.reason = window.at("reason").get<std::string>();
+        entry.cmdline = window.at("cmdline").get<std::string>();
+        if (!window.at("cmdlineUnreadable").is_null()) {
+            entry.cmdlineUnreadable = window.at("cmdlineUnreadable").get<std::string>();
+        }
         entry.visible = window.at("visible").get<bool>();
         if (window.contains("cloaked")) {
             entry.cloaked = window.at("cloaked").is_null() ? "null" : window.at("cloaked").get<std::string>();
@@ -225,6 +232,9 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
     const std::uint32_t notepadPid = desktop.processOf(u"notepad.exe");
     const std::uint32_t twinPid = desktop.processOf(u"t.exe");
     const std::uint32_t aPid = desktop.processOf(u"a.exe");
+    // How each was started, or why that cannot be read.
+    desktop.setCommandLine(notepadPid, {u"notepad.exe C:\\proj1\\notes.txt", u""});
+    desktop.setCommandLine(aPid, {u"", u"access denied"});
 
     {
         RecordingLineWriter out;
@@ -239,19 +249,21 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
                        "Odd", true, std::nullopt},
                       // Hidden: listed all the same, and said so.
                       {hexHandle(calc), desktop.processOf(u"calc.exe"), "calc.exe", std::nullopt, "(untitled)",
-                       "CalcFrame", true, std::nullopt, false},
+                       "CalcFrame", true, std::nullopt, "", std::nullopt, false},
                       // Cloaked (a desktop that cloaks windows says so of each, null for none).
                       {hexHandle(hosted), appPid, "CalculatorApp.exe", "ApplicationFrameHost.exe", "Calculator",
-                       "ApplicationFrameWindow", true, std::nullopt, true, "app"},
+                       "ApplicationFrameWindow", true, std::nullopt, "", std::nullopt, true, "app"},
                       {hexHandle(shown), appPid, "CalculatorApp.exe", std::nullopt, "Shown", "Plain", true, std::nullopt,
-                       true, "null"},
+                       "", std::nullopt, true, "null"},
                       {hexHandle(notepad), notepadPid, "notepad.exe", std::nullopt, "Untitled - Notepad", "Notepad",
-                       true, std::nullopt},
+                       true, std::nullopt, "notepad.exe C:\\proj1\\notes.txt"},
                       // The rest, in enumeration order.
-                      {hexHandle(child), aPid, "a.exe", std::nullopt, "Child", "C", false, "child"},
+                      {hexHandle(child), aPid, "a.exe", std::nullopt, "Child", "C", false, "child", "",
+                       "access denied"},
                       {hexHandle(twinA), twinPid, "t.exe", std::nullopt, "Twin", "Frame", false, "ambiguous"},
-                      {hexHandle(tool), aPid, "a.exe", std::nullopt, "Palette", "Tool", false, "tool"},
-                      {hexHandle(gone), std::nullopt, "", std::nullopt, "", "", false, "gone", false},
+                      {hexHandle(tool), aPid, "a.exe", std::nullopt, "Palette", "Tool", false, "tool", "",
+                       "access denied"},
+                      {hexHandle(gone), std::nullopt, "", std::nullopt, "", "", false, "gone", "", std::nullopt, false},
                       {hexHandle(twinB), twinPid, "t.exe", std::nullopt, "TWIN", "frame", false, "ambiguous"},
                   }));
     }
@@ -261,6 +273,7 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
         EXPECT_EQ(out.lines(), std::vector<std::u16string>{});
         EXPECT_EQ(parseWindowList(out.bytes()).size(), 9u) << "the gone window is gone for good";
     }
+    EXPECT_EQ(desktop.commandLineReads(aPid), 3) << "once per process per run, for its two windows";
 }
 
 TEST_F(ProgramTest, JsonOfAnEmptyDesktopIsAnEmptyList) {

@@ -232,11 +232,11 @@ TEST_F(WatchModeTest, ChangesOfToolStateAndClassCanMakeAWindowMatch) {
 }
 
 TEST_F(WatchModeTest, RulesThatCannotWorkAreReportedOnlyAtTheFirstPass) {
-    writeRules("[No criteria]\nsettitle=x\n[No new title]\nexe=app.exe\n[Bad match]\nmatch=regex\nexe=app.exe\nsettitle=x\n");
+    writeRules("[No criteria]\nsettitle=x\n[No new title]\nexe=app.exe\n[Bad match]\nmatch=glob\nexe=app.exe\nsettitle=x\n");
     desktop.at(1s, [&] { desktop.add(u"app.exe", u"New", u"Frame"); });
     EXPECT_EQ(watch(), (Lines{u"Processing No criteria", u"** No search criteria specified for section",
                               u"Processing No new title", u"** Not 'settitle' for section", u"Processing Bad match",
-                              u"** Unknown match mode 'regex' for section"}));
+                              u"** Unknown match mode 'glob' for section"}));
 }
 
 TEST_F(WatchModeTest, ARefusedRenameIsTriedAgainOnlyWhenTheDesktopChanges) {

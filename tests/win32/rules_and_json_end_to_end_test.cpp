@@ -39,7 +39,7 @@ TEST_F(RulesAndJsonEndToEnd, WildcardRulesAndPlaceholdersRenameRealWindows) {
         << "[Mail]\r\ntitle=" << t << "-inbox* - mail\r\nsettitle=[PROD] %title%\r\n"
         << "[Word]\r\ntitle=" << t << "-report-v??.docx - Word\r\nsettitle=%EXE% | %class% | %Title% | 100%\r\n"
         << "[Exact]\r\nmatch=exact\r\ntitle=" << t << "-Inbox*\r\nsettitle=never\r\n"
-        << "[Bad]\r\nmatch=regex\r\ntitle=x\r\nsettitle=never\r\n";
+        << "[Bad]\r\nmatch=glob\r\ntitle=x\r\nsettitle=never\r\n";
     const ProcessResult result = runPumping(tool.executable(), L"", tool.directory());
     ASSERT_EQ(result.exitCode, 0u) << result.errors;
     const std::vector<std::string> lines = splitLines(result.output, "\r\n");
@@ -47,7 +47,7 @@ TEST_F(RulesAndJsonEndToEnd, WildcardRulesAndPlaceholdersRenameRealWindows) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
               (std::vector<std::string>{"Processing Mail", "-- Success", "Processing Word", "-- Success",
                                         "Processing Exact", "** Could not find window for this section",
-                                        "Processing Bad", "** Unknown match mode 'regex' for section"}))
+                                        "Processing Bad", "** Unknown match mode 'glob' for section"}))
         << result.output;
     EXPECT_EQ(windows[0]->title(), L"[PROD] " + token + L"-Inbox (3) - Mail");
     EXPECT_EQ(windows[1]->title(), ownExeName() + L" | QvE2E.Word | " + token + L"-report-v12.docx - Word | 100%");

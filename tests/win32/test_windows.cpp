@@ -353,7 +353,8 @@ DWORD runOnThisConsole(const std::filesystem::path& anExecutable, const std::wst
     return startAndWait(anExecutable, someArguments, aWorkingDirectory, console.get(), console.get());
 }
 
-ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile) {
+ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile,
+                            const std::string& someOptions) {
     // Wine starts a host (Unix) program as it starts a Windows one, but hands
     // it neither the standard handles nor a process to wait for: paths go in
     // as the host's, and the script writes its report to a file whole.
@@ -371,7 +372,8 @@ ProcessResult runHostPython(const std::string& aScript, const std::filesystem::p
     const auto reportPath = anInputFile.parent_path() / L"python-report.txt";
     std::filesystem::remove(reportPath);
     const std::filesystem::path python = std::filesystem::path(L"Z:" + fromUtf8(QUELVANE_HOST_PYTHON)).make_preferred();
-    std::wstring commandLine = L"python3 \"" + fromUtf8(aScript) + L"\" \"" + fromUtf8(hostPath(anInputFile)) +
+    std::wstring commandLine = L"python3 \"" + fromUtf8(aScript) + L"\" " + fromUtf8(someOptions) + L" \"" +
+                               fromUtf8(hostPath(anInputFile)) +
                                L"\" \"" + fromUtf8(hostPath(reportPath)) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

@@ -79,7 +79,8 @@ DWORD runOnThisConsole(const std::filesystem::path& anExecutable, const std::wst
 
 // Runs the host's python3 (under Wine) on aScript, a host path, with the
 // host path of anInputFile as its argument: its report's status and text.
-ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile);
+ProcessResult runHostPython(const std::string& aScript, const std::filesystem::path& anInputFile,
+                            const std::string& someOptions = "");
 
 // A process that runs while the object lives, its standard input and output
 // connected to this program: lines go in, and come out as it writes them.

@@ -284,7 +284,7 @@ TEST(X11EndToEnd, WildcardRulesAndPlaceholdersRenameRealWindows) {
         "[Mail]\ntitle=qvinbox* - mail\nsettitle=[PROD] %title%\n"
         "[Word]\ntitle=QvReport-v??.docx - Word\nsettitle=%EXE% | %class% | %Title% | 100%\n"
         "[Exact]\nmatch=exact\ntitle=QvInbox*\nsettitle=never\n"
-        "[Bad]\nmatch=regex\ntitle=x\nsettitle=never\n");
+        "[Bad]\nmatch=glob\ntitle=x\nsettitle=never\n");
     const ChildResult result = tool.run({});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     const std::vector<std::string> lines = splitLines(result.output);
@@ -292,7 +292,7 @@ TEST(X11EndToEnd, WildcardRulesAndPlaceholdersRenameRealWindows) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
               (std::vector<std::string>{"Processing Mail", "-- Success", "Processing Word", "-- Success",
                                         "Processing Exact", "** Could not find window for this section",
-                                        "Processing Bad", "** Unknown match mode 'regex' for section"}));
+                                        "Processing Bad", "** Unknown match mode 'glob' for section"}));
     const std::string& display = server().display();
     EXPECT_EQ(xpropValue(display, client.window(0), "_NET_WM_NAME"), "\"[PROD] QvInbox (3) - Mail\"");
     EXPECT_EQ(xpropValue(display, client.window(1), "_NET_WM_NAME"),

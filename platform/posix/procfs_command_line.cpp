@@ -1,0 +1,104 @@
+#include "platform/posix/procfs_command_line.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "platform/error_text.h"
+#include "platform/posix/errno_error.h"
+#include "platform/posix/unique_fd.h"
+#include "platform/text_encoding.h"
+
+namespace platform::posix {
+namespace {
+
+// A UTF-8 byte sequence is at most 3 bytes for a UTF-16 unit, so this many
+// bytes always give kLongestCommandLine units; the rest of a longer command
+// line (Linux allows megabytes) is never read.
+constexpr std::size_t kMostBytesRead = 3 * kLongestCommandLine;
+
+std::u16string reasonOf(int anError) {
+    switch (anError) {
+        case ENOENT:
+        case ESRCH:
+            return u"gone";
+        case EACCES:
+        case EPERM:
+            return u"access denied";
+        default:
+            return errorText(std::system_error(anError, std::generic_category()));
+    }
+}
+
+struct ReadBytes {
+    std::string bytes;
+    int error = 0;  // errno when the read failed
+};
+
+ReadBytes readAtMost(const std::filesystem::path& aFile, std::size_t aLimit) {
+    const UniqueFd file(open(aFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return {{}, errno};
+    ReadBytes read;
+    read.bytes.resize(aLimit);
+    std::size_t filled = 0;
+    while (filled < aLimit) {
+        const ssize_t count =
+            retryInterrupted([&] { return ::read(file.get(), read.bytes.data() + filled, aLimit - filled); });
+        if (count < 0) return {{}, errno};
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    read.bytes.resize(filled);
+    return read;
+}
+
+// Never cuts a surrogate pair in two.
+void keepAtMost(std::u16string& aText, std::size_t aLimit) {
+    if (aText.size() <= aLimit) return;
+    std::size_t kept = aLimit;
+    if (aText[kept - 1] >= 0xD800 && aText[kept - 1] <= 0xDBFF) --kept;
+    aText.resize(kept);
+}
+
+}  // namespace
+
+ProcessCommandLine commandLineIn(const std::filesystem::path& aProcessDirectory) {
+    ReadBytes read = readAtMost(aProcessDirectory / "cmdline", kMostBytesRead);
+    if (read.error != 0) return {{}, reasonOf(read.error)};
+    std::string& arguments = read.bytes;
+    // Each argument ends in a NUL; a process that rewrote its arguments may
+    // leave several at the end, or none.
+    while (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
+    for (char& byte : arguments) {
+        if (byte == '\0') byte = ' ';
+    }
+    ProcessCommandLine commandLine{fromUtf8(arguments), {}};
+    keepAtMost(commandLine.text, kLongestCommandLine);
+    return commandLine;
+}
+
+std::uint64_t startTimeIn(const std::filesystem::path& aProcessDirectory) {
+    const ReadBytes read = readAtMost(aProcessDirectory / "stat", 4096);
+    if (read.error != 0) return 0;
+    // The name, in parentheses, may hold spaces and parentheses of its own:
+    // the fields after it start after the last ")". starttime is field 22,
+    // the 20th after the name.
+    const std::string_view stat = read.bytes;
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string_view::npos) return 0;
+    std::size_t position = nameEnd + 1;
+    for (int field = 0; field < 20; ++field) {
+        position = stat.find(' ', position);
+        if (position == std::string_view::npos) return 0;
+        ++position;
+    }
+    std::uint64_t startTime = 0;
+    std::from_chars(stat.data() + position, stat.data() + stat.size(), startTime);
+    return startTime;
+}
+
+}  // namespace platform::posix

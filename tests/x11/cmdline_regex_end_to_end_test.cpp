@@ -1,0 +1,110 @@
+// Real X clients alike in executable, title and class, started with different
+// arguments: rules on the command line tell them apart and name them from it,
+// a plain run and a keeper alike, and /JSON shows how each was started.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/output_lines.h"
+#include "tests/x11/x11_session.h"
+
+namespace quelvane::x11test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildResult;
+using testing::runChild;
+using testing::splitLines;
+
+XvfbServer& server() {
+    static XvfbServer instance;
+    return instance;
+}
+
+// A client's spec: one window titled QvSsh of class QvTerm; the instance part
+// of its class is in its arguments alone as far as the rules see.
+std::string sshSpec(const std::string& aHost) { return "title=QvSsh\tclass=QvTerm\tinstance=" + aHost; }
+
+const std::string kRules =
+    "[Servers]\nmatch=regex\nexe=^x11_test_client$\ncmdline=instance=(?P<host>\\w+)$\nwindows=all\n"
+    "settitle=ssh %host%\n";
+
+TEST(CmdlineRegexEndToEnd, ClientsStartedWithDifferentArgumentsAreToldApart) {
+    const std::string& display = server().display();
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const std::string host : {"prod", "staging", "dev"}) {
+        clients.push_back(std::make_unique<TestClient>(display, std::vector<std::string>{sshSpec(host)}));
+    }
+    const ToolCopy tool(display);
+
+    // /LIST is as it was: twins are not listed, and no command line shows.
+    const ChildResult listed = tool.run({"/LIST"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
+    EXPECT_EQ(listed.output.find("QvSsh"), std::string::npos) << listed.output;
+
+    // /JSON: each window with its client's arguments, joined by spaces.
+    const ChildResult json = tool.run({"/JSON"});
+    ASSERT_EQ(json.exitStatus, 0) << json.errors;
+    const std::filesystem::path file = tool.directory() / "window-list.json";
+    std::ofstream(file, std::ios::binary) << json.output;
+    const ChildResult checked = runChild({"python3", CHECK_WINDOW_LIST_JSON, "--cmdline", file.string()});
+    ASSERT_EQ(checked.exitStatus, 0) << checked.errors << json.output;
+    const std::vector<std::string> lines = splitLines(checked.output);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const std::string host = i == 0 ? "prod" : i == 1 ? "staging" : "dev";
+        const std::string expectedEnd = "\tambiguous\t" + std::string(X11_TEST_CLIENT_BINARY) + " " + sshSpec(host) + "\tnull";
+        const std::string start = clients[i]->window(0) + "\t";
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& aLine) { return aLine.starts_with(start); });
+        ASSERT_NE(line, lines.end()) << checked.output;
+        EXPECT_TRUE(line->ends_with(expectedEnd)) << *line;
+    }
+
+    // A plain run names each from its own arguments.
+    tool.writeRules(kRules);
+    const ChildResult renamed = tool.run({});
+    ASSERT_EQ(renamed.exitStatus, 0) << renamed.errors;
+    EXPECT_TRUE(renamed.output.ends_with("Processing Servers\n-- Success\n-- Success\n-- Success\n")) << renamed.output;
+    EXPECT_EQ(xpropValue(display, clients[0]->window(0), "_NET_WM_NAME"), "\"ssh prod\"");
+    EXPECT_EQ(xpropValue(display, clients[1]->window(0), "_NET_WM_NAME"), "\"ssh staging\"");
+    EXPECT_EQ(xpropValue(display, clients[2]->window(0), "_NET_WM_NAME"), "\"ssh dev\"");
+
+    // The keeper holds them, and names a client started later from its arguments.
+    const auto keeper = tool.start({"/WATCH"});
+    EXPECT_TRUE(keeper->readLine().starts_with("Quelvane - Version 1.0"));
+    EXPECT_EQ(keeper->readLine(), "Finding windows...");
+    EXPECT_EQ(keeper->readLine(), "Processing Servers");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(keeper->readLine(), "-- Success");
+    const TestClient later(display, {sshSpec("later")});
+    EXPECT_EQ(keeper->readLineWithin(10s).value_or("(none)"), "Processing Servers");
+    EXPECT_EQ(keeper->readLineWithin(10s).value_or("(none)"), "-- Success");
+    EXPECT_EQ(xpropValue(display, later.window(0), "_NET_WM_NAME"), "\"ssh later\"");
+    keeper->signal(SIGTERM);
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
+TEST(CmdlineRegexEndToEnd, ABadPatternIsOneLineAndTheRunGoesOn) {
+    const std::string& display = server().display();
+    const TestClient client(display, {"title=QvRegex report-v12.docx - Word\tclass=QvWord"});
+    const ToolCopy tool(display);
+    tool.writeRules(
+        "[_default]\nmatch=regex\n"
+        "[Bad]\ntitle=(unclosed\nsettitle=never\n"
+        "[Doc]\ntitle=^QvRegex (?P<doc>.+?) - Word$\nsettitle=%doc%\n");
+    const ChildResult result = tool.run({});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_TRUE(result.output.ends_with("Processing Bad\n"
+                                        "** Invalid regular expression in 'title' for section - missing ): (unclosed\n"
+                                        "Processing Doc\n-- Success\n"))
+        << result.output;
+    EXPECT_EQ(xpropValue(display, client.window(0), "_NET_WM_NAME"), "\"report-v12.docx\"");
+}
+
+}  // namespace
+}  // namespace quelvane::x11test
