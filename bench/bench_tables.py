@@ -4,6 +4,7 @@ text around them is in bench/sections.md).
 
 usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
        bench_tables.py ini-reader GOOGLE-BENCHMARK-JSON
+       bench_tables.py regex GOOGLE-BENCHMARK-JSON
        bench_tables.py watch-every GOOGLE-BENCHMARK-JSON
        bench_tables.py median HYPERFINE-JSON
        bench_tables.py round-trips PLAIN-SECONDS DELAYED-SECONDS DELAY-MS
@@ -35,6 +36,20 @@ def ini_reader(path):
         print(f"| {r['label']} | {r['bytes_per_second'] / 2**20:.1f} | {r['peak_heap_per_file_byte']:.1f} |")
 
 
+def regex(path):
+    runs = [r for r in json.load(open(path))["benchmarks"] if r.get("aggregate_name") == "median"]
+    time = {r["run_name"]: r["cpu_time"] for r in runs}  # CPU time, in each benchmark's own unit
+    wildcard, regex = time["ruleRun/0"], time["ruleRun/1"]
+    print(f"| rule run, 1,000 windows, 20 rules | wildcard {wildcard:.0f} us | regex {regex:.0f} us "
+          f"| ratio {regex / wildcard:.2f} |")
+    short, title, long = time["pathologicalPattern/1024"], time["pathologicalPattern/32767"], \
+        time["pathologicalPattern/32768"]
+    print(f"| (x+x+)+y on 1 KiB, a 32,767-unit title, 32 KiB | {short:.1f} us | {title:.1f} us, {long:.1f} us "
+          f"| ratio {long / short:.1f} for 32x the text |")
+    reads = next(r for r in runs if r["run_name"] == "commandLineReads")["reads_per_process_per_run"]
+    print(f"| a cmdline rule over 1,000 windows of 100 processes | {reads:.2f} command-line reads per process per run | | |")
+
+
 def median(path):
     print(json.load(open(path))["results"][0]["median"])
 
@@ -56,5 +71,5 @@ def x11_list_row(prefix, windows, listed, rq, rw, rf):
 
 
 if __name__ == "__main__":
-    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "watch-every": watch_every, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
+    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "regex": regex, "watch-every": watch_every, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
     commands[sys.argv[1]](*sys.argv[2:])

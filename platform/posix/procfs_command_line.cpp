@@ -1,16 +1,12 @@
 #include "platform/posix/procfs_command_line.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <string>
 #include <string_view>
 
 #include "platform/error_text.h"
-#include "platform/posix/errno_error.h"
-#include "platform/posix/unique_fd.h"
+#include "platform/posix/bounded_read.h"
 #include "platform/text_encoding.h"
 
 namespace platform::posix {
@@ -34,28 +30,6 @@ std::u16string reasonOf(int anError) {
     }
 }
 
-struct ReadBytes {
-    std::string bytes;
-    int error = 0;  // errno when the read failed
-};
-
-ReadBytes readAtMost(const std::filesystem::path& aFile, std::size_t aLimit) {
-    const UniqueFd file(open(aFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) return {{}, errno};
-    ReadBytes read;
-    read.bytes.resize(aLimit);
-    std::size_t filled = 0;
-    while (filled < aLimit) {
-        const ssize_t count =
-            retryInterrupted([&] { return ::read(file.get(), read.bytes.data() + filled, aLimit - filled); });
-        if (count < 0) return {{}, errno};
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-    }
-    read.bytes.resize(filled);
-    return read;
-}
-
 // Never cuts a surrogate pair in two.
 void keepAtMost(std::u16string& aText, std::size_t aLimit) {
     if (aText.size() <= aLimit) return;
@@ -67,7 +41,7 @@ void keepAtMost(std::u16string& aText, std::size_t aLimit) {
 }  // namespace
 
 ProcessCommandLine commandLineIn(const std::filesystem::path& aProcessDirectory) {
-    ReadBytes read = readAtMost(aProcessDirectory / "cmdline", kMostBytesRead);
+    BoundedRead read = readAtMost(aProcessDirectory / "cmdline", kMostBytesRead);
     if (read.error != 0) return {{}, reasonOf(read.error)};
     std::string& arguments = read.bytes;
     // Each argument ends in a NUL; a process that rewrote its arguments may
@@ -82,7 +56,7 @@ ProcessCommandLine commandLineIn(const std::filesystem::path& aProcessDirectory)
 }
 
 std::uint64_t startTimeIn(const std::filesystem::path& aProcessDirectory) {
-    const ReadBytes read = readAtMost(aProcessDirectory / "stat", 4096);
+    const BoundedRead read = readAtMost(aProcessDirectory / "stat", 4096);
     if (read.error != 0) return 0;
     // The name, in parentheses, may hold spaces and parentheses of its own:
     // the fields after it start after the last ")". starttime is field 22,

@@ -6,8 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/posix/errno_error.h"
-#include "platform/posix/unique_fd.h"
+#include "platform/posix/bounded_read.h"
 #include "platform/text_encoding.h"
 
 namespace platform::posix {
@@ -20,27 +19,17 @@ constexpr std::size_t kCommLength = 15;
 constexpr std::size_t kMaxArgumentLength = 4096;
 
 // At most aLimit bytes of aFile; nullopt when it cannot be read.
-std::optional<std::string> readAtMost(const std::filesystem::path& aFile, std::size_t aLimit) {
-    const UniqueFd file(open(aFile.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) return std::nullopt;
-    std::string bytes(aLimit, '\0');
-    std::size_t filled = 0;
-    while (filled < aLimit) {
-        const ssize_t count =
-            retryInterrupted([&] { return read(file.get(), bytes.data() + filled, aLimit - filled); });
-        if (count < 0) return std::nullopt;
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-    }
-    bytes.resize(filled);
-    return bytes;
+std::optional<std::string> readUpTo(const std::filesystem::path& aFile, std::size_t aLimit) {
+    BoundedRead read = readAtMost(aFile, aLimit);
+    if (read.error != 0) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 std::string_view fileNameOf(std::string_view aPath) { return aPath.substr(aPath.rfind('/') + 1); }
 
 // The file name of the process's first argument, empty when it cannot be had whole.
 std::string firstArgumentFileName(const std::filesystem::path& aProcessDirectory) {
-    const std::optional<std::string> arguments = readAtMost(aProcessDirectory / "cmdline", kMaxArgumentLength + 1);
+    const std::optional<std::string> arguments = readUpTo(aProcessDirectory / "cmdline", kMaxArgumentLength + 1);
     if (!arguments) return {};
     const std::size_t end = arguments->find('\0');
     if (end == std::string::npos && arguments->size() > kMaxArgumentLength) return {};
@@ -62,7 +51,7 @@ std::string exeFileNameIn(const std::filesystem::path& aProcessDirectory) {
     // but that is cut to 15 bytes and the process may set it to anything; the
     // first argument is whole but just as free. Each vouches for the other only
     // when they agree: comm is the argument's file name, or its first 15 bytes.
-    std::optional<std::string> comm = readAtMost(aProcessDirectory / "comm", kCommLength + 2);
+    std::optional<std::string> comm = readUpTo(aProcessDirectory / "comm", kCommLength + 2);
     if (!comm) return {};
     if (comm->ends_with('\n')) comm->pop_back();
     if (comm->empty()) return {};

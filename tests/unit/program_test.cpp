@@ -235,6 +235,9 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
     // How each was started, or why that cannot be read.
     desktop.setCommandLine(notepadPid, {u"notepad.exe C:\\proj1\\notes.txt", u""});
     desktop.setCommandLine(aPid, {u"", u"access denied"});
+    // A framed app's is its own process's, not the host's.
+    desktop.setCommandLine(appPid, {u"CalculatorApp.exe -ServerName:App.AppX", u""});
+    desktop.setCommandLine(desktop.processOf(u"ApplicationFrameHost.exe"), {u"ApplicationFrameHost.exe -Embedding", u""});
 
     {
         RecordingLineWriter out;
@@ -252,9 +255,10 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
                        "CalcFrame", true, std::nullopt, "", std::nullopt, false},
                       // Cloaked (a desktop that cloaks windows says so of each, null for none).
                       {hexHandle(hosted), appPid, "CalculatorApp.exe", "ApplicationFrameHost.exe", "Calculator",
-                       "ApplicationFrameWindow", true, std::nullopt, "", std::nullopt, true, "app"},
+                       "ApplicationFrameWindow", true, std::nullopt, "CalculatorApp.exe -ServerName:App.AppX",
+                       std::nullopt, true, "app"},
                       {hexHandle(shown), appPid, "CalculatorApp.exe", std::nullopt, "Shown", "Plain", true, std::nullopt,
-                       "", std::nullopt, true, "null"},
+                       "CalculatorApp.exe -ServerName:App.AppX", std::nullopt, true, "null"},
                       {hexHandle(notepad), notepadPid, "notepad.exe", std::nullopt, "Untitled - Notepad", "Notepad",
                        true, std::nullopt, "notepad.exe C:\\proj1\\notes.txt"},
                       // The rest, in enumeration order.

@@ -35,7 +35,8 @@ TEST(ProcessCommandLine, IsReadFromAnotherProcessAndFromItsMemoryWhenTheQueryFai
     const DWORD process = helper.processId();
     const platform::ProcessCommandLine read = platform::win32::readCommandLine(process);
     const std::u16string token(helper.token().begin(), helper.token().end());
-    EXPECT_NE(read.text.find(u"--helper " + token), std::u16string::npos) << toUtf8(std::wstring(read.text.begin(), read.text.end()));
+    // The helper was started with its arguments quoted, as the tests' processes are.
+    EXPECT_NE(read.text.find(u"\"--helper\" \"" + token + u"\""), std::u16string::npos) << toUtf8(std::wstring(read.text.begin(), read.text.end()));
     EXPECT_EQ(read.unreadable, u"");
 
     const platform::win32::UniqueHandle handle(
@@ -44,7 +45,9 @@ TEST(ProcessCommandLine, IsReadFromAnotherProcessAndFromItsMemoryWhenTheQueryFai
     const std::optional<std::u16string> byQuery = platform::win32::commandLineByQuery(handle.get());
     // What this system answers (Wine 8 has no such query; Windows 8.1 and later do).
     std::cout << "ProcessCommandLineInformation: " << (byQuery ? "answered" : "not answered") << "\n";
-    if (byQuery) EXPECT_EQ(*byQuery, read.text);
+    if (byQuery) {
+        EXPECT_EQ(*byQuery, read.text);
+    }
     EXPECT_EQ(platform::win32::commandLineFromProcessMemory(handle.get()), std::optional(read.text));
     // The query failing, the process's memory gives the same.
     EXPECT_EQ(platform::win32::readCommandLine(process, noQuery), read);
@@ -81,9 +84,10 @@ protected:
     // Each helper's window: twins by executable, title and class.
     HWND openTwin(WindowHelper& aHelper) { return aHelper.open("twin", "QvCmd.Term", token); }
 
-    // A rule of every twin, named by the token of its helper's command line.
+    // A rule of every twin, named by the token of its helper's command line
+    // ("--helper" "TOKEN", each argument quoted).
     std::string rules() const {
-        return "[Helpers]\r\nmatch=regex\r\ntitle=^" + t + "$\r\ncmdline=--helper (?P<who>\\S+)\r\nwindows=all\r\n"
+        return "[Helpers]\r\nmatch=regex\r\ntitle=^" + t + "$\r\ncmdline=helper\" \"(?P<who>[^\"]+)\r\nwindows=all\r\n"
                "settitle=H %who%\r\n";
     }
 };
@@ -112,7 +116,7 @@ TEST_F(CmdlineRegexEndToEnd, TwinsStartedWithDifferentArgumentsAreToldApart) {
         const std::vector<std::string> lines = splitLines(parsed.output, "\n");
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& aLine) { return aLine.starts_with(handle); });
         ASSERT_NE(line, lines.end()) << parsed.output;
-        EXPECT_NE(line->find("--helper " + toAnsi(helpers[i]->token())), std::string::npos) << *line;
+        EXPECT_NE(line->find("\"--helper\" \"" + toAnsi(helpers[i]->token()) + "\""), std::string::npos) << *line;
         EXPECT_TRUE(line->ends_with("\tnull\tfalse\tnull")) << *line;  // read; not shown; not cloaked
     }
 
