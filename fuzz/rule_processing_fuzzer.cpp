@@ -53,12 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t 
         const std::uint32_t numbers = every ? static_cast<std::uint32_t>(windows.size()) : 1;
         for (const unitWindowFinder::TWindowRec* record : candidates) {
             for (std::uint32_t number = 1; number <= numbers; ++number) {
-                newTitles.insert(quelvane::expandTitle(
-                    rule->newTitle, {record->windowTitle(), record->exeName(), record->windowClass(), number,
-                                     record->processId()}));
+                // Named groups of regular expressions and the command line too.
+                newTitles.insert(quelvane::makeTitle(
+                    quelvane::TitleRecipe(rule->newTitle, rule->criteria, finder.commandLines()),
+                    finder.textsOf(*record), number));
             }
         }
-        require(output.lines().at(expectedLines) == u"Processing " + section);
+        require(output.lines().at(expectedLines) == quelvane::processingLine(section));
         std::size_t outcomes = 1;
         if (rule->problem == quelvane::Rule::Problem::none && every) {
             outcomes = std::max<std::size_t>(1, finder.getWindows(rule->criteria).size());
