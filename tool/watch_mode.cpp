@@ -169,6 +169,11 @@ private:
             if (window == nullptr || !(identityOf(*window) == fHolds.holdOf(event.handle)->identity)) {
                 fHolds.release(event.handle);
                 lost(*rule);
+                // Another application's window now, or a framed app's frame
+                // that is its host's again: free for every rule. (A read of it
+                // since the rename may have seen the change already, so the
+                // refresh above need not report it.)
+                if (window != nullptr) candidates.push_back(event.handle);
                 continue;
             }
             const std::optional<Clock::time_point> setBackAt =
