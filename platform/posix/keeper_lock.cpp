@@ -15,11 +15,10 @@
 #include <thread>
 
 #include "platform/posix/errno_error.h"
+#include "platform/posix/hex_digits.h"
 
 namespace platform::posix {
 namespace {
-
-constexpr const char kHexDigits[] = "0123456789ABCDEF";
 
 // Called through syscall(): Debian 12's C library declares these without C linkage.
 int openProcessDescriptor(pid_t aProcess) { return static_cast<int>(syscall(SYS_pidfd_open, aProcess, 0)); }

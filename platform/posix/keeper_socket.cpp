@@ -17,11 +17,10 @@
 #include <cstring>
 
 #include "platform/posix/errno_error.h"
+#include "platform/posix/hex_digits.h"
 
 namespace platform::posix {
 namespace {
-
-constexpr const char kHexDigits[] = "0123456789ABCDEF";
 
 // sun_path less the leading NUL of an abstract name.
 constexpr std::size_t kLongestName = sizeof(sockaddr_un::sun_path) - 1;
