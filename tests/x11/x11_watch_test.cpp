@@ -140,6 +140,10 @@ TEST_P(X11Watch, ANewWindowAppearsAndIsWatchedFromThenOn) {
         // A client made inside a frame of its own: the frame stands for it once it is shown.
         const std::string framed = fClient->open("title=QvFramed\tclass=QvClass\tframed");
         EXPECT_TRUE(expect(framed, WindowChange::appeared).has(framed, WindowChange::appeared));
+        // The frame is mapped after its client: let the watch take in the
+        // rest of the client's arrival, as for the window above, before
+        // its title changes.
+        watchFor(*fWatch, 300ms);
         ASSERT_EQ(fClient->send("title " + framed + " QvFramedAgain"), "ok");
         EXPECT_TRUE(expect(framed, WindowChange::changed).has(framed, WindowChange::changed));
     }
