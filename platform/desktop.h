@@ -61,7 +61,23 @@ struct WindowFacts {
     // application's process, the one users mean, and this the host's. 0 for
     // every other window.
     ProcessId hostProcessId = 0;
+    // Shown on screen: X11, mapped and viewable; Windows, visible and not
+    // cloaked. Hidden helper windows (IME, message windows) are false.
+    bool visible = true;
+    // Why Windows' compositor keeps a visible window from being shown (another
+    // virtual desktop, a suspended app); notApplicable where there is no such thing.
+    enum class Cloaked : std::uint8_t { notApplicable, none, app, shell, inherited };
+    Cloaked cloaked = Cloaked::notApplicable;
     bool operator==(const WindowFacts&) const = default;
+};
+
+// What the tool leaves on a window it renames, so that a later run knows the
+// title the application set itself: the title written, and the application's
+// own title at that moment (empty for none). It dies with the window.
+struct TitleRecord {
+    std::u16string written;
+    std::u16string appTitle;
+    bool operator==(const TitleRecord&) const = default;
 };
 
 // The most of a command line commandLineOf keeps, in UTF-16 units: as long as
@@ -149,6 +165,23 @@ public:
 
     // Gives the window a new title.
     virtual SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) = 0;
+
+    // The record left on the window by the last rename; nullopt when it has
+    // none, cannot hold one, or is gone. Backends that keep no records leave
+    // these as they are.
+    virtual std::optional<TitleRecord> titleRecord(WindowHandle aHandle) {
+        static_cast<void>(aHandle);
+        return std::nullopt;
+    }
+    // Leaves aRecord on the window, in place of any earlier one; false when it
+    // could not (gone, or not allowed).
+    virtual bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {
+        static_cast<void>(aHandle);
+        static_cast<void>(aRecord);
+        return false;
+    }
+    // Takes the window's record away (a title given back).
+    virtual void eraseTitleRecord(WindowHandle aHandle) { static_cast<void>(aHandle); }
 
     // What setWindowText reports for a window that is gone, for a caller that
     // finds so before asking.

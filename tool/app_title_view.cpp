@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tool/title_records.h"
 #include "window_catalogue/window_finder.h"
 
 namespace quelvane {
@@ -24,14 +25,26 @@ std::optional<platform::WindowFacts> AppTitleView::windowFacts(platform::WindowH
     return facts;
 }
 
+std::optional<std::u16string> AppTitleView::wholeTitle(platform::WindowHandle aHandle) {
+    const std::optional<platform::WindowFacts> facts = fDesktop.windowFacts(aHandle);
+    if (!facts) return std::nullopt;
+    std::optional<std::u16string> appTitle = appTitleOf(aHandle, facts->title);
+    return appTitle ? appTitle : fDesktop.wholeTitle(aHandle);
+}
+
 // Only while the window still reads as the keeper left it: a title its
 // application has set since is its own.
-void AppTitleView::asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts) const {
+std::optional<std::u16string> AppTitleView::appTitleOf(platform::WindowHandle aHandle, const std::u16string& aTitle) {
     const auto renamed = fRenamed.find(aHandle);
-    if (renamed == fRenamed.end() || someFacts.title != platform::keptByRead(renamed->second.written)) return;
-    const std::u16string& appTitle = renamed->second.appTitle;
-    someFacts.title =
-        appTitle == unitWindowFinder::kUntitled ? std::u16string() : std::u16string(platform::keptByRead(appTitle));
+    if (renamed != fRenamed.end() && aTitle == platform::keptByRead(renamed->second.written)) {
+        return ownTitleOf(renamed->second.appTitle);
+    }
+    return recordedAppTitle(fDesktop.titleRecord(aHandle), aTitle);
+}
+
+void AppTitleView::asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts) {
+    const std::optional<std::u16string> appTitle = appTitleOf(aHandle, someFacts.title);
+    if (appTitle) someFacts.title = platform::keptByRead(*appTitle);
 }
 
 }  // namespace quelvane

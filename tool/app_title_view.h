@@ -1,7 +1,9 @@
 // The desktop as its applications have it: a window the keeper renamed reads,
 // while it still has the keeper's title, with the title its application gave
 // it. A fresh catalogue read through it matches rules, and expands %title%,
-// with the applications' titles, never the keeper's own.
+// with the applications' titles, never the keeper's own. A window the view
+// knows nothing of reads so too by the record left on it (see title_records.h),
+// so that a plain run, or a keeper started afresh, knows what an earlier one did.
 #pragma once
 
 #include <string>
@@ -20,10 +22,11 @@ public:
     };
 
     // aDesktop must outlive the view.
-    AppTitleView(platform::Desktop& aDesktop, std::unordered_map<platform::WindowHandle, Renamed> someRenamed);
+    AppTitleView(platform::Desktop& aDesktop, std::unordered_map<platform::WindowHandle, Renamed> someRenamed = {});
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override;
+    std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override;
     std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
     platform::ProcessCommandLine commandLineOf(platform::ProcessId aProcessId) override {
         return fDesktop.commandLineOf(aProcessId);
@@ -34,13 +37,22 @@ public:
     platform::SetTitleResult setWindowText(platform::WindowHandle aHandle, const std::u16string& aText) override {
         return fDesktop.setWindowText(aHandle, aText);
     }
+    std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override {
+        return fDesktop.titleRecord(aHandle);
+    }
+    bool storeTitleRecord(platform::WindowHandle aHandle, const platform::TitleRecord& aRecord) override {
+        return fDesktop.storeTitleRecord(aHandle, aRecord);
+    }
+    void eraseTitleRecord(platform::WindowHandle aHandle) override { fDesktop.eraseTitleRecord(aHandle); }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
     std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {
         return fDesktop.watch(someRuleFiles);
     }
 
 private:
-    void asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts) const;
+    void asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts);
+    // The application's whole title when aTitle is the tool's, else nullopt.
+    std::optional<std::u16string> appTitleOf(platform::WindowHandle aHandle, const std::u16string& aTitle);
 
     platform::Desktop& fDesktop;
     std::unordered_map<platform::WindowHandle, Renamed> fRenamed;

@@ -13,6 +13,8 @@
 namespace quelvane {
 
 inline constexpr std::u16string_view kNoKeeper = u"** No keeper is running";
+inline constexpr std::u16string_view kKeeperHoldsTheTitles =
+    u"** A keeper is running and would take its titles back: /STOP it first (it gives them back as it ends)";
 inline constexpr std::u16string_view kKeeperAlreadyRunning =
     u"-- A keeper is already running; it was told to read its rule file again";
 

@@ -5,9 +5,11 @@
 
 #include "platform/error_text.h"
 #include "platform/text_encoding.h"
+#include "tool/app_title_view.h"
 #include "tool/display_text.h"
 #include "tool/help.h"
 #include "tool/placeholder_format.h"
+#include "tool/restore_titles.h"
 #include "tool/rule_file.h"
 #include "tool/rule_file_location.h"
 #include "tool/rule_processing.h"
@@ -56,7 +58,10 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
         // Every place a rule file is looked for: one made later takes over.
         watch = aDesktop.watch(locateRuleFile(ruleFile.applicationDirectory).candidates);
     }
-    TWindowFinder finder(aDesktop);
+    // Rules see the titles the applications set, not the ones an earlier
+    // run left (by the records on the windows): a run repeated changes nothing.
+    AppTitleView asTheApplicationsHaveThem(aDesktop);
+    TWindowFinder finder(readsRuleFile(aMode) ? static_cast<platform::Desktop&>(asTheApplicationsHaveThem) : aDesktop);
     finder.loadWindowList();
 
     if (readsRuleFile(aMode) && !ruleFile.path) {
@@ -65,7 +70,7 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
     }
     switch (aMode) {
         case ProgramMode::rules:
-            processRules(*ruleFile.path, finder, aDesktop, anOutput);
+            processRules(*ruleFile.path, finder, asTheApplicationsHaveThem, anOutput);
             return 0;
         case ProgramMode::watch:
             return runWatch(ruleFile.applicationDirectory, finder, aDesktop, *watch, anOutput);
@@ -74,6 +79,9 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             return 0;
         case ProgramMode::json:
             anOutput.writeUtf8(windowListJson(finder));
+            return 0;
+        case ProgramMode::restore:
+            restoreTitles(finder, aDesktop, anOutput);
             return 0;
         case ProgramMode::help:
         case ProgramMode::reload:
@@ -103,6 +111,15 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
     if (aMode == ProgramMode::watch) {
         claim = claimOrReload(aKeeper, anOutput);
         if (!claim.claim) return claim.exitStatus;
+    }
+    // A running keeper would take the windows straight back: held while the
+    // titles are given back, the claim keeps one from starting meanwhile.
+    if (aMode == ProgramMode::restore) {
+        claim.claim = aKeeper.claim();
+        if (!claim.claim) {
+            anOutput.writeLine(kKeeperHoldsTheTitles);
+            return 1;
+        }
     }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {

@@ -14,7 +14,7 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {u"/LIST", ProgramMode::list}, {u"/JSON", ProgramMode::json}, {u"/WATCH", ProgramMode::watch},
-    {u"/RELOAD", ProgramMode::reload}, {u"/STOP", ProgramMode::stop},
+    {u"/RELOAD", ProgramMode::reload}, {u"/STOP", ProgramMode::stop}, {u"/RESTORE", ProgramMode::restore},
     {u"/?", ProgramMode::help},    {u"-H", ProgramMode::help},    {u"--HELP", ProgramMode::help},
 };
 

@@ -15,6 +15,7 @@ enum class ProgramMode {
     watch,    // /WATCH
     reload,   // /RELOAD: the running keeper reads its rule file again
     stop,     // /STOP: the running keeper ends
+    restore,  // /RESTORE: every window showing a title the tool wrote gets its own back
     help,     // /?, -h, --help
     unknown,  // any other first argument
 };

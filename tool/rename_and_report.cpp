@@ -17,7 +17,7 @@ std::u16string hexErrorCode(std::uint32_t aCode) {
 
 // "** Failed to set title - Last Error 0x" and the code in 8 hexadecimal digits.
 std::u16string setTitleFailureLine(std::uint32_t anErrorCode) {
-    return u"** Failed to set title - Last Error 0x" + hexErrorCode(anErrorCode);
+    return u"** Failed to set title - " + lastErrorText(anErrorCode);
 }
 
 bool isStill(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const WindowIdentity& anIdentity) {
@@ -26,6 +26,13 @@ bool isStill(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const 
 }
 
 }  // namespace
+
+std::u16string lastErrorText(std::uint32_t anErrorCode) { return u"Last Error 0x" + hexErrorCode(anErrorCode); }
+
+std::u16string changeLine(std::u16string_view anExeName, std::u16string_view anOldTitle,
+                          std::u16string_view aNewTitle) {
+    return u"[" + displayText(anExeName) + u"] '" + displayText(anOldTitle) + u"' -> '" + displayText(aNewTitle) + u"'";
+}
 
 std::u16string placeholderTitle(platform::Desktop& aDesktop, platform::WindowHandle aWindow,
                                 std::u16string_view aPattern, const std::u16string& aShownTitle) {

@@ -24,6 +24,14 @@ struct WindowIdentity {
 std::u16string placeholderTitle(platform::Desktop& aDesktop, platform::WindowHandle aWindow,
                                 std::u16string_view aPattern, const std::u16string& aShownTitle);
 
+// A window's title change as the log shows it: "[EXE] 'OLD' -> 'NEW'", the
+// texts escaped as /LIST shows them.
+std::u16string changeLine(std::u16string_view anExeName, std::u16string_view anOldTitle,
+                          std::u16string_view aNewTitle);
+
+// "Last Error 0x" and the code in 8 hexadecimal digits.
+std::u16string lastErrorText(std::uint32_t anErrorCode);
+
 // "Processing " and the section name: the first line of every section.
 std::u16string processingLine(const std::u16string& aSection);
 

@@ -26,6 +26,12 @@ std::optional<Rule::Windows> windowsModeOf(std::u16string_view aValue) {
     return std::nullopt;
 }
 
+std::optional<Rule::Hidden> hiddenModeOf(std::u16string_view aValue) {
+    if (aValue.empty() || unitWindowFinder::sameTextAscii(aValue, u"include")) return Rule::Hidden::include;
+    if (unitWindowFinder::sameTextAscii(aValue, u"skip")) return Rule::Hidden::skip;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection) {
@@ -43,15 +49,20 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
     rule.newTitle = aRules.readString(aSection, u"settitle", u"");
     rule.matchValue = withDefault(u"match");
     rule.windowsValue = withDefault(u"windows");
+    rule.hiddenValue = withDefault(u"hidden");
 
     const std::optional<TMatchMode> mode = matchModeOf(rule.matchValue);
     if (mode) rule.criteria.mode = *mode;
     const std::optional<Rule::Windows> windows = windowsModeOf(rule.windowsValue);
     if (windows) rule.windows = *windows;
+    const std::optional<Rule::Hidden> hidden = hiddenModeOf(rule.hiddenValue);
+    if (hidden) rule.hidden = *hidden;
     if (!mode) {
         rule.problem = Rule::Problem::unknownMatchMode;
     } else if (!windows) {
         rule.problem = Rule::Problem::unknownWindowsMode;
+    } else if (!hidden) {
+        rule.problem = Rule::Problem::unknownHiddenMode;
     } else if ((rule.regexError = rule.criteria.compile())) {
         rule.problem = Rule::Problem::invalidRegex;
     } else if (rule.criteria.empty()) {
@@ -78,6 +89,8 @@ std::u16string problemLine(const Rule& aRule) {
             return u"** Invalid regular expression in '" +
                    std::u16string(unitWindowFinder::keyOf(aRule.regexError->criterion)) + u"' for section - " +
                    displayText(aRule.regexError->reason);
+        case Rule::Problem::unknownHiddenMode:
+            return u"** Unknown hidden mode '" + displayText(aRule.hiddenValue) + u"' for section";
     }
     return {};
 }

@@ -13,9 +13,11 @@ namespace quelvane {
 struct Rule {
     // What keeps a rule from being applied, in the order it is checked:
     // a match mode that cannot be understood, then a windows mode, then a
-    // regular expression that cannot be used, then no criteria, then no new
-    // title.
-    enum class Problem { none, noCriteria, noNewTitle, unknownMatchMode, unknownWindowsMode, invalidRegex };
+    // hidden mode, then a regular expression that cannot be used, then no
+    // criteria, then no new title.
+    enum class Problem {
+        none, noCriteria, noNewTitle, unknownMatchMode, unknownWindowsMode, invalidRegex, unknownHiddenMode
+    };
     // Which of the matching windows the rule renames: the first catalogued
     // one, or every one that is neither a child nor a tool window.
     enum class Windows { first, all };
@@ -27,6 +29,10 @@ struct Rule {
     std::u16string matchValue;  // "match" as written (after defaults); empty when absent
     Windows windows = Windows::first;
     std::u16string windowsValue;  // "windows" as written (after defaults); empty when absent
+    // Whether windows that are not shown are candidates too (include) or not (skip).
+    enum class Hidden { include, skip };
+    Hidden hidden = Hidden::include;
+    std::u16string hiddenValue;  // "hidden" as written (after defaults); empty when absent
     std::optional<unitWindowFinder::TCriteriaError> regexError;  // set with Problem::invalidRegex
     bool operator==(const Rule&) const = default;
 };

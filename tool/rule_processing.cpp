@@ -9,6 +9,7 @@
 #include "tool/rename_and_report.h"
 #include "tool/rule_file.h"
 #include "tool/title_placeholders.h"
+#include "tool/title_records.h"
 
 namespace quelvane {
 
@@ -24,12 +25,30 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
 
 namespace {
 
-// The windows aRule renames: the first catalogued match, or every match.
+// The first catalogued window that aRule matches and that is shown.
+const unitWindowFinder::TWindowRec* firstShown(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder) {
+    const unitWindowFinder::TCriteriaMatcher matcher(aRule.criteria);
+    for (std::int32_t i = 0; i < aFinder.count(); ++i) {
+        const unitWindowFinder::TWindowRec& record = aFinder.getItem(i);
+        if (record.visible() && matcher.matches(aFinder.textsOf(record))) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// The windows aRule renames: the first catalogued match, or every match; with
+// hidden=skip, of the windows that are shown alone.
 std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
                                                              const unitWindowFinder::TWindowFinder& aFinder) {
     if (aRule.problem != Rule::Problem::none) return {};
-    if (aRule.windows == Rule::Windows::all) return aFinder.getWindows(aRule.criteria);
-    const unitWindowFinder::TWindowRec* first = aFinder.getWindow(aRule.criteria);
+    const bool shownOnly = aRule.hidden == Rule::Hidden::skip;
+    if (aRule.windows == Rule::Windows::all) {
+        std::vector<const unitWindowFinder::TWindowRec*> windows = aFinder.getWindows(aRule.criteria);
+        if (shownOnly) std::erase_if(windows, [](const unitWindowFinder::TWindowRec* aWindow) { return !aWindow->visible(); });
+        return windows;
+    }
+    const unitWindowFinder::TWindowRec* first = shownOnly ? firstShown(aRule, aFinder) : aFinder.getWindow(aRule.criteria);
     if (first == nullptr) return {};
     return {first};
 }
@@ -79,6 +98,7 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
             setTitleAndReport(window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
         if (result.succeeded()) {
             if (!kept) lastFresh = number;
+            recordRename(aDesktop, window->currentHandle(), newTitle, appTitle);
             outcome.renamed.push_back(RenamedWindow{window->currentHandle(), number, appTitle, newTitle, identity});
         } else if (!result.windowGone()) {
             outcome.refused.push_back(window->currentHandle());

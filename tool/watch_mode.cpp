@@ -13,6 +13,7 @@
 #include "tool/rule_file.h"
 #include "tool/rule_file_monitor.h"
 #include "tool/rule_processing.h"
+#include "tool/title_records.h"
 #include "tool/window_holds.h"
 #include "window_catalogue/live_catalogue.h"
 #include "window_catalogue/window_finder.h"
@@ -50,10 +51,21 @@ public:
         for (;;) {
             showState();
             const platform::WatchReport report = fWatch.wait(fPaused ? std::nullopt : nextDeadline());
-            if (report.stopRequested) return 0;
+            if (report.stopRequested) {
+                // Nothing the keeper wrote outlives it.
+                giveBackAll();
+                return 0;
+            }
             if (report.pauseRequested && *report.pauseRequested != fPaused) {
                 fPaused = *report.pauseRequested;
                 fOutput.writeLine(fPaused ? u"-- Paused: no title is kept until resumed" : u"-- Resumed");
+                // Paused, the applications have their own titles; resuming
+                // takes the windows again, each rule of every window giving
+                // its windows the numbers they had.
+                if (fPaused) {
+                    fHeldBeforePause.assign(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
+                    giveBackAll();
+                }
                 // Whatever changed meanwhile is looked at afresh.
                 if (!fPaused) {
                     reload(true);
@@ -206,6 +218,7 @@ private:
     // exact title is a name the rule keeps, whatever the application sets
     // later. A command line does not change: it holds its window.
     bool stillMatches(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
+        if (!shownEnough(aRule, aWindow)) return false;
         const unitWindowFinder::TWindowCriteria& criteria = fRules[aRule].criteria;
         if (criteria.mode == unitWindowFinder::TMatchMode::exact || criteria.windowTitle.empty()) return true;
         unitWindowFinder::TWindowTexts texts = fCatalogue.textsOf(aWindow);
@@ -213,15 +226,45 @@ private:
         return unitWindowFinder::TCriteriaMatcher(criteria).matches(texts);
     }
 
+    // A rule of shown windows (hidden=skip) takes, and keeps, only those.
+    bool shownEnough(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
+        return fRules[aRule].hidden == Rule::Hidden::include || aWindow.visible;
+    }
+
     // The window goes back to its application's own title, unheld.
     void letGo(const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
-        const std::u16string& held = fHolds.holdOf(handle)->appTitle;
-        const std::u16string appTitle = held == unitWindowFinder::kUntitled ? std::u16string() : held;
+        const std::u16string appTitle = ownTitleOf(fHolds.holdOf(handle)->appTitle);
         fHolds.release(handle);
         fHolds.forget(handle);
+        fDesktop.eraseTitleRecord(handle);
         if (aWindow.title == platform::keptByRead(appTitle)) return;
         if (fDesktop.setWindowText(handle, appTitle).succeeded()) fCatalogue.refresh(handle);
+    }
+
+    // A window the keeper no longer holds, once held as aHold had it, gets
+    // its application's own title back, if it still reads as the keeper left
+    // it: a title its application set since is left as it is.
+    void giveBack(WindowHandle aHandle, const WindowHolds::Hold& aHold) {
+        const std::optional<platform::WindowFacts> facts = fDesktop.windowFacts(aHandle);
+        if (!facts || facts->windowClass != aHold.identity.windowClass || facts->processId != aHold.identity.processId ||
+            facts->title != platform::keptByRead(aHold.written)) {
+            return;
+        }
+        const std::u16string appTitle = ownTitleOf(aHold.appTitle);
+        if (!fDesktop.setWindowText(aHandle, appTitle).succeeded()) return;
+        fDesktop.eraseTitleRecord(aHandle);
+        fHolds.forget(aHandle);
+        fCatalogue.refresh(aHandle);
+    }
+
+    // Every held window gets its application's own title back, and no rule holds it.
+    void giveBackAll() {
+        const std::vector<Carried> held(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
+        for (const Carried& window : held) {
+            fHolds.release(window.first);
+            giveBack(window.first, window.second);
+        }
     }
 
     void setBack(WindowHandle aHandle) {
@@ -243,6 +286,7 @@ private:
         const platform::SetTitleResult result = renameAndReport(fRules[rule].section, aHandle,
                                                                 fHolds.holdOf(aHandle)->written, nullptr, fDesktop, fOutput);
         if (result.succeeded()) {
+            recordRename(fDesktop, aHandle, fHolds.holdOf(aHandle)->written, fHolds.holdOf(aHandle)->appTitle);
             fCatalogue.refresh(aHandle);
             return;
         }
@@ -285,7 +329,9 @@ private:
             if (!lostItsWindow && !couldTake(rule, candidates)) continue;
             // A window that refuses leaves the rule to the next that matches.
             const unitWindowFinder::TCriteriaMatcher matcher(fRules[rule].criteria);
-            const auto taken = [this](WindowHandle aHandle) { return !isFree(aHandle); };
+            const auto taken = [this, rule](WindowHandle aHandle) {
+                return !isFree(aHandle) || !shownEnough(rule, *fCatalogue.find(aHandle));
+            };
             for (const TLiveCatalogue::Window* found = fCatalogue.firstMatch(matcher, taken);
                  found != nullptr && !take(rule, *found); found = fCatalogue.firstMatch(matcher, taken)) {
             }
@@ -296,6 +342,7 @@ private:
     void takeIfMatching(std::size_t aRule, WindowHandle aHandle) {
         if (!isFreeTwinOrNot(aHandle)) return;
         const TLiveCatalogue::Window& window = *fCatalogue.find(aHandle);
+        if (!shownEnough(aRule, window)) return;
         if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria).matches(fCatalogue.textsOf(window))) {
             take(aRule, window);
         }
@@ -324,7 +371,7 @@ private:
         const unitWindowFinder::TCriteriaMatcher matcher(fRules[aRule].criteria);
         return std::any_of(someCandidates.begin(), someCandidates.end(), [&](WindowHandle aHandle) {
             const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
-            return window != nullptr && isFree(aHandle) &&
+            return window != nullptr && isFree(aHandle) && shownEnough(aRule, *window) &&
                    matcher.matches(fCatalogue.textsOf(*window));
         });
     }
@@ -361,10 +408,14 @@ private:
         const WindowHolds::Renamed* before = fHolds.renamedBefore(handle);
         const bool ours = before != nullptr && before->identity == identity &&
                           aWindow.title == platform::keptByRead(before->written);
-        std::u16string appTitle =
-            ours ? before->appTitle : placeholderTitle(fDesktop, handle, fRules[aRule].newTitle, aWindow.windowTitle);
+        // One an earlier run renamed has it on the record it left.
+        const std::optional<std::u16string> recorded =
+            ours ? std::nullopt : recordedAppTitle(fDesktop.titleRecord(handle), aWindow.title);
+        std::u16string appTitle = ours       ? before->appTitle
+                                  : recorded ? std::u16string(recorded->empty() ? unitWindowFinder::kUntitled : *recorded)
+                                             : placeholderTitle(fDesktop, handle, fRules[aRule].newTitle, aWindow.windowTitle);
         std::u16string newTitle = titleFor(recipeOf(aRule), aWindow, appTitle, number);
-        if (ours && aWindow.title == platform::keptByRead(newTitle)) {
+        if ((ours || recorded) && aWindow.title == platform::keptByRead(newTitle)) {
             // Taken back as it is: nothing to write.
             fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
             return true;
@@ -380,6 +431,7 @@ private:
             }
             return false;
         }
+        recordRename(fDesktop, handle, newTitle, appTitle);
         fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
         fHolds.wrote(handle, fWatch.now());
         fCatalogue.refresh(handle);
@@ -401,6 +453,7 @@ private:
             // Gone: nothing holds until it is back. Unreadable (a FIFO in its
             // place, say): the rules and holds stay as they are.
             if (file.missing) {
+                giveBackAll();
                 fRules.clear();
                 fHolds.reset(0);
             }
@@ -431,6 +484,13 @@ private:
                 keptNumbers[keptAs[hold.rule]].emplace(window, KeptNumber{hold.identity, hold.number});
             }
         }
+        // Resumed: the windows held before the pause were given back, their numbers kept here.
+        for (const auto& [window, hold] : std::exchange(fHeldBeforePause, {})) {
+            if (keptAs[hold.rule] == rules.size() || fCatalogue.find(window) == nullptr || !reachesEvery(hold.rule)) {
+                continue;
+            }
+            keptNumbers[keptAs[hold.rule]].emplace(window, KeptNumber{hold.identity, hold.number});
+        }
         // The same order on every run, whatever the order of the map.
         for (std::vector<Carried>& each : carried) {
             std::sort(each.begin(), each.end(),
@@ -445,7 +505,12 @@ private:
         AppTitleView asTheApplicationsHaveIt(fDesktop, std::move(renamed));
         unitWindowFinder::TWindowFinder finder(asTheApplicationsHaveIt);
         finder.loadWindowList();
+        const std::vector<Carried> heldBefore(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
         firstPass(std::move(rules), finder, std::move(carried), std::move(keptNumbers));
+        // What no rule takes now, a rule removed or changed, is its application's again.
+        for (const Carried& window : heldBefore) {
+            if (!fHolds.isHeld(window.first)) giveBack(window.first, window.second);
+        }
     }
 
     RuleFileMonitor fRuleFile;
@@ -457,6 +522,7 @@ private:
     WindowHolds fHolds;
     std::u16string fLastProblem;  // the last line about a rule file that could not be read
     bool fPaused = false;
+    std::vector<Carried> fHeldBeforePause;  // what the keeper held when it was paused
 };
 
 }  // namespace

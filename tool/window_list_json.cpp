@@ -37,6 +37,22 @@ Json reasonOf(TExclusion aReason) {
     return nullptr;
 }
 
+// Why the window is cloaked; null when it is not.
+Json cloakedOf(platform::WindowFacts::Cloaked aCloaked) {
+    switch (aCloaked) {
+        case platform::WindowFacts::Cloaked::app:
+            return "app";
+        case platform::WindowFacts::Cloaked::shell:
+            return "shell";
+        case platform::WindowFacts::Cloaked::inherited:
+            return "inherited";
+        case platform::WindowFacts::Cloaked::none:
+        case platform::WindowFacts::Cloaked::notApplicable:
+            break;
+    }
+    return nullptr;
+}
+
 // toUtf8 turns a lone surrogate into U+FFFD: JSON text must be valid UTF-8,
 // and an escaped lone surrogate (\uD800) is one many parsers refuse.
 Json entryOf(const TVisitedWindow& aWindow, unitWindowFinder::TCommandLines& someCommandLines) {
@@ -54,6 +70,9 @@ Json entryOf(const TVisitedWindow& aWindow, unitWindowFinder::TCommandLines& som
         commandLine.unreadable.empty() ? Json(nullptr) : Json(platform::toUtf8(commandLine.unreadable));
     entry["catalogued"] = aWindow.reason == TExclusion::none;
     entry["reason"] = reasonOf(aWindow.reason);
+    entry["visible"] = aWindow.visible;
+    // Only a desktop that cloaks windows (Windows) says whether this one is.
+    if (aWindow.cloaked != platform::WindowFacts::Cloaked::notApplicable) entry["cloaked"] = cloakedOf(aWindow.cloaked);
     return entry;
 }
 

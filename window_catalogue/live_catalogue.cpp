@@ -25,6 +25,7 @@ void TLiveCatalogue::reset(const std::vector<TVisitedWindow>& someWindows) {
         window.title = visited.windowTitle == kUntitled ? std::u16string() : visited.windowTitle;
         window.windowClass = visited.windowClass;
         window.eligible = visited.reason != TExclusion::child && visited.reason != TExclusion::tool;
+        window.visible = visited.visible;
         place(std::move(window), ignored);
     }
 }
@@ -46,10 +47,12 @@ std::vector<platform::WindowHandle> TLiveCatalogue::refresh(platform::WindowHand
     window.windowTitle = facts->title.empty() ? std::u16string(kUntitled) : facts->title;
     window.windowClass = facts->windowClass;
     window.eligible = !facts->child && !facts->tool;
+    window.visible = facts->visible;
     if (known != fWindows.end()) {
         const Window& before = known->second;
         if (before.exeName == window.exeName && before.title == window.title &&
             before.windowClass == window.windowClass && before.eligible == window.eligible &&
+            before.visible == window.visible &&
             before.processId == window.processId) {
             return {};
         }

@@ -31,6 +31,7 @@ public:
         std::u16string windowTitle;  // as the catalogue shows it: "(untitled)" for an empty title
         std::u16string windowClass;
         bool eligible = false;  // neither a child nor a tool window
+        bool visible = true;    // shown on screen (see platform::WindowFacts)
         std::string sortKey;    // of exe|windowTitle|class, when eligible
     };
 

@@ -52,6 +52,7 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
     // catalogued with texts that belong to nothing.
     if (someFacts == nullptr) {
         visit.reason = TExclusion::gone;
+        visit.visible = false;
         return;
     }
     std::u16string title = someFacts->title;
@@ -61,6 +62,8 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
     if (someFacts->hostProcessId != 0) visit.hostExeName = owningExeName(aContext, someFacts->hostProcessId);
     visit.windowTitle = title;
     visit.windowClass = someFacts->windowClass;
+    visit.visible = someFacts->visible;
+    visit.cloaked = someFacts->cloaked;
     if (someFacts->child || someFacts->tool) {
         visit.reason = someFacts->child ? TExclusion::child : TExclusion::tool;
         return;
@@ -69,7 +72,7 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
     aContext.keys.push_back(KeyEntry{windowKey(visit.exeName, title, someFacts->windowClass),
                                      std::make_unique<TWindowRec>(visit.exeName, std::move(title),
                                                                   someFacts->windowClass, aHandle,
-                                                                  someFacts->processId),
+                                                                  someFacts->processId, someFacts->visible),
                                      aContext.visited.size() - 1});
 }
 

@@ -32,6 +32,8 @@ struct TVisitedWindow {
     // names it (exeName); nullopt for a window that is not framed so.
     std::optional<std::u16string> hostExeName;
     TExclusion reason = TExclusion::none;
+    bool visible = true;  // shown on screen (see platform::WindowFacts)
+    platform::WindowFacts::Cloaked cloaked = platform::WindowFacts::Cloaked::notApplicable;
 };
 
 class TWindowFinder {

@@ -14,12 +14,13 @@ namespace unitWindowFinder {
 class TWindowRec {
 public:
     TWindowRec(std::u16string anExeName, std::u16string aWinTitle, std::u16string aWinClass,
-               std::uintptr_t aHandle, std::uint32_t aProcessId = 0)
+               std::uintptr_t aHandle, std::uint32_t aProcessId = 0, bool aVisible = true)
         : fExeName(std::move(anExeName)),
           fWindowTitle(std::move(aWinTitle)),
           fWindowClass(std::move(aWinClass)),
           fCurrentHandle(aHandle),
-          fProcessId(aProcessId) {}
+          fProcessId(aProcessId),
+          fVisible(aVisible) {}
 
     const std::u16string& exeName() const { return fExeName; }
     const std::u16string& windowTitle() const { return fWindowTitle; }
@@ -28,6 +29,8 @@ public:
     // The owning process as the catalogue saw it (0 when unknown): with the
     // class, it tells whether a handle still names the same window.
     std::uint32_t processId() const { return fProcessId; }
+    // Shown on screen when read (see platform::WindowFacts).
+    bool visible() const { return fVisible; }
 
     // Executable, title and class in UTF-8, made at the first ask and kept:
     // regular expressions search UTF-8, and every rule of a run asks again.
@@ -45,6 +48,7 @@ private:
     std::u16string fWindowClass;
     std::uintptr_t fCurrentHandle;
     std::uint32_t fProcessId;
+    bool fVisible;
     mutable std::optional<std::array<std::string, 3>> fUtf8Texts;
 };
 

@@ -105,6 +105,11 @@ void MemoryDesktop::setKindByApp(WindowHandle aHandle, WindowKind aKind) {
     raise(aHandle, WindowChange::changed);
 }
 
+void MemoryDesktop::setVisibleByApp(WindowHandle aHandle, bool aVisible) {
+    windowRef(aHandle).spec.visible = aVisible;
+    raise(aHandle, WindowChange::changed);
+}
+
 void MemoryDesktop::changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle) {
     windowRef(aHandle).titleAfterNextRead = std::move(aTitle);
 }
@@ -182,7 +187,8 @@ std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
     WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
-                      throughTextBuffer(found->spec.className), found->spec.processId, found->spec.hostProcessId};
+                      throughTextBuffer(found->spec.className), found->spec.processId, found->spec.hostProcessId,
+                      found->spec.visible, found->spec.cloaked};
     if (found->titleAfterNextRead) setTitleByApp(aHandle, *std::exchange(found->titleAfterNextRead, std::nullopt));
     return facts;
 }
@@ -191,6 +197,22 @@ std::optional<std::u16string> MemoryDesktop::wholeTitle(WindowHandle aHandle) {
     const Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
     return found->spec.title.substr(0, kLongestWholeTitle);
+}
+
+std::optional<TitleRecord> MemoryDesktop::titleRecord(WindowHandle aHandle) {
+    const Window* found = liveWindow(aHandle);
+    return found == nullptr ? std::nullopt : found->record;
+}
+
+bool MemoryDesktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {
+    Window* found = liveWindow(aHandle);
+    if (found == nullptr) return false;
+    found->record = aRecord;
+    return true;
+}
+
+void MemoryDesktop::eraseTitleRecord(WindowHandle aHandle) {
+    if (Window* found = liveWindow(aHandle)) found->record.reset();
 }
 
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
@@ -219,12 +241,28 @@ std::unique_ptr<DesktopWatch> MemoryDesktop::watch(const std::vector<std::filesy
     return std::make_unique<Watch>(*this);
 }
 
+void MemoryDesktop::noteTitlesAtStop() {
+    fTitlesAtStop.clear();
+    for (const Window& each : fWindows) fTitlesAtStop.try_emplace(each.handle, each.spec.title, each.titleChanges);
+}
+
+std::u16string MemoryDesktop::titleAtStop(WindowHandle aHandle) const {
+    const auto found = fTitlesAtStop.find(aHandle);
+    return found == fTitlesAtStop.end() ? window(aHandle).spec.title : found->second.first;
+}
+
+int MemoryDesktop::titleChangesAtStop(WindowHandle aHandle) const {
+    const auto found = fTitlesAtStop.find(aHandle);
+    return found == fTitlesAtStop.end() ? window(aHandle).titleChanges : found->second.second;
+}
+
 // What has happened is reported at once. Otherwise the clock moves on to the
 // next action of the timeline, or to the deadline when that comes first.
 WatchReport MemoryDesktop::nextReport(std::optional<Clock::time_point> aDeadline) {
     ++fWaits;
     for (;;) {
         if (!fPending.empty()) {
+            if (fPending.stopRequested) noteTitlesAtStop();
             return std::exchange(fPending, WatchReport{});
         }
         const bool actionDue = !fTimeline.empty() && (!aDeadline || fTimeline.front().when <= *aDeadline);
@@ -242,6 +280,7 @@ WatchReport MemoryDesktop::nextReport(std::optional<Clock::time_point> aDeadline
         // Nothing left to happen: the user stops the run.
         WatchReport stop;
         stop.stopRequested = true;
+        noteTitlesAtStop();
         return stop;
     }
 }

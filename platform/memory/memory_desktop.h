@@ -35,6 +35,8 @@ struct WindowSpec {
     ProcessId processId = 0;
     WindowKind kind;
     ProcessId hostProcessId = 0;  // set: a host process frames it for processId's application
+    bool visible = true;          // shown on screen
+    WindowFacts::Cloaked cloaked = WindowFacts::Cloaked::notApplicable;
 };
 
 class MemoryDesktop : public Desktop {
@@ -51,6 +53,7 @@ public:
         std::optional<std::u16string> fightsWith;  // set: it puts this title back after every change
         std::optional<std::u16string> titleAfterNextRead;
         int titleChanges = 0;                      // titles set through setWindowText
+        std::optional<TitleRecord> record;         // left by the tool; gone with the window
     };
 
     // Windows are enumerated in the order they were added.
@@ -73,6 +76,8 @@ public:
     void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
     void setClassByApp(WindowHandle aHandle, std::u16string aClass);
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
+    // Shown (mapped) or hidden (unmapped) by its application.
+    void setVisibleByApp(WindowHandle aHandle, bool aVisible);
     // The application sets aTitle right after the next read of its window, as
     // if it changed its title while another program was reading it.
     void changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle);
@@ -104,6 +109,12 @@ public:
     Clock::duration elapsed() const { return fNow - fStart; }
 
     const Window& window(WindowHandle aHandle) const;
+    // The window's title when the watch last reported a request to stop,
+    // before the keeper answered it (a keeper gives titles back as it ends);
+    // its title now when no stop has been reported.
+    std::u16string titleAtStop(WindowHandle aHandle) const;
+    // The same for the titles set through setWindowText.
+    int titleChangesAtStop(WindowHandle aHandle) const;
     const std::vector<Window>& windows() const { return fWindows; }
     const std::map<ProcessId, std::u16string>& processes() const { return fProcesses; }
     bool snapshotsFail() const { return fSnapshotsFail; }
@@ -121,6 +132,9 @@ public:
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
+    bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
+    void eraseTitleRecord(WindowHandle aHandle) override;
     SetTitleResult windowGone() const override { return SetTitleResult::gone(kErrorInvalidWindowHandle); }
     std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 
@@ -140,6 +154,7 @@ private:
     Window* readWindow(WindowHandle aHandle);  // liveWindow, counting a read
     void raise(WindowHandle aHandle, WindowChange aChange);
     WatchReport nextReport(std::optional<Clock::time_point> aDeadline);
+    void noteTitlesAtStop();
 
     std::vector<Window> fWindows;
     std::map<ProcessId, std::u16string> fProcesses;
@@ -160,6 +175,7 @@ private:
     bool fWatching = false;
     std::vector<std::filesystem::path> fWatchedRuleFiles;
     WatchReport fPending;
+    std::map<WindowHandle, std::pair<std::u16string, int>> fTitlesAtStop;  // title and titleChanges
 };
 
 }  // namespace platform::memory

@@ -102,6 +102,32 @@ DWORD hostedAppProcess(HWND aFrame, DWORD aHost, const std::u16string& aTitle) {
     return onlyOtherTopLevelOwner(kCoreWindowClass, toWide(aTitle).c_str(), aHost);
 }
 
+// DwmGetWindowAttribute, from dwmapi.dll loaded at run time: a system
+// without it (or Wine, where the call fails) cloaks nothing.
+using DwmGetWindowAttributeFunction = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
+
+DwmGetWindowAttributeFunction dwmGetWindowAttribute() {
+    static const DwmGetWindowAttributeFunction function = [] {
+        const HMODULE dwm = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        // Kept loaded for the life of the process, as the pointer is.
+        return dwm == nullptr ? nullptr
+                              : reinterpret_cast<DwmGetWindowAttributeFunction>(
+                                    reinterpret_cast<void*>(GetProcAddress(dwm, "DwmGetWindowAttribute")));
+    }();
+    return function;
+}
+
+WindowFacts::Cloaked cloakedOf(HWND aWindow) {
+    constexpr DWORD kDwmwaCloaked = 14;  // DWMWA_CLOAKED
+    const DwmGetWindowAttributeFunction get = dwmGetWindowAttribute();
+    DWORD cloaked = 0;
+    if (get == nullptr || FAILED(get(aWindow, kDwmwaCloaked, &cloaked, sizeof(cloaked)))) return WindowFacts::Cloaked::none;
+    if ((cloaked & 0x1) != 0) return WindowFacts::Cloaked::app;        // DWM_CLOAKED_APP
+    if ((cloaked & 0x2) != 0) return WindowFacts::Cloaked::shell;      // DWM_CLOAKED_SHELL
+    if ((cloaked & 0x4) != 0) return WindowFacts::Cloaked::inherited;  // DWM_CLOAKED_INHERITED
+    return WindowFacts::Cloaked::none;
+}
+
 }  // namespace
 
 void Win32Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
@@ -118,6 +144,8 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
     WindowFacts facts;
     facts.child = (info.dwStyle & WS_CHILD) != 0;
     facts.tool = (info.dwExStyle & WS_EX_TOOLWINDOW) != 0;
+    facts.cloaked = cloakedOf(window);
+    facts.visible = (info.dwStyle & WS_VISIBLE) != 0 && IsWindowVisible(window) && facts.cloaked == WindowFacts::Cloaked::none;
     wchar_t buffer[kWindowTextBuffer];
     int titleLength = GetWindowTextW(window, buffer, static_cast<int>(kWindowTextBuffer));
     // A full buffer may end in the first half of a character cut in two: a
@@ -185,6 +213,14 @@ SetTitleResult Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16s
     const DWORD error = GetLastError();
     return error == ERROR_INVALID_WINDOW_HANDLE ? windowGone() : SetTitleResult::refused(error);
 }
+
+std::optional<TitleRecord> Win32Desktop::titleRecord(WindowHandle aHandle) { return fRecords.read(toHwnd(aHandle)); }
+
+bool Win32Desktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {
+    return fRecords.write(toHwnd(aHandle), aRecord);
+}
+
+void Win32Desktop::eraseTitleRecord(WindowHandle aHandle) { fRecords.erase(toHwnd(aHandle)); }
 
 SetTitleResult Win32Desktop::windowGone() const { return SetTitleResult::gone(ERROR_INVALID_WINDOW_HANDLE); }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/desktop.h"
+#include "platform/win32/title_record_files.h"
 
 namespace platform::win32 {
 
@@ -20,8 +21,14 @@ public:
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
+    bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
+    void eraseTitleRecord(WindowHandle aHandle) override;
     SetTitleResult windowGone() const override;
     std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
+
+private:
+    TitleRecordFiles fRecords;
 };
 
 }  // namespace platform::win32

@@ -18,12 +18,17 @@ thread_local Win32Watch* tWatchOfThisThread = nullptr;
 
 // Event ranges hooked; everything between the bounds is delivered to this
 // thread, so each range is kept to the events wanted.
+// Windows 8's cloaking events; the cross build's headers may not name them.
+constexpr DWORD kEventObjectCloaked = 0x8017;    // EVENT_OBJECT_CLOAKED
+constexpr DWORD kEventObjectUncloaked = 0x8018;  // EVENT_OBJECT_UNCLOAKED
+
 struct EventRange {
     DWORD first;
     DWORD last;
 };
 constexpr EventRange kHookedEvents[] = {
-    {EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW},  // create, destroy, show
+    {EVENT_OBJECT_CREATE, EVENT_OBJECT_HIDE},  // create, destroy, show, hide
+    {kEventObjectCloaked, kEventObjectUncloaked},
     {EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE},
     {EVENT_OBJECT_PARENTCHANGE, EVENT_OBJECT_PARENTCHANGE},
 };
@@ -88,6 +93,9 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
         if (topLevel) queue(aWindow, WindowChange::appeared);
         break;
     case EVENT_OBJECT_NAMECHANGE:
+    case EVENT_OBJECT_HIDE:  // shown or not matters to a rule of shown windows
+    case kEventObjectCloaked:
+    case kEventObjectUncloaked:
         if (topLevel) queue(aWindow, WindowChange::changed);
         break;
     case EVENT_OBJECT_PARENTCHANGE:

@@ -67,6 +67,7 @@ WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
     ask.wmClass = askProperty(connection, aWindow, XCB_ATOM_WM_CLASS, kTextLength);
     ask.type = askProperty(connection, aWindow, fAtoms.netWmWindowType, kListLength);
     ask.state = askProperty(connection, aWindow, fAtoms.netWmState, kListLength);
+    ask.attributes = xcb_get_window_attributes(connection, aWindow);
     if (fHasResourceExtension) {
         const xcb_res_client_id_spec_t spec{aWindow, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         ask.owner = xcb_res_query_client_ids(connection, 1, &spec);
@@ -82,7 +83,9 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
     const PropertyReply type = collect(connection, anAsk.type, gone);
     const PropertyReply state = collect(connection, anAsk.state, gone);
     const ProcessId processId = fHasResourceExtension ? ownerOf(anAsk.owner) : 0;
-    if (gone) return std::nullopt;  // destroyed while being read: nothing to catalogue
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, anAsk.attributes, nullptr));
+    if (gone || !attributes) return std::nullopt;  // destroyed while being read: nothing to catalogue
 
     WindowFacts window;
     // EWMH makes _NET_WM_NAME UTF8_STRING; of any other type it is passed
@@ -100,6 +103,8 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
     window.tool = fAtoms.isToolWindowType(longsOf(type)) ||
                   std::find(states.begin(), states.end(), fAtoms.netWmStateSkipTaskbar) != states.end();
     window.processId = processId;
+    // Viewable: mapped, and so is every window around it (a frame).
+    window.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     aFollowup.pid = processId == 0 && !fHostName.empty();
     return window;
 }

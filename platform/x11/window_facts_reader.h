@@ -39,6 +39,7 @@ private:
     struct FirstAsk {
         xcb_get_property_cookie_t netWmName, wmClass, type, state;
         xcb_res_query_client_ids_cookie_t owner;
+        xcb_get_window_attributes_cookie_t attributes;
     };
     // What the first replies left open about one window.
     struct Followup {

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_desktop.h"
 
 #include "platform/desktop_watch.h"
+#include "platform/portable/title_record_text.h"
 #include "platform/posix/procfs_command_line.h"
 #include "platform/posix/procfs_snapshot.h"
 #include "platform/text_encoding.h"
@@ -82,6 +83,37 @@ SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16str
     fConnection.checkAlive();
     if (!failure) return SetTitleResult::ok();
     return *failure == XCB_WINDOW ? windowGone() : SetTitleResult::refused(*failure);
+}
+
+std::optional<TitleRecord> X11Desktop::titleRecord(WindowHandle aHandle) {
+    xcb_connection_t* connection = fConnection.get();
+    const auto length = static_cast<uint32_t>((kLongestTitleRecord + 3) / 4);  // in 32-bit units
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(aHandle), fAtoms.titleRecord, fAtoms.utf8String, 0, length);
+    bool gone = false;
+    const PropertyReply reply = collect(connection, cookie, gone);
+    fConnection.checkAlive();
+    if (gone || !reply || reply->type != fAtoms.utf8String || reply->bytes_after > 0) return std::nullopt;
+    return decodeTitleRecord(bytesOf(reply));
+}
+
+bool X11Desktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {
+    xcb_connection_t* connection = fConnection.get();
+    const std::string bytes = encodeTitleRecord(aRecord);
+    const XcbReply<xcb_generic_error_t> error(xcb_request_check(
+        connection, xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(aHandle),
+                                                fAtoms.titleRecord, fAtoms.utf8String, 8,
+                                                static_cast<uint32_t>(bytes.size()), bytes.data())));
+    fConnection.checkAlive();
+    return !error;
+}
+
+void X11Desktop::eraseTitleRecord(WindowHandle aHandle) {
+    xcb_connection_t* connection = fConnection.get();
+    // A window gone meanwhile has nothing left to erase.
+    const XcbReply<xcb_generic_error_t> error(xcb_request_check(
+        connection, xcb_delete_property_checked(connection, static_cast<xcb_window_t>(aHandle), fAtoms.titleRecord)));
+    fConnection.checkAlive();
 }
 
 bool X11Desktop::namesItselfByWmNameAlone(xcb_window_t aWindow) {

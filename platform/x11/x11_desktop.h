@@ -25,6 +25,11 @@ public:
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    // The record is a property of our own on the client window, in UTF-8:
+    // it goes with the window, and any client on the display may read it.
+    std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
+    bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
+    void eraseTitleRecord(WindowHandle aHandle) override;
     SetTitleResult windowGone() const override { return SetTitleResult::gone(XCB_WINDOW); }  // BadWindow
     std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 

@@ -136,6 +136,12 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
             }
             break;
         }
+        case XCB_UNMAP_NOTIFY: {
+            // Hidden: a rule of shown windows lets it go.
+            const auto& event = reinterpret_cast<const xcb_unmap_notify_event_t&>(anEvent);
+            if (event.event != root && fClients.count(event.window) != 0) note(event.window, WindowChange::changed);
+            break;
+        }
         case XCB_REPARENT_NOTIFY:
             fStructureChanged = true;
             break;

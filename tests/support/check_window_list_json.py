@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Reads quelvane's /JSON output with Python's own json module, an independent
 parser, checks the document's shape, and gives one tab-separated line per
-window (handle, pid, exe, host, title, class, catalogued, reason, and with
---cmdline also cmdline and cmdlineUnreadable) for the test to compare with its
-own windows.
+window (handle, pid, exe, host, title, class, catalogued, reason, with --cmdline
+also cmdline and cmdlineUnreadable, then visible, and cloaked where the document
+has it) for the test to compare with its own windows.
 
 Usage: check_window_list_json.py [--cmdline] FILE [REPORT]
 Without REPORT the lines go to standard output, and a document that is not
@@ -17,8 +17,12 @@ import os
 import re
 import sys
 
-NAMES = ["handle", "pid", "exe", "host", "title", "class", "cmdline", "cmdlineUnreadable", "catalogued", "reason"]
+NAMES = ["handle", "pid", "exe", "host", "title", "class", "cmdline", "cmdlineUnreadable", "catalogued", "reason",
+         "visible"]
+# "cloaked" comes last, from a desktop that cloaks windows (Windows) only.
+CLOAKED_NAMES = NAMES + ["cloaked"]
 REASONS = {None, "child", "tool", "ambiguous", "gone"}
+CLOAKED = {None, "app", "shell", "inherited"}
 
 
 class Malformed(Exception):
@@ -42,8 +46,10 @@ def check(raw, with_cmdline):
     seen_left_out = False
     lines = []
     for window in windows:
-        if not isinstance(window, dict) or list(window) != NAMES:
-            raise Malformed(f"an entry without exactly the names {NAMES}: {window!r}")
+        if not isinstance(window, dict) or list(window) not in (NAMES, CLOAKED_NAMES):
+            raise Malformed(f"an entry without exactly the names {NAMES} (and \"cloaked\"): {window!r}")
+        if not isinstance(window["visible"], bool) or window.get("cloaked") not in CLOAKED:
+            raise Malformed(f"bad visible or cloaked: {window!r}")
         if not isinstance(window["handle"], str) or not re.fullmatch(r"0x[0-9a-fA-F]+", window["handle"]):
             raise Malformed(f"bad handle: {window!r}")
         pid = window["pid"]
@@ -76,7 +82,8 @@ def check(raw, with_cmdline):
             window["class"],
             "true" if window["catalogued"] else "false",
             "null" if window["reason"] is None else window["reason"],
-        ] + cmdline))
+        ] + cmdline + ["true" if window["visible"] else "false"]
+          + ([] if "cloaked" not in window else ["null" if window["cloaked"] is None else window["cloaked"]])))
     return "".join(line + "\n" for line in lines)
 
 

@@ -49,6 +49,9 @@ public:
     }
 
     std::u16string titleOf(platform::WindowHandle aHandle) const { return desktop.window(aHandle).spec.title; }
+    // What the keeper kept: the title when the run was asked to stop, before
+    // it gave the titles back (the title now while it runs).
+    std::u16string keptTitleOf(platform::WindowHandle aHandle) const { return desktop.titleAtStop(aHandle); }
 
     // Checks at anOffset that aHandle has aTitle.
     void expectTitleAt(std::chrono::milliseconds anOffset, platform::WindowHandle aHandle, std::u16string aTitle) {

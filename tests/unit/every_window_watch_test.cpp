@@ -34,7 +34,7 @@ public:
 
     std::vector<std::u16string> titles() const {
         std::vector<std::u16string> titles;
-        for (const WindowHandle window : windows) titles.push_back(titleOf(window));
+        for (const WindowHandle window : windows) titles.push_back(keptTitleOf(window));
         return titles;
     }
 
@@ -63,7 +63,7 @@ TEST_F(EveryWindowWatchTest, HoldsEveryWindowItRenamedAndTakesEachThatAppearsLat
     for (const std::u16string& line : successes(u"Terminals", 3)) expected.push_back(line);
     EXPECT_EQ(watch(), expected);
     EXPECT_EQ(titles(), (std::vector<std::u16string>{u"Terminal 1", u"Terminal 2", u"Terminal 3", u"Terminal 4"}));
-    EXPECT_EQ(desktop.window(windows[0]).titleChanges, 1) << "a window left alone is not written again";
+    EXPECT_EQ(desktop.titleChangesAtStop(windows[0]), 1) << "a window left alone is not written again";
 }
 
 TEST(EveryWindowWatch, NumbersAreKeptWhileHeldAndANewcomerTakesTheLowestFree) {
@@ -117,8 +117,8 @@ TEST(EveryWindowWatch, NumbersAreKeptWhileHeldAndANewcomerTakesTheLowestFree) {
         EXPECT_EQ(t.titles(), c.titles);
         // Numbers never shift: a window held all along was written once.
         for (std::size_t i = 0; i < first.size(); ++i) {
-            if (first[i] == t.windows[i] && t.titleOf(first[i]) == c.titles[i]) {
-                EXPECT_EQ(t.desktop.window(first[i]).titleChanges, 1) << "window " << i;
+            if (first[i] == t.windows[i] && t.keptTitleOf(first[i]) == c.titles[i]) {
+                EXPECT_EQ(t.desktop.titleChangesAtStop(first[i]), 1) << "window " << i;
             }
         }
     }
@@ -134,7 +134,7 @@ TEST_F(EveryWindowWatchTest, AWindowALaterRuleRenamedIsThatRulesAndItsNumberIsFr
     for (const std::u16string& line : successes(u"Other", 1)) expected.push_back(line);
     for (const std::u16string& line : successes(u"Terminals", 1)) expected.push_back(line);
     EXPECT_EQ(watch(), expected);
-    EXPECT_EQ(titleOf(other), u"Theirs");
+    EXPECT_EQ(keptTitleOf(other), u"Theirs");
     EXPECT_EQ(titles(), (std::vector<std::u16string>{u"Terminal 2", u"Terminal 3", u"Terminal 4", u"Terminal 1"}));
 }
 
@@ -144,7 +144,7 @@ TEST_F(EveryWindowWatchTest, EachWindowThatFightsBackHasALimitOfItsOwn) {
     desktop.at(10s, [this] { desktop.requestStop(); });  // it would go on for ever
     watch();
     for (const WindowHandle window : windows) {
-        const int changes = desktop.window(window).titleChanges;
+        const int changes = desktop.titleChangesAtStop(window);
         // A burst of three at once, then five a second: for each window.
         EXPECT_LE(changes, 1 + 3 + 5 * 10);
         EXPECT_GE(changes, 5 * 10 - 2);
@@ -161,7 +161,7 @@ TEST_F(EveryWindowWatchTest, ASaveKeepsAKeptRulesWindowsAndNumbersAndRenumbersFo
     desktop.at(6s, [this] { saveRules("[Terminals]\ntitle=Terminal\nwindows=all\nsettitle=T%n%\n"); });
     const Lines lines = watch();
     EXPECT_EQ(titles(), (std::vector<std::u16string>{u"T3", u"T1", u"T2"})) << "the catalogue's order, again from 1";
-    EXPECT_EQ(desktop.window(windows[1]).titleChanges, 2) << "renamed at the start and by the changed rule only";
+    EXPECT_EQ(desktop.titleChangesAtStop(windows[1]), 2) << "renamed at the start and by the changed rule only";
     Lines expected = {u"Processing Terminals", std::u16string(kSuccess), std::u16string(kSuccess),
                       std::u16string(kSuccess), u"Processing Other", std::u16string(testing::kNotFound)};
     for (const std::u16string& line : successes(u"Terminals", 1)) expected.push_back(line);

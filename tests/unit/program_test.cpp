@@ -166,12 +166,14 @@ struct JsonEntry {
     std::optional<std::string> reason;
     std::string cmdline{};
     std::optional<std::string> cmdlineUnreadable{};
+    bool visible = true;
+    std::string cloaked = "(none given)";  // "null" for null
     bool operator==(const JsonEntry&) const = default;
     friend void PrintTo(const JsonEntry& anEntry, std::ostream* aStream) {
         *aStream << "{" << anEntry.handle << ", " << (anEntry.pid ? std::to_string(*anEntry.pid) : "null") << ", "
                  << anEntry.exe << ", " << anEntry.host.value_or("null") << ", " << anEntry.title << ", " << anEntry.windowClass << ", " << anEntry.catalogued
                  << ", " << anEntry.reason.value_or("null") << ", " << anEntry.cmdline << ", "
-                 << anEntry.cmdlineUnreadable.value_or("null") << "}";
+                 << anEntry.cmdlineUnreadable.value_or("null") << ", " << anEntry.visible << ", " << anEntry.cloaked << "}";
     }
 };
 
@@ -187,7 +189,7 @@ std::vector<JsonEntry> parseWindowList(const std::string& aDocument) {
     EXPECT_EQ(document.size(), 1u) << "only \"windows\"";
     std::vector<JsonEntry> entries;
     for (const nlohmann::json& window : document.at("windows")) {
-        EXPECT_EQ(window.size(), 10u) << window.dump();
+        EXPECT_EQ(window.size(), window.contains("cloaked") ? 12u : 11u) << window.dump();
         JsonEntry entry;
         entry.handle = window.at("handle").get<std::string>();
         if (!window.at("pid").is_null()) entry.pid = window.at("pid").get<std::uint32_t>();
@@ -201,6 +203,10 @@ std::vector<JsonEntry> parseWindowList(const std::string& aDocument) {
         if (!window.at("cmdlineUnreadable").is_null()) {
             entry.cmdlineUnreadable = window.at("cmdlineUnreadable").get<std::string>();
         }
+        entry.visible = window.at("visible").get<bool>();
+        if (window.contains("cloaked")) {
+            entry.cloaked = window.at("cloaked").is_null() ? "null" : window.at("cloaked").get<std::string>();
+        }
         entries.push_back(entry);
     }
     return entries;
@@ -211,6 +217,7 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
     const auto child = desktop.add(u"a.exe", u"Child", u"C", platform::memory::kChildWindow);
     const auto twinA = desktop.add(u"t.exe", u"Twin", u"Frame");
     const auto calc = desktop.add(u"calc.exe", u"", u"CalcFrame");
+    desktop.setVisibleByApp(calc, false);
     const auto tool = desktop.add(u"a.exe", u"Palette", u"Tool", platform::memory::kToolWindow);
     const auto gone = desktop.add(u"g.exe", u"Gone", u"Frame");
     desktop.vanishAfterReads(gone, 0);
@@ -219,7 +226,9 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
     // An app framed by a host process: named by the app's process, the host said apart.
     const std::uint32_t appPid = desktop.processOf(u"CalculatorApp.exe");
     const auto hosted = desktop.addWindow(
-        {u"Calculator", u"ApplicationFrameWindow", appPid, {}, desktop.processOf(u"ApplicationFrameHost.exe")});
+        {u"Calculator", u"ApplicationFrameWindow", appPid, {}, desktop.processOf(u"ApplicationFrameHost.exe"), true,
+         platform::WindowFacts::Cloaked::app});
+    const auto shown = desktop.addWindow({u"Shown", u"Plain", appPid, {}, 0, true, platform::WindowFacts::Cloaked::none});
     const std::uint32_t notepadPid = desktop.processOf(u"notepad.exe");
     const std::uint32_t twinPid = desktop.processOf(u"t.exe");
     const std::uint32_t aPid = desktop.processOf(u"a.exe");
@@ -241,10 +250,15 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
                       // Catalogued, by key: "|Line...", calc, the hosted app, notepad.
                       {hexHandle(noProcess), std::nullopt, "", std::nullopt, "Line\nbreak \x1b[2J \"quoted\" \\ \xEF\xBF\xBD \xF0\x9F\x98\x80",
                        "Odd", true, std::nullopt},
+                      // Hidden: listed all the same, and said so.
                       {hexHandle(calc), desktop.processOf(u"calc.exe"), "calc.exe", std::nullopt, "(untitled)",
-                       "CalcFrame", true, std::nullopt},
+                       "CalcFrame", true, std::nullopt, "", std::nullopt, false},
+                      // Cloaked (a desktop that cloaks windows says so of each, null for none).
                       {hexHandle(hosted), appPid, "CalculatorApp.exe", "ApplicationFrameHost.exe", "Calculator",
-                       "ApplicationFrameWindow", true, std::nullopt, "CalculatorApp.exe -ServerName:App.AppX"},
+                       "ApplicationFrameWindow", true, std::nullopt, "CalculatorApp.exe -ServerName:App.AppX",
+                       std::nullopt, true, "app"},
+                      {hexHandle(shown), appPid, "CalculatorApp.exe", std::nullopt, "Shown", "Plain", true, std::nullopt,
+                       "CalculatorApp.exe -ServerName:App.AppX", std::nullopt, true, "null"},
                       {hexHandle(notepad), notepadPid, "notepad.exe", std::nullopt, "Untitled - Notepad", "Notepad",
                        true, std::nullopt, "notepad.exe C:\\proj1\\notes.txt"},
                       // The rest, in enumeration order.
@@ -253,7 +267,7 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
                       {hexHandle(twinA), twinPid, "t.exe", std::nullopt, "Twin", "Frame", false, "ambiguous"},
                       {hexHandle(tool), aPid, "a.exe", std::nullopt, "Palette", "Tool", false, "tool", "",
                        "access denied"},
-                      {hexHandle(gone), std::nullopt, "", std::nullopt, "", "", false, "gone"},
+                      {hexHandle(gone), std::nullopt, "", std::nullopt, "", "", false, "gone", "", std::nullopt, false},
                       {hexHandle(twinB), twinPid, "t.exe", std::nullopt, "TWIN", "frame", false, "ambiguous"},
                   }));
     }
@@ -261,7 +275,7 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
         RecordingLineWriter out;
         EXPECT_EQ(runProgram({option}, kExecutable, desktop, out), 0);
         EXPECT_EQ(out.lines(), std::vector<std::u16string>{});
-        EXPECT_EQ(parseWindowList(out.bytes()).size(), 8u) << "the gone window is gone for good";
+        EXPECT_EQ(parseWindowList(out.bytes()).size(), 9u) << "the gone window is gone for good";
     }
     EXPECT_EQ(desktop.commandLineReads(aPid), 3) << "once per process per run, for its two windows";
 }

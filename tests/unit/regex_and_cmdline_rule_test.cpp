@@ -212,8 +212,8 @@ TEST_F(RegexAndCmdlineWatch, ACommandLineRuleHoldsItsWindowAndTakesALaterOne) {
     });
     expectTitleAt(1500ms, prod, u"[prod] vim");
     watch();
-    EXPECT_EQ(titleOf(prod), u"[prod] vim");
-    EXPECT_EQ(titleOf(later), u"[dev] ssh");
+    EXPECT_EQ(keptTitleOf(prod), u"[prod] vim");
+    EXPECT_EQ(keptTitleOf(later), u"[dev] ssh");
     EXPECT_EQ(desktop.commandLineReads(200), 1) << "once per process while it lives";
 }
 
@@ -224,7 +224,7 @@ TEST_F(RegexAndCmdlineWatch, ARegexTitleFollowsTheMatch) {
     desktop.at(2s, [&] { desktop.setTitleByApp(word, u"Word"); });
     expectTitleAt(1500ms, word, u"DOC b.docx");
     watch();
-    EXPECT_EQ(titleOf(word), u"Word") << "no longer matched: the application's own title is left";
+    EXPECT_EQ(keptTitleOf(word), u"Word") << "no longer matched: the application's own title is left";
 }
 
 TEST_F(RegexAndCmdlineWatch, AProcessIdTakenByANewProcessIsReadAgain) {
@@ -241,8 +241,8 @@ TEST_F(RegexAndCmdlineWatch, AProcessIdTakenByANewProcessIsReadAgain) {
         second = desktop.addWindow({u"PuTTY", u"PuTTY", 300, {}});
     });
     watch();
-    EXPECT_EQ(titleOf(first), u"staging");
-    EXPECT_EQ(titleOf(second), u"prod");
+    EXPECT_EQ(keptTitleOf(first), u"staging");
+    EXPECT_EQ(keptTitleOf(second), u"prod");
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ TEST_F(WatchModeTest, SetsBackATitleTheApplicationChanges) {
     desktop.at(2s, [&] { desktop.setTitleByApp(other, u"Calculator - 2"); });  // nothing to do with the rule
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Editor",
                               std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(editor), u"Scratch pad");
-    EXPECT_EQ(desktop.window(editor).titleChanges, 2);  // its own change echoed back is no reason to write again
+    EXPECT_EQ(keptTitleOf(editor), u"Scratch pad");
+    EXPECT_EQ(desktop.titleChangesAtStop(editor), 2);  // its own change echoed back is no reason to write again
 }
 
 TEST_F(WatchModeTest, NewTitleFollowsTheApplicationsTitleWithoutCompounding) {
@@ -79,7 +79,7 @@ TEST_F(WatchModeTest, NewTitleFollowsTheApplicationsTitleWithoutCompounding) {
         expectTitleAt(when + 1ms, terminal, steps[i].expected);
     }
     watch();
-    EXPECT_EQ(titleOf(terminal), u"[PROD] (untitled)");
+    EXPECT_EQ(keptTitleOf(terminal), u"[PROD] (untitled)");
 }
 
 // Titles are read only so far: a long title the keeper wrote reads back cut,
@@ -106,8 +106,8 @@ TEST(WatchModeLongTitles, ALongTitleIsSetOnceAfterEachChangeAndNeverCompounds) {
         desktop.at(1s, [&] { desktop.setTitleByApp(window, otherAppTitle); });
         desktop.at(4s, [&] { desktop.requestStop(); });
         EXPECT_EQ(runProgram({u"/WATCH"}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
-        EXPECT_EQ(desktop.window(window).titleChanges, 2) << each.name << ": once at the start, once after the change";
-        EXPECT_EQ(desktop.window(window).spec.title, each.expected) << each.name;
+        EXPECT_EQ(desktop.titleChangesAtStop(window), 2) << each.name << ": once at the start, once after the change";
+        EXPECT_EQ(desktop.titleAtStop(window), each.expected) << each.name;
         EXPECT_EQ(output.lines().size(), 2u + 4u) << each.name;
     }
 }
@@ -125,7 +125,7 @@ TEST_F(WatchModeTest, AWildcardTitleRuleFollowsTheMatchAndAnExactOneKeepsItsWind
     desktop.at(3s, [&] { desktop.setTitleByApp(named, u"Draft"); });  // an exact title keeps holding
     EXPECT_EQ(watch(), (Lines{u"Processing Prod", std::u16string(kSuccess), u"Processing Named", std::u16string(kSuccess),
                               u"Processing Prod", std::u16string(kSuccess), u"Processing Named", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(named), u"The report");
+    EXPECT_EQ(keptTitleOf(named), u"The report");
 }
 
 TEST_F(WatchModeTest, ATitleTheApplicationSetsWhileTheKeeperReadsIsNotLost) {
@@ -136,7 +136,7 @@ TEST_F(WatchModeTest, ATitleTheApplicationSetsWhileTheKeeperReadsIsNotLost) {
         desktop.setTitleByApp(terminal, u"make");
     });
     watch();
-    EXPECT_EQ(titleOf(terminal), u"[PROD] vim");
+    EXPECT_EQ(keptTitleOf(terminal), u"[PROD] vim");
 }
 
 // A title longer than a read holds is cut; %title% stands for the whole of it.
@@ -154,8 +154,8 @@ TEST(WatchModeLongTitles, ThePlaceholderTakesTheWholeTitleNeverACutOne) {
         desktop.at(2s, [&] { desktop.setTitleByApp(window, second); });
         desktop.at(4s, [&] { desktop.requestStop(); });
         EXPECT_EQ(runProgram({u"/WATCH"}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
-        EXPECT_EQ(desktop.window(window).spec.title, prefix + second) << settitle;
-        EXPECT_LE(desktop.window(window).titleChanges, 2) << settitle;
+        EXPECT_EQ(desktop.titleAtStop(window), prefix + second) << settitle;
+        EXPECT_LE(desktop.titleChangesAtStop(window), 2) << settitle;
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(WatchModeTest, RenamesAMatchingWindowThatOpensLater) {
     desktop.at(1s, [&] { desktop.add(u"other.exe", u"Inbox - Other", u"C"); });
     desktop.at(2s, [&] { mail = desktop.add(u"mail.exe", u"Inbox (3) - Mail", u"C"); });
     EXPECT_EQ(watch(), (Lines{u"Processing Mail", std::u16string(kNotFound), u"Processing Mail", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(mail), u"Post");
+    EXPECT_EQ(keptTitleOf(mail), u"Post");
 }
 
 TEST_F(WatchModeTest, RuleMovesToAnotherMatchWhenItsWindowCloses) {
@@ -175,7 +175,7 @@ TEST_F(WatchModeTest, RuleMovesToAnotherMatchWhenItsWindowCloses) {
     desktop.at(1s, [&] { second = desktop.add(u"app.exe", u"Doc 2", u"Frame"); });  // held rule: left alone
     desktop.at(2s, [&] { desktop.destroyWindow(first); });
     EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"Processing Doc", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(second), u"Mine");
+    EXPECT_EQ(keptTitleOf(second), u"Mine");
 }
 
 TEST_F(WatchModeTest, RuleMovesToAnotherMatchWhenItsWindowClosedUnannounced) {
@@ -185,7 +185,7 @@ TEST_F(WatchModeTest, RuleMovesToAnotherMatchWhenItsWindowClosedUnannounced) {
     desktop.at(1s, [&] { desktop.closeUnannounced(first); });
     desktop.at(2s, [&] { second = desktop.add(u"app.exe", u"Doc 2", u"Frame"); });
     EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"Processing Doc", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(second), u"Mine");
+    EXPECT_EQ(keptTitleOf(second), u"Mine");
 }
 
 TEST_F(WatchModeTest, AHeldWindowStaysHeldWhenAnIdenticalWindowAppears) {
@@ -195,9 +195,9 @@ TEST_F(WatchModeTest, AHeldWindowStaysHeldWhenAnIdenticalWindowAppears) {
     desktop.at(1s, [&] { twin = desktop.add(u"app.exe", u"Mine", u"Frame"); });  // shares the held window's key now
     desktop.at(2s, [&] { desktop.setTitleByApp(held, u"Report 2"); });
     const Lines lines = watch();
-    EXPECT_EQ(titleOf(held), u"Mine");
+    EXPECT_EQ(keptTitleOf(held), u"Mine");
     // Both held "Mine" windows were ambiguous: the second rule never took either.
-    EXPECT_EQ(titleOf(twin), u"Mine");
+    EXPECT_EQ(keptTitleOf(twin), u"Mine");
     EXPECT_EQ(lines, (Lines{u"Processing Report", std::u16string(kSuccess), u"Processing Other", std::u16string(kNotFound),
                             u"Processing Report", std::u16string(kSuccess)}));
 }
@@ -208,7 +208,7 @@ TEST_F(WatchModeTest, AWindowThatStopsBeingAmbiguousIsTaken) {
     writeRules("[Twin]\ntitle=Twin\nsettitle=Single\n");
     desktop.at(1s, [&] { desktop.destroyWindow(twin); });
     EXPECT_EQ(watch(), (Lines{u"Processing Twin", std::u16string(kNotFound), u"Processing Twin", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(kept), u"Single");
+    EXPECT_EQ(keptTitleOf(kept), u"Single");
 }
 
 TEST_F(WatchModeTest, AWindowRenamedByTwoRulesBelongsToTheLast) {
@@ -217,7 +217,7 @@ TEST_F(WatchModeTest, AWindowRenamedByTwoRulesBelongsToTheLast) {
     desktop.at(1s, [&] { desktop.setTitleByApp(window, u"Doc again"); });
     EXPECT_EQ(watch(), (Lines{u"Processing First", std::u16string(kSuccess), u"Processing Second", std::u16string(kSuccess),
                               u"Processing Second", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(window), u"Two");
+    EXPECT_EQ(keptTitleOf(window), u"Two");
 }
 
 TEST_F(WatchModeTest, ChangesOfToolStateAndClassCanMakeAWindowMatch) {
@@ -227,8 +227,8 @@ TEST_F(WatchModeTest, ChangesOfToolStateAndClassCanMakeAWindowMatch) {
     desktop.at(1s, [&] { desktop.setKindByApp(palette, {}); });
     desktop.at(2s, [&] { desktop.setClassByApp(frame, u"Frame"); });
     watch();
-    EXPECT_EQ(titleOf(palette), u"P");
-    EXPECT_EQ(titleOf(frame), u"F");
+    EXPECT_EQ(keptTitleOf(palette), u"P");
+    EXPECT_EQ(keptTitleOf(frame), u"F");
 }
 
 TEST_F(WatchModeTest, RulesThatCannotWorkAreReportedOnlyAtTheFirstPass) {
@@ -259,7 +259,7 @@ TEST_F(WatchModeTest, ARefusingWindowLeavesTheRuleToTheNextMatchAndIsTriedAgainO
     desktop.at(3s, [&] { desktop.setTitleByApp(locked, u"A locked 2"); });        // the rule holds one now
     const std::u16string failed = u"** Failed to set title - Last Error 0x00000005";
     EXPECT_EQ(watch(), (Lines{u"Processing App", failed, u"Processing App", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(next), u"Mine");
+    EXPECT_EQ(keptTitleOf(next), u"Mine");
 }
 
 TEST_F(WatchModeTest, AWindowThatKeepsRefusingCostsBoundedLines) {
@@ -298,7 +298,7 @@ TEST_F(WatchModeTest, AWindowThatFightsBackIsSetBackAtMostFiveTimesASecond) {
     writeRules("[Stubborn]\nexe=app.exe\nsettitle=Yours\n");
     desktop.at(10s, [&] { desktop.requestStop(); });  // it would go on for ever
     watch();
-    const int changes = desktop.window(stubborn).titleChanges;
+    const int changes = desktop.titleChangesAtStop(stubborn);
     // A burst of three at once, then five a second.
     EXPECT_LE(changes, 1 + 3 + 5 * 10);
     EXPECT_GE(changes, 5 * 10 - 2);
@@ -315,7 +315,7 @@ TEST_F(WatchModeTest, AnApplicationChangingItsTitleNowAndThenIsAnsweredAtOnceEve
         expectTitleAt(when + 1ms, clock, u"Time");
     }
     watch();
-    EXPECT_EQ(desktop.window(clock).titleChanges, 51);
+    EXPECT_EQ(desktop.titleChangesAtStop(clock), 51);
 }
 
 TEST_F(WatchModeTest, ASavedRuleFileIsReadAgainOnceItsWritesSettle) {
@@ -329,7 +329,7 @@ TEST_F(WatchModeTest, ASavedRuleFileIsReadAgainOnceItsWritesSettle) {
     // The old rule holds nothing any more.
     desktop.at(2s, [&] { desktop.setTitleByApp(editor, u"notes.txt - Notepad"); });
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Calc", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(editor), u"notes.txt - Notepad");
+    EXPECT_EQ(keptTitleOf(editor), u"notes.txt - Notepad");
     EXPECT_EQ(std::count(output.lines().begin(), output.lines().end(), output.lines().front()), 1);  // one banner
 }
 
@@ -371,7 +371,7 @@ TEST_F(WatchModeTest, ARuleFileThatGoesAwayIsReportedOnceAndAwaited) {
     desktop.at(4s, [&] { saveRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n"); });
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), std::u16string(kNoRuleFile),
                               u"Processing Editor", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(editor), u"Scratch pad");
+    EXPECT_EQ(keptTitleOf(editor), u"Scratch pad");
 }
 
 // After a save the desktop is taken as its applications have it: a window the
@@ -401,9 +401,9 @@ TEST_F(WatchModeTest, ARuleKeptAsItWasOverASaveKeepsItsWindow) {
     desktop.at(2s, [&] { desktop.setTitleByApp(held, u"GHeld 2"); });  // still held: set back
     EXPECT_EQ(watch(), (Lines{u"Processing Held", std::u16string(kSuccess), u"Processing Other", std::u16string(kSuccess),
                               u"Processing Held", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(held), u"Held Renamed");
-    EXPECT_EQ(titleOf(other), u"O");
-    EXPECT_EQ(desktop.window(held).titleChanges, 2) << "not renamed again by the save";
+    EXPECT_EQ(keptTitleOf(held), u"Held Renamed");
+    EXPECT_EQ(keptTitleOf(other), u"O");
+    EXPECT_EQ(desktop.titleChangesAtStop(held), 2) << "not renamed again by the save";
 }
 
 TEST_F(WatchModeTest, ASaveThatChangesNoRuleWritesNothing) {
@@ -412,7 +412,7 @@ TEST_F(WatchModeTest, ASaveThatChangesNoRuleWritesNothing) {
     desktop.at(1s, [&] { saveRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n[Absent]\nexe=absent.exe\nsettitle=x\n"); });
     desktop.at(2s, [&] { saveRules("; a comment\n[Editor]\nexe = notepad.exe\nsettitle=Scratch pad\n[Absent]\nexe=absent.exe\nsettitle=x\n"); });
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Absent", std::u16string(kNotFound)}));
-    EXPECT_EQ(desktop.window(editor).titleChanges, 1);
+    EXPECT_EQ(desktop.titleChangesAtStop(editor), 1);
 }
 
 #ifndef _WIN32
@@ -441,7 +441,7 @@ TEST_F(WatchModeTest, AnUnreadableRuleFileIsReportedOnceForEachReasonAndTheRules
                               u"Processing Editor", std::u16string(kSuccess),
                               prefix + u"Larger than 64 MiB, the most a rule file may hold", u"Processing Editor",
                               std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(editor), u"Scratch pad 2");
+    EXPECT_EQ(keptTitleOf(editor), u"Scratch pad 2");
 }
 
 TEST_F(WatchModeTest, WatchesTheRuleFileOfTheUserConfigurationDirectoryWhenThatIsTheOneUsed) {
@@ -460,7 +460,7 @@ TEST_F(WatchModeTest, WatchesTheRuleFileOfTheUserConfigurationDirectoryWhenThatI
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Calc", std::u16string(kSuccess)}));
     const std::vector<std::filesystem::path>& watched = desktop.watchedRuleFiles();
     EXPECT_NE(std::find(watched.begin(), watched.end(), config.path() / "quelvane" / "quelvane.ini"), watched.end());
-    EXPECT_EQ(titleOf(calc), u"Sums");
+    EXPECT_EQ(keptTitleOf(calc), u"Sums");
 }
 
 TEST_F(WatchModeTest, EveryPlaceTheRuleFileMayBeIsWatchedAndTheOneUsedIsDecidedAgain) {
@@ -519,11 +519,11 @@ TEST_F(WatchModeTest, NothingIsSetBackWhilePausedAndResumingSetsItBack) {
     writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n");
     desktop.at(1s, [&] { desktop.requestPause(true); });
     desktop.at(2s, [&] { desktop.setTitleByApp(window, u"Doc changed"); });
-    desktop.at(3s, [&] { EXPECT_EQ(titleOf(window), u"Doc changed"); });
+    desktop.at(3s, [&] { EXPECT_EQ(keptTitleOf(window), u"Doc changed"); });
     desktop.at(4s, [&] { desktop.requestPause(false); });
     EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"-- Paused: no title is kept until resumed",
                               u"-- Resumed", u"Processing Doc", std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(window), u"Mine");
+    EXPECT_EQ(keptTitleOf(window), u"Mine");
 }
 
 TEST_F(WatchModeTest, AReloadAskedForAppliesEveryRuleAgain) {
@@ -534,7 +534,7 @@ TEST_F(WatchModeTest, AReloadAskedForAppliesEveryRuleAgain) {
                               std::u16string(kNotFound), u"-- Reading the rule file again, as asked",
                               u"Processing Doc", std::u16string(kSuccess), u"Processing Later",
                               std::u16string(kNotFound)}));
-    EXPECT_EQ(titleOf(window), u"Mine");
+    EXPECT_EQ(keptTitleOf(window), u"Mine");
 }
 
 // A reload asked for while paused is not dropped unseen: the keeper says it
@@ -545,12 +545,12 @@ TEST_F(WatchModeTest, AReloadAskedForWhilePausedIsSaidAndDoneOnResuming) {
     desktop.at(1s, [&] { desktop.requestPause(true); });
     desktop.at(2s, [&] { writeRules("[Doc]\nexe=app.exe\nsettitle=Changed while paused\n"); });
     desktop.at(3s, [&] { desktop.requestReload(); });
-    desktop.at(4s, [&] { EXPECT_EQ(titleOf(window), u"Mine") << "nothing renamed while paused"; });
+    desktop.at(4s, [&] { EXPECT_EQ(titleOf(window), u"Doc") << "given back while paused, nothing renamed"; });
     desktop.at(5s, [&] { desktop.requestPause(false); });
     EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(kSuccess), u"-- Paused: no title is kept until resumed",
                               u"-- Paused: the rule file is read again on resuming", u"-- Resumed", u"Processing Doc",
                               std::u16string(kSuccess)}));
-    EXPECT_EQ(titleOf(window), u"Changed while paused");
+    EXPECT_EQ(keptTitleOf(window), u"Changed while paused");
 }
 
 }  // namespace

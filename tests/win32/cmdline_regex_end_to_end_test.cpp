@@ -117,7 +117,7 @@ TEST_F(CmdlineRegexEndToEnd, TwinsStartedWithDifferentArgumentsAreToldApart) {
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& aLine) { return aLine.starts_with(handle); });
         ASSERT_NE(line, lines.end()) << parsed.output;
         EXPECT_NE(line->find("\"--helper\" \"" + toAnsi(helpers[i]->token()) + "\""), std::string::npos) << *line;
-        EXPECT_TRUE(line->ends_with("\tnull")) << *line;
+        EXPECT_TRUE(line->ends_with("\tnull\tfalse\tnull")) << *line;  // read; not shown; not cloaked
     }
 
     writeRules(rules());

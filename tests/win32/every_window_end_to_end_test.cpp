@@ -129,7 +129,7 @@ TEST_F(EveryWindowEndToEnd, AFramedAppIsListedMatchedAndNamedByItsOwnExecutable)
         char handle[32];
         std::snprintf(handle, sizeof(handle), "0x%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(aWindow)));
         return std::string(handle) + "\t" + aPid + "\t" + anExe + "\t" + aHost + "\t" + aTitle +
-               "\tApplicationFrameWindow\ttrue\tnull";
+               "\tApplicationFrameWindow\ttrue\tnull\tfalse\tnull";  // not shown; Wine cloaks nothing
     };
     EXPECT_EQ(linesContaining(frames, t),
               (std::vector<std::string>{

@@ -325,5 +325,35 @@ TEST_F(KeeperEndToEnd, AKeeperKilledHardLeavesNothingThatBlocksTheNext) {
     EXPECT_EQ(next.waitForExit(20s), std::optional<DWORD>(0));
 }
 
+// The application's own title, remembered: plain runs repeated change
+// nothing, /RESTORE gives back what they wrote, and a keeper gives back what
+// it holds as /STOP ends it.
+TEST_F(KeeperEndToEnd, PlainRunsRepeatedRestoreAndStopGiveTheApplicationsTitleBack) {
+    const std::string own = "QvK" + t + " held by the app";
+    const std::string marked = "[X] " + own;
+    std::ofstream(tool.directory() / "quelvane.ini", std::ios::binary)
+        << "[_default]\r\nexe=" << toAnsi(ownExeName()) << "\r\n[Held]\r\nclass=" << toUtf8(windowClass())
+        << "\r\nsettitle=[X] %title%\r\n";
+    for (int time = 0; time < 2; ++time) {
+        const auto [output, status] = console(L"");
+        EXPECT_EQ(output, (std::vector<std::string>{kBanner, "Finding windows...", "Processing Held", "-- Success"}));
+        EXPECT_EQ(heldTitle(), fromUtf8(marked)) << "run " << time + 1;
+    }
+    const auto [restored, restoreStatus] = console(L"/RESTORE");
+    EXPECT_EQ(restoreStatus, 0u);
+    ASSERT_EQ(restored.size(), 3u);
+    EXPECT_TRUE(restored[2].starts_with("-- Given back: [")) << restored[2];
+    EXPECT_TRUE(restored[2].ends_with("] '" + marked + "' -> '" + own + "'")) << restored[2];
+    EXPECT_EQ(heldTitle(), fromUtf8(own));
+    EXPECT_EQ(console(L"/restore").first,
+              (std::vector<std::string>{kBanner, "Finding windows...", "-- No window shows a title quelvane wrote"}));
+
+    RunningProcess& keeper = startKeeper();
+    EXPECT_EQ(heldTitle(), fromUtf8(marked));
+    EXPECT_EQ(console(L"/STOP").second, 0u);
+    EXPECT_EQ(keeper.waitForExit(0ms), std::optional<DWORD>(0));
+    EXPECT_EQ(heldTitle(), fromUtf8(own)) << "given back as the keeper ended";
+}
+
 }  // namespace
 }  // namespace quelvane::win32test

@@ -86,7 +86,8 @@ TEST_F(RulesAndJsonEndToEnd, JsonListsEveryWindowAndWhyItIsLeftOut) {
     const std::string pid = std::to_string(GetCurrentProcessId());
     const std::string exe = toUtf8(ownExeName());
     const auto line = [&](HWND aWindow, const std::string& aTitle, const std::string& aFlags) {
-        return hexHandle(aWindow) + "\t" + pid + "\t" + exe + "\tnull\t" + aTitle + "\tQvE2E.Frame\t" + aFlags;
+        return hexHandle(aWindow) + "\t" + pid + "\t" + exe + "\tnull\t" + aTitle + "\tQvE2E.Frame\t" + aFlags +
+               "\tfalse\tnull";  // not shown (no WS_VISIBLE); Wine cloaks nothing
     };
     const std::vector<HWND> own = {plain, tool, twinA, twinB, child, unicode, lone};
     std::vector<std::string> ownLines;  // in document order

@@ -59,7 +59,7 @@ TEST(CmdlineRegexEndToEnd, ClientsStartedWithDifferentArgumentsAreToldApart) {
     const std::vector<std::string> lines = splitLines(checked.output);
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const std::string host = i == 0 ? "prod" : i == 1 ? "staging" : "dev";
-        const std::string expectedEnd = "\tambiguous\t" + std::string(X11_TEST_CLIENT_BINARY) + " " + sshSpec(host) + "\tnull";
+        const std::string expectedEnd = "\tambiguous\t" + std::string(X11_TEST_CLIENT_BINARY) + " " + sshSpec(host) + "\tnull\ttrue";
         const std::string start = clients[i]->window(0) + "\t";
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& aLine) { return aLine.starts_with(start); });
         ASSERT_NE(line, lines.end()) << checked.output;

@@ -346,18 +346,18 @@ TEST(X11EndToEnd, JsonListsEveryWindowAndWhyItIsLeftOut) {
     const std::string exe = "x11_test_client";
     // Catalogued first: the one without a process ("|QvNoPid...") leads by key.
     ASSERT_EQ(own.size(), 7u) << result.output;
-    EXPECT_EQ(own[0], expected(4, "null", "", "QvNoPid", "true\tnull"));
+    EXPECT_EQ(own[0], expected(4, "null", "", "QvNoPid", "true\tnull\ttrue"));
     const std::vector<std::string> catalogued(own.begin() + 1, own.begin() + 4);
-    for (const std::string& line : {expected(0, pid, exe, "QvPlain", "true\tnull"),
-                                    expected(5, pid, exe, "Qv \xD0\x9F\xD1\x80\xD0\xB8 \xE4\xB8\x96", "true\tnull"),
-                                    expected(6, pid, exe, "Qv\"Quote\"\\Back\x1b[2J", "true\tnull")}) {
+    for (const std::string& line : {expected(0, pid, exe, "QvPlain", "true\tnull\ttrue"),
+                                    expected(5, pid, exe, "Qv \xD0\x9F\xD1\x80\xD0\xB8 \xE4\xB8\x96", "true\tnull\ttrue"),
+                                    expected(6, pid, exe, "Qv\"Quote\"\\Back\x1b[2J", "true\tnull\ttrue")}) {
         EXPECT_NE(std::find(catalogued.begin(), catalogued.end(), line), catalogued.end()) << line;
     }
     // Then the rest, in the order the windows were met.
     EXPECT_EQ(std::vector<std::string>(own.begin() + 4, own.end()),
-              (std::vector<std::string>{expected(1, pid, exe, "QvUtility", "false\ttool"),
-                                        expected(2, pid, exe, "QvTwin", "false\tambiguous"),
-                                        expected(3, pid, exe, "QvTwin", "false\tambiguous")}));
+              (std::vector<std::string>{expected(1, pid, exe, "QvUtility", "false\ttool\ttrue"),
+                                        expected(2, pid, exe, "QvTwin", "false\tambiguous\ttrue"),
+                                        expected(3, pid, exe, "QvTwin", "false\tambiguous\ttrue")}));
 }
 
 TEST(X11EndToEnd, JsonWithoutADisplaySaysWhyOnStandardError) {
