@@ -112,14 +112,13 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
         claim = claimOrReload(aKeeper, anOutput);
         if (!claim.claim) return claim.exitStatus;
     }
-    // A running keeper would take the windows straight back: held while the
-    // titles are given back, the claim keeps one from starting meanwhile.
+    // A running keeper would take the windows straight back: it is paused
+    // (and gives its own back); otherwise the claim, held while the titles
+    // are given back, keeps one from starting meanwhile.
     if (aMode == ProgramMode::restore) {
-        claim.claim = aKeeper.claim();
-        if (!claim.claim) {
-            anOutput.writeLine(kKeeperHoldsTheTitles);
-            return 1;
-        }
+        RestoreClaim restoring = claimOrPause(aKeeper, anOutput);
+        if (!restoring.claim && !restoring.keeperPaused) return 1;
+        claim.claim = std::move(restoring.claim);
     }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {

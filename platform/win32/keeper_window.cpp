@@ -80,6 +80,8 @@ LRESULT KeeperWindow::handle(UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
             queue(KeeperCommand::reload);
         } else if (aWParam == kRequestStop) {
             queueStop(u"/STOP");
+        } else if (aWParam == kRequestPause || aWParam == kRequestResume) {
+            queue(aWParam == kRequestPause ? KeeperCommand::pause : KeeperCommand::resume);
         } else {
             return 0;
         }
@@ -120,8 +122,12 @@ KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::
     case KeeperCommand::stop:
         code = kRequestStop;
         break;
-    default:
-        throw std::invalid_argument("only reload and stop are sent to a keeper");
+    case KeeperCommand::pause:
+        code = kRequestPause;
+        break;
+    case KeeperCommand::resume:
+        code = kRequestResume;
+        break;
     }
     const UniqueHandle object(OpenMutexW(SYNCHRONIZE, FALSE, aNames.object.c_str()));
     if (!object) {

@@ -23,7 +23,7 @@ namespace platform::win32 {
 // a keeper answers kKeeperAcknowledged.
 UINT keeperRequestMessage();
 inline constexpr LRESULT kKeeperAcknowledged = 0x51564B;
-enum KeeperRequestCode : WPARAM { kRequestReload = 1, kRequestStop = 2 };
+enum KeeperRequestCode : WPARAM { kRequestReload = 1, kRequestStop = 2, kRequestPause = 3, kRequestResume = 4 };
 
 class KeeperWindow {
 public:

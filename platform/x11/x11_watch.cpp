@@ -94,6 +94,7 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
                 fReport.stopCause = signals.stopSignal == SIGINT ? u"SIGINT" : u"SIGTERM (/STOP sends it)";
             }
             fReport.reloadRequested = fReport.reloadRequested || signals.reload;
+            if (signals.pause) fReport.pauseRequested = signals.pause;
         }
         if (descriptors[2].revents != 0 && fRuleFile.takeTouched()) fReport.ruleFileTouched = true;
         if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched || fReport.reloadRequested) {

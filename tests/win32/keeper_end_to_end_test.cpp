@@ -357,6 +357,20 @@ TEST_F(KeeperEndToEnd, PlainRunsRepeatedRestoreAndStopGiveTheApplicationsTitleBa
 
     RunningProcess& keeper = startKeeper();
     EXPECT_EQ(heldTitle(), fromUtf8(marked));
+    // With the keeper running, /RESTORE pauses it (it gives its titles
+    // back), and a second start resumes it.
+    const auto [pausing, pausingStatus] = console(L"/RESTORE");
+    EXPECT_EQ(pausingStatus, 0u);
+    ASSERT_GE(pausing.size(), 2u);
+    EXPECT_EQ(pausing[1], "-- The keeper was paused: it gives its titles back and keeps none until resumed "
+                          "(quelvane /WATCH or its menu's Resume resumes it)");
+    EXPECT_EQ(fLog.nextLine(), "-- Paused: no title is kept until resumed");
+    EXPECT_EQ(heldTitle(), fromUtf8(own));
+    EXPECT_EQ(console(L"/WATCH").second, 0u);
+    EXPECT_EQ(fLog.nextLine(), "-- Resumed");
+    EXPECT_EQ(fLog.next(2), kHeldSection);
+    EXPECT_EQ(heldTitle(), fromUtf8(marked));
+
     EXPECT_EQ(console(L"/STOP").second, 0u);
     EXPECT_EQ(keeper.waitForExit(0ms), std::optional<DWORD>(0));
     EXPECT_EQ(heldTitle(), fromUtf8(own)) << "given back as the keeper ended";
