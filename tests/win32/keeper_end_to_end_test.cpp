@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cwchar>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -374,6 +375,31 @@ TEST_F(KeeperEndToEnd, PlainRunsRepeatedRestoreAndStopGiveTheApplicationsTitleBa
     EXPECT_EQ(console(L"/STOP").second, 0u);
     EXPECT_EQ(keeper.waitForExit(0ms), std::optional<DWORD>(0));
     EXPECT_EQ(heldTitle(), fromUtf8(own)) << "given back as the keeper ended";
+}
+
+// A plain run leaves a record on each window it renames; one whose window
+// closed is dropped by the next run that writes a record, so they do not pile up.
+TEST_F(KeeperEndToEnd, TheRecordOfAClosedWindowIsDroppedByTheNextRun) {
+    const HWND closing = sHelper->open("closing", "QvK" + t + ".Closing", L"QvK" + w + L" closing");
+    std::ofstream(tool.directory() / "quelvane.ini", std::ios::binary)
+        << "[Closing]\r\nclass=QvK" << t << ".Closing\r\nsettitle=QvK" << t << " renamed\r\n";
+    EXPECT_EQ(console(L"").second, 0u);
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    wchar_t name[64];
+    std::swprintf(name, 64, L"s%lu-%llx.rec", static_cast<unsigned long>(session),
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(closing)));
+    const std::filesystem::path record = std::filesystem::path(environmentVariable(L"LOCALAPPDATA")) / L"quelvane" /
+                                         L"titles" / name;
+    EXPECT_TRUE(std::filesystem::exists(record)) << record.string();
+    sHelper->close("closing");
+
+    // The next run renames another window: the closed one's record goes.
+    std::ofstream(tool.directory() / "quelvane.ini", std::ios::binary)
+        << "[Held]\r\nclass=" << toUtf8(windowClass()) << "\r\nsettitle=QvK" << t << " held\r\n";
+    EXPECT_EQ(console(L"").second, 0u);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held");
 }
 
 }  // namespace
