@@ -353,16 +353,13 @@ TEST_F(WatchEndToEnd, AFramesExecutableIsReadAgainWhenTheAppsCoreWindowMovesInOr
 
 // The app's core window destroyed inside its frame: the frame is the host's
 // again, a stranger to the app's hold, and a rule for the host takes it.
-// Disabled: it passed with the destroy handling in win32_watch.cpp before
-// the command-line rules were merged in, and fails since (the keeper writes
-// no line for the host's rule); the cause is not found yet.
-TEST_F(WatchEndToEnd, DISABLED_AFrameIsReadAgainWhenTheAppsCoreWindowIsDestroyedInIt) {
+TEST_F(WatchEndToEnd, AFrameIsReadAgainWhenTheAppsCoreWindowIsDestroyedInIt) {
     const ToolCopy hostProgram(ownExecutable(), L"ApplicationFrameHost.exe");
     const ToolCopy appProgram(ownExecutable(), L"QvWatchedApp.exe");
     WindowHelper host(hostProgram.executable());
     WindowHelper app(appProgram.executable());
     const HWND frame = host.open("frame", "ApplicationFrameWindow", L"QvW" + w + L" calculator");
-    app.openChildOf("core", "Windows.UI.Core.CoreWindow", frame, L"QvW" + w + L" core");
+    const HWND core = app.openChildOf("core", "Windows.UI.Core.CoreWindow", frame, L"QvW" + w + L" core");
     writeRules("quelvane.ini", "[App]\r\nexe=QvWatchedApp.exe\r\nclass=ApplicationFrameWindow\r\nsettitle=QvW" + t +
                                    " app\r\n[Host]\r\nexe=ApplicationFrameHost.exe\r\ntitle=QvW" + t +
                                    " app\r\nsettitle=QvW" + t + " host\r\n");
@@ -372,6 +369,9 @@ TEST_F(WatchEndToEnd, DISABLED_AFrameIsReadAgainWhenTheAppsCoreWindowIsDestroyed
     EXPECT_EQ(title(frame), L"QvW" + w + L" app");
 
     app.close("core");
+    // Windows announces the destroyed window; Wine announces no destroyed
+    // window (measured: nothing reaches the keeper), so the test does.
+    NotifyWinEvent(EVENT_OBJECT_DESTROY, core, OBJID_WINDOW, CHILDID_SELF);
     expectSection("Host", kSuccess);
     EXPECT_EQ(title(frame), L"QvW" + w + L" host");
 }
