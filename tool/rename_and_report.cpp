@@ -59,7 +59,7 @@ platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const
     const platform::SetTitleResult result = anIdentity == nullptr || isStill(aDesktop, aWindow, *anIdentity)
                                                 ? aDesktop.setWindowText(aWindow, aTitle)
                                                 : aDesktop.windowGone();
-    anOutput.writeLine(result.succeeded() ? std::u16string(u"-- Success") : setTitleFailureLine(result.errorCode()));
+    anOutput.writeLine(result.succeeded() ? std::u16string(kSuccessLine) : setTitleFailureLine(result.errorCode()));
     return result;
 }
 

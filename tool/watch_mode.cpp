@@ -10,6 +10,7 @@
 
 #include "tool/app_title_view.h"
 #include "tool/rename_and_report.h"
+#include "tool/rule_check.h"
 #include "tool/rule_file.h"
 #include "tool/rule_file_monitor.h"
 #include "tool/rule_processing.h"
@@ -43,6 +44,7 @@ public:
         fRuleFile.markRead();
         const RuleFile file = openRuleFile(fRuleFile.path());
         if (file.rules) {
+            writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
             firstPass(readRules(*file.rules), aFinder, {});
         } else {
             reportProblem(file);
@@ -460,6 +462,7 @@ private:
             return;
         }
         fLastProblem.clear();
+        writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
         std::vector<Rule> rules = readRules(*file.rules);
         if (rules == fRules && !aForced) return;  // saved, but no rule changed
         // A rule kept as it was keeps its windows, and their numbers; asked
