@@ -54,7 +54,7 @@ TEST(Help, EndsWithTheManualPageWhereTheSystemHasManualPages) {
     const std::vector<std::u16string> lines = helpLines({{kBesideExe}, 0});
 #ifdef _WIN32
     EXPECT_FALSE(hasLine(lines, u"More in the manual page"));
-    EXPECT_EQ(lines.back(), u"desktop cannot be reached; non-zero when standard output cannot be written.");
+    EXPECT_EQ(lines.back(), u"option; non-zero when standard output cannot be written.");
 #else
     EXPECT_EQ(lines.back(), u"More in the manual page: man quelvane");
 #endif
