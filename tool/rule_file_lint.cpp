@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/portable/ini_document.h"
@@ -71,11 +72,16 @@ std::u16string knownKeyList() {
     return list;
 }
 
-// One key line seen in the section being read.
-struct SeenKey {
-    std::u16string_view name;
-    std::size_t line;
-};
+// A name as the reader compares names: the letters a-z in one case.
+std::u16string folded(std::u16string_view aName) {
+    std::u16string name(aName);
+    for (char16_t& unit : name) unit = fold(unit);
+    return name;
+}
+
+// The line each name was first seen on. Looked up by hash: the file is
+// untrusted, and may hold a million names.
+using FirstLines = std::unordered_map<std::u16string, std::size_t>;
 
 // Reads the lines as the reader does (see IniDocument), one by one.
 class Linter {
@@ -142,29 +148,22 @@ private:
             return;
         }
         fInSection = Place::named;
-        const auto first = std::find_if(fSections.begin(), fSections.end(),
-                                        [&](const SeenKey& aSection) { return sameTextAscii(aSection.name, aName); });
-        RuleFileLint::Section section{std::u16string(aName), first != fSections.end(), {}};
+        const auto [first, isNew] = fSections.try_emplace(folded(aName), aNumber);
+        RuleFileLint::Section section{std::u16string(aName), !isNew, {}};
         if (section.repeat) {
             section.problems.push_back(u"** Section [" + displayText(aName) + u"] at line " + decimal(aNumber) +
-                                       u" has the name of the one at line " + decimal(first->line) +
+                                       u" has the name of the one at line " + decimal(first->second) +
                                        u": a run reads that first one's keys for it, not its own");
-        } else {
-            fSections.push_back({aName, aNumber});
         }
         fResult.sections.push_back(std::move(section));
     }
 
     // True for the first line of a key in its section; a later one is reported.
     bool seenKey(std::u16string_view aName, std::size_t aNumber) {
-        const auto first = std::find_if(fKeys.begin(), fKeys.end(),
-                                        [&](const SeenKey& aKey) { return sameTextAscii(aKey.name, aName); });
-        if (first == fKeys.end()) {
-            fKeys.push_back({aName, aNumber});
-            return true;
-        }
+        const auto [first, isNew] = fKeys.try_emplace(folded(aName), aNumber);
+        if (isNew) return true;
         problems().push_back(u"** Key " + quoted(aName) + u" at line " + decimal(aNumber) + u" " +
-                             inSection(fResult.sections.back().name) + u" repeats line " + decimal(first->line) +
+                             inSection(fResult.sections.back().name) + u" repeats line " + decimal(first->second) +
                              u": the first one counts");
         return false;
     }
@@ -186,8 +185,8 @@ private:
 
     enum class Place { none, nameless, named };  // the section the lines being read belong to
     Place fInSection = Place::none;
-    std::vector<SeenKey> fSections;  // the first section of each name, and its line
-    std::vector<SeenKey> fKeys;      // the keys of the section being read
+    FirstLines fSections;  // the first section of each name
+    FirstLines fKeys;      // the keys of the section being read
     RuleFileLint fResult;
 };
 

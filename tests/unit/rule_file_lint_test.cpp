@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/portable/ini_document.h"
 #include "platform/text_encoding.h"
 #include "tool/rule.h"
 
@@ -111,6 +115,31 @@ TEST(RuleFileLint, TheLikelyKeyIsTheNearestWithinReach) {
     for (const Case& each : cases) {
         EXPECT_EQ(likelyRuleKey(each.key), each.meant) << platform::toUtf8(each.key);
     }
+}
+
+// The lint reads the lines as the reader does: the same sections, in the same
+// order, on every file of the reader's fuzzing corpus (odd bytes, encodings,
+// line ends, NULs); every problem one "** " line.
+TEST(RuleFileLint, NamesTheSectionsTheReaderNames) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QUELVANE_INI_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const RuleFileLint lint = lintRuleFile(bytes);
+        Lines names;
+        for (const RuleFileLint::Section& section : lint.sections) names.push_back(section.name);
+        EXPECT_EQ(names, platform::portable::parseIniFile(bytes)->sectionNames()) << entry.path();
+        Lines problems = lint.fileProblems;
+        for (const RuleFileLint::Section& section : lint.sections) {
+            problems.insert(problems.end(), section.problems.begin(), section.problems.end());
+        }
+        for (const std::u16string& line : problems) {
+            EXPECT_TRUE(line.starts_with(u"** ") && line.find_first_of(u"\r\n") == std::u16string::npos)
+                << entry.path() << ": " << platform::toUtf8(line);
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 100u);
 }
 
 // Every key a rule reads is one the lint knows: both go by one table.
