@@ -64,7 +64,7 @@ bool takesHiddenBesideShown(const Rule& aRule, const unitWindowFinder::TWindowFi
 }
 
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
-                      platform::LineWriter& anOutput, const KeptNumbers& someKept) {
+                      platform::LineWriter& anOutput, const KeptNumbers& someKept, bool aNamingWindows) {
     RuleOutcome outcome{std::move(aRule), {}, {}};
     const Rule& rule = outcome.rule;
     anOutput.writeLine(processingLine(rule.section));
@@ -102,8 +102,9 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
             makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines()), texts, number);
         // The catalogue is a moment ago: the handle must still name the window it saw.
         const WindowIdentity identity{window->windowClass(), window->processId()};
-        const platform::SetTitleResult result =
-            setTitleAndReport(window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
+        const ChangedWindow changed{window->exeName(), window->windowTitle()};
+        const platform::SetTitleResult result = setTitleAndReport(window->currentHandle(), newTitle, &identity,
+                                                                  aDesktop, anOutput, aNamingWindows ? &changed : nullptr);
         if (result.succeeded()) {
             if (!kept) lastFresh = number;
             recordRename(aDesktop, window->currentHandle(), newTitle, appTitle);

@@ -70,7 +70,8 @@ using KeptNumbers = std::unordered_map<platform::WindowHandle, KeptNumber>;
 // and its name, then one outcome line per window (or the one line that says
 // why there was none). A window of someKept keeps its number; the others
 // take the lowest numbers none of those has, in the catalogue's order.
+// aNamingWindows: each success names its window and the change (the keeper's lines).
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
-                      platform::LineWriter& anOutput, const KeptNumbers& someKept = {});
+                      platform::LineWriter& anOutput, const KeptNumbers& someKept = {}, bool aNamingWindows = false);
 
 }  // namespace quelvane

@@ -59,7 +59,12 @@ StopSignals::Pending StopSignals::takePending() {
     Pending pending;
     signalfd_siginfo info;
     while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
-        (info.ssi_signo == SIGHUP ? pending.reload : pending.stop) = true;
+        if (info.ssi_signo == SIGHUP) {
+            pending.reload = true;
+        } else if (!pending.stop) {
+            pending.stop = true;
+            pending.stopSignal = static_cast<int>(info.ssi_signo);
+        }
     }
     fStopTaken = fStopTaken || pending.stop;
     return pending;

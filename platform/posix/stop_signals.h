@@ -29,6 +29,7 @@ public:
     int descriptor() const noexcept { return fDescriptor.get(); }
     struct Pending {
         bool stop = false;
+        int stopSignal = 0;  // SIGINT or SIGTERM: the first that asked
         bool reload = false;
     };
     // Reads every pending signal.

@@ -165,7 +165,7 @@ void KeeperTray::command(UINT anItem) {
         openLog();
         break;
     case kMenuExit:
-        fWindow.queue(KeeperCommand::stop);
+        fWindow.queueStop(u"the menu's Exit");
         break;
     default:
         break;

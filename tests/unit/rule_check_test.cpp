@@ -280,8 +280,11 @@ TEST_F(RuleCheckTest, AKeeperWritesTheProblemsOnceAtEachRead) {
     EXPECT_EQ(watch(), (Lines{u"** Unknown key 'titel' at line 3 in section [Editor] - did you mean 'title'?",
                               u"Processing Editor", u"-- Success",
                               u"Processing Editor", u"-- Success",
+                              u"-- Read the saved rule file: no rule changed",
                               u"** Unknown key 'titel' at line 4 in section [Editor] - did you mean 'title'?",
                               u"Processing Editor", u"-- Success",
+                              u"-- Read the saved rule file: no rule changed",
+                              u"-- Read the saved rule file: 1 rule changed",
                               u"** Unknown match mode 'glob' for section [Editor]",
                               u"Processing Editor", u"** Unknown match mode 'glob' for section"}));
 }

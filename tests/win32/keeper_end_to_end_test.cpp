@@ -71,16 +71,17 @@ public:
             std::this_thread::sleep_for(50ms);
         }
     }
+    // The next lines as outcomes: a success without the window it names (see outcomeOf).
     std::vector<std::string> next(std::size_t aCount) {
         std::vector<std::string> lines;
-        for (std::size_t i = 0; i < aCount; ++i) lines.push_back(nextLine().value_or("(none)"));
+        for (std::size_t i = 0; i < aCount; ++i) lines.push_back(testing::outcomeOf(nextLine().value_or("(none)")));
         return lines;
     }
     // Every line written within aStretch.
     std::vector<std::string> linesWithin(std::chrono::milliseconds aStretch) {
         std::this_thread::sleep_for(aStretch);
         std::vector<std::string> lines;
-        while (const std::optional<std::string> line = nextLine(0ms)) lines.push_back(*line);
+        while (const std::optional<std::string> line = nextLine(0ms)) lines.push_back(testing::outcomeOf(*line));
         return lines;
     }
     // The rest of what the file holds: empty or whole lines.
@@ -233,10 +234,15 @@ TEST_F(KeeperEndToEnd, LogsWhereLocalAppDataPointsShowsItsIconAndExitsWithStatus
     // Wine's explorer shows it in a tray window of its own on a display without one.
     EXPECT_NE(FindWindowW(L"__winex11_standalone_tray", nullptr), nullptr);
 
+    appSetsTitle(L"QvK" + w + L" the app's own");
+    EXPECT_EQ(fLog.next(2), kHeldSection);
     choose(platform::win32::kMenuExit);
     EXPECT_EQ(keeper.waitForExit(20s), std::optional<DWORD>(0));
     EXPECT_FALSE(iconShown(window));
     EXPECT_TRUE(fLog.endsWithAWholeLine());
+    // The log says how it ended, and the window has its application's title again.
+    EXPECT_EQ(fLog.nextLine(), "-- Stopped by the menu's Exit: 1 title given back");
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" the app's own");
 }
 
 TEST_F(KeeperEndToEnd, PauseStopsSetBacksResumeBringsThemBackAndReloadReadsTheRuleFile) {
@@ -301,6 +307,7 @@ TEST_F(KeeperEndToEnd, ReloadAndStopFromTheConsoleProgramReachTheKeeper) {
     EXPECT_EQ(WaitForSingleObject(keeper.process(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(keeper.waitForExit(0ms), std::optional<DWORD>(0));
     EXPECT_TRUE(fLog.endsWithAWholeLine());
+    EXPECT_EQ(fLog.nextLine(), "-- Stopped by /STOP: 1 title given back");
 
     for (const wchar_t* option : {L"/RELOAD", L"/STOP"}) {
         const auto [output, status] = console(option);

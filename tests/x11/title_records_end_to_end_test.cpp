@@ -92,6 +92,7 @@ TEST_F(X11TitleRecords, ASaveRemovingARuleGivesItsWindowBack) {
     const auto keeper = startKeeper(4);
     EXPECT_EQ(title(clock), "\"Clock!\"");
     fTool.writeRules("[Mail]\nclass=QvMail\nsettitle=MAIL\n[Absent]\nclass=QvAbsent\nsettitle=x\n");
+    EXPECT_EQ(keeper->readLineWithin(20s), "-- Read the saved rule file: 1 rule added, 1 removed");
     EXPECT_EQ(keeper->readLineWithin(20s), "Processing Absent");
     EXPECT_TRUE(titleBecomes(clock, "\"Clock 12:00\""));
     EXPECT_EQ(title(mail), "\"MAIL\"");
