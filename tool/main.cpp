@@ -31,7 +31,7 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
             return *desktop;
         };
         return runProgram(programMode(someArguments), ExecutablePathSource(platform::executablePath), openDesktop,
-                          output, KeeperLink{});
+                          output, KeeperLink{}, namedRuleFile(someArguments));
     } catch (const platform::DesktopUnavailable& anError) {
         // Only with /JSON: standard output stays one JSON document or nothing.
         std::fprintf(stderr, "** %s\n", shown(anError).c_str());

@@ -65,7 +65,7 @@ platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const
     } else if (aChanged != nullptr) {
         anOutput.writeLine(u"-- Success - " + changeLine(aChanged->exeName, aChanged->oldTitle, aTitle));
     } else {
-        anOutput.writeLine(u"-- Success");
+        anOutput.writeLine(kSuccessLine);
     }
     return result;
 }

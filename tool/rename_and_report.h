@@ -39,6 +39,9 @@ struct ChangedWindow {
 // "Last Error 0x" and the code in 8 hexadecimal digits.
 std::u16string lastErrorText(std::uint32_t anErrorCode);
 
+// The outcome line of a window that has its new title.
+inline constexpr std::u16string_view kSuccessLine = u"-- Success";
+
 // "Processing " and the section name: the first line of every section.
 std::u16string processingLine(const std::u16string& aSection);
 

@@ -1,5 +1,6 @@
 #include "tool/rule_processing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -37,8 +38,8 @@ const unitWindowFinder::TWindowRec* firstShown(const Rule& aRule, const unitWind
     return nullptr;
 }
 
-// The windows aRule renames: the first catalogued match, or every match; with
-// hidden=skip, of the windows that are shown alone.
+}  // namespace
+
 std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
                                                              const unitWindowFinder::TWindowFinder& aFinder) {
     if (aRule.problem != Rule::Problem::none) return {};
@@ -53,7 +54,14 @@ std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
     return {first};
 }
 
-}  // namespace
+bool takesHiddenBesideShown(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder) {
+    if (aRule.hidden == Rule::Hidden::skip) return false;
+    const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(aRule, aFinder);
+    const auto hidden = [](const unitWindowFinder::TWindowRec* aWindow) { return !aWindow->visible(); };
+    if (std::none_of(windows.begin(), windows.end(), hidden)) return false;
+    if (aRule.windows == Rule::Windows::all) return !std::all_of(windows.begin(), windows.end(), hidden);
+    return firstShown(aRule, aFinder) != nullptr;
+}
 
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                       platform::LineWriter& anOutput, const KeptNumbers& someKept, bool aNamingWindows) {

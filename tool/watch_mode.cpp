@@ -11,6 +11,7 @@
 #include "tool/app_title_view.h"
 #include "tool/display_text.h"
 #include "tool/rename_and_report.h"
+#include "tool/rule_check.h"
 #include "tool/rule_file.h"
 #include "tool/rule_file_monitor.h"
 #include "tool/rule_processing.h"
@@ -61,6 +62,7 @@ public:
         fRuleFile.markRead();
         const RuleFile file = openRuleFile(fRuleFile.path());
         if (file.rules) {
+            writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
             firstPass(readRules(*file.rules), aFinder, {});
         } else {
             reportProblem(file);
@@ -572,6 +574,7 @@ private:
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
         if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fRules, rules));
+        writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
         if (rules == fRules && !aForced) return;  // saved, but no rule changed
         // A rule kept as it was keeps its windows, and their numbers; asked
         // for, every rule is applied again (a title changed while paused is

@@ -235,7 +235,9 @@ TEST_F(WatchModeTest, ChangesOfToolStateAndClassCanMakeAWindowMatch) {
 TEST_F(WatchModeTest, RulesThatCannotWorkAreReportedOnlyAtTheFirstPass) {
     writeRules("[No criteria]\nsettitle=x\n[No new title]\nexe=app.exe\n[Bad match]\nmatch=glob\nexe=app.exe\nsettitle=x\n");
     desktop.at(1s, [&] { desktop.add(u"app.exe", u"New", u"Frame"); });
-    EXPECT_EQ(watch(), (Lines{u"Processing No criteria", u"** No search criteria specified for section",
+    // The rule file's problems come first, once, as at every read of it.
+    EXPECT_EQ(watch(), (Lines{u"** Unknown match mode 'glob' for section [Bad match]",
+                              u"Processing No criteria", u"** No search criteria specified for section",
                               u"Processing No new title", u"** Not 'settitle' for section", u"Processing Bad match",
                               u"** Unknown match mode 'glob' for section"}));
 }
