@@ -16,6 +16,7 @@ enum class ProgramMode {
     reload,   // /RELOAD: the running keeper reads its rule file again
     stop,     // /STOP: the running keeper ends
     restore,  // /RESTORE: every window showing a title the tool wrote gets its own back
+    pick,     // /PICK: a rule section for the window the user clicks
     help,     // /?, -h, --help
     unknown,  // any other first argument
 };
