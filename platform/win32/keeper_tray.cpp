@@ -132,6 +132,7 @@ void KeeperTray::showMenu() {
     AppendMenuW(menu, MF_STRING, fPaused ? kMenuResume : kMenuPause, fPaused ? L"&Resume" : L"&Pause");
     AppendMenuW(menu, MF_STRING, kMenuReload, L"Re&load rules");
     AppendMenuW(menu, MF_STRING, kMenuEditRules, L"&Edit rules");
+    if (fAddRule) AppendMenuW(menu, MF_STRING, kMenuAddRule, L"&Add a rule for a window\u2026");
     AppendMenuW(menu, MF_STRING, kMenuOpenLog, L"Open &log");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kMenuExit, L"E&xit");
@@ -163,6 +164,9 @@ void KeeperTray::command(UINT anItem) {
         break;
     case kMenuOpenLog:
         openLog();
+        break;
+    case kMenuAddRule:
+        if (fAddRule) fAddRule();
         break;
     case kMenuExit:
         fWindow.queue(KeeperCommand::stop);

@@ -88,8 +88,10 @@ ProcessResult runHostPython(const std::string& aScript, const std::filesystem::p
 // if it has not ended within a few seconds, it is terminated.
 class RunningProcess {
 public:
+    // With anOutputFile, its standard output goes there, and the lines read
+    // here are its standard error.
     RunningProcess(const std::filesystem::path& anExecutable, const std::vector<std::wstring>& someArguments,
-                   const std::filesystem::path& aWorkingDirectory = {});
+                   const std::filesystem::path& aWorkingDirectory = {}, const std::filesystem::path& anOutputFile = {});
     ~RunningProcess();
     RunningProcess(const RunningProcess&) = delete;
     RunningProcess& operator=(const RunningProcess&) = delete;
