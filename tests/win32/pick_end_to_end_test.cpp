@@ -127,7 +127,7 @@ TEST_F(PickEndToEnd, TheClickedWindowsSectionRenamesItOnceItsNewTitleIsWritten) 
 }
 
 TEST_F(PickEndToEnd, EscapeOrARightClickCancelsWithNothingOnStandardOutput) {
-    for (const std::wstring& cancel : {L"key Escape", L"click 3"}) {
+    for (const std::wstring cancel : {L"key Escape", L"click 3"}) {
         SCOPED_TRACE(toUtf8(cancel));
         // Over the window, which has the keyboard too.
         const Pick picked = pick(L"mousemove " + middle() + L" " + cancel);
