@@ -42,20 +42,6 @@ std::string contentsOf(const std::filesystem::path& aFile) {
     return bytes.str();
 }
 
-// Starts xdotool with someArguments on the display Wine uses. Wine gives no
-// process to wait for with a host program: the test waits for what it does.
-void startXdotool(const std::wstring& someArguments) {
-    std::wstring commandLine = L"xdotool " + someArguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\xdotool", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process))
-        << GetLastError();
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-}
-
 class PickEndToEnd : public ::testing::Test {
 protected:
     PickEndToEnd()

@@ -411,6 +411,19 @@ ProcessResult runHostPython(const std::string& aScript, const std::filesystem::p
     return result;
 }
 
+void startXdotool(const std::wstring& someArguments) {
+    std::wstring commandLine = L"xdotool " + someArguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\usr\\bin\\xdotool", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        throwLastError("CreateProcessW xdotool");
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 std::string toUtf8(const std::wstring& aText) {
     if (aText.empty()) return {};
     const int size = WideCharToMultiByte(CP_UTF8, 0, aText.data(), static_cast<int>(aText.size()), nullptr, 0,

@@ -122,6 +122,11 @@ private:
     std::thread fReader;
 };
 
+// Under Wine: starts the host's xdotool with someArguments, on the display
+// Wine uses (a click, a key). Wine gives no process to wait for with a host
+// program: the caller waits for what it does.
+void startXdotool(const std::wstring& someArguments);
+
 // anArgument quoted for a Windows command line, so that it comes back whole.
 std::wstring quoteArgument(const std::wstring& anArgument);
 
