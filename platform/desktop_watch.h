@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
 
     bool ruleFileTouched = false;  // something in the rule file's directory changed
     bool stopRequested = false;    // interrupt, terminate, console close, /STOP, the menu's Exit
+    std::u16string_view stopCause;  // which of those, as the keeper's last line names it (a literal)
     bool reloadRequested = false;  // SIGHUP, /RELOAD, a second /WATCH, the menu's Reload rules
     std::optional<bool> pauseRequested;  // the menu's Pause (true) or Resume (false), the last chosen
 

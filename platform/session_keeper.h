@@ -39,8 +39,8 @@ enum class KeeperAnswer : std::uint8_t {
 // How long a stop waits for the keeper to end.
 inline constexpr std::chrono::milliseconds kKeeperStopWait{5000};
 
-// Asks this session's keeper to reload or stop (only those two come from
-// another process); a stop waits until it has ended, at most aStopWait.
+// Asks this session's keeper to reload, stop, pause or resume; a stop waits
+// until it has ended, at most aStopWait.
 // Throws std::system_error when the keeper cannot be reached though it runs.
 KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aStopWait = kKeeperStopWait);
 

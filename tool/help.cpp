@@ -19,12 +19,20 @@ constexpr std::u16string_view kModes[] = {
     u"                  them back when applications change them, rename windows",
     u"                  that come later, read the rule file again when it is saved;",
     u"                  Ctrl+C ends it; a second /WATCH in the same session tells",
-    u"                  the running one to read its rule file again",
+    u"                  the running one to resume, if paused, and to read its rule",
+    u"                  file again",
     u"  /RELOAD         tell the running /WATCH to read its rule file again",
     u"  /STOP           end the running /WATCH, and wait for it (at most 5 s); it",
     u"                  gives every window it holds its own title back",
     u"  /RESTORE        give every window that still shows a title quelvane wrote",
-    u"                  its application's own title back",
+    u"                  its application's own title back; a running /WATCH is",
+    u"                  paused first",
+    u"  /CHECK [PATH]   say what a run would do, renaming nothing (a line",
+    u"                  \"-- Would rename [EXE] - TITLE - {CLASS} to 'NEW'\" per",
+    u"                  window), then what is wrong in the rule file (or PATH),",
+    u"                  each on a ** line: unknown keys, broken lines, repeated",
+    u"                  sections and keys, bad values, hidden windows taken beside",
+    u"                  shown ones; a /WATCH writes these problems too",
     u"  /JSON           write every window as one JSON document, with why it is or",
     u"                  is not in the list",
     u"  /PICK           wait for a click on a window (Escape or a right click",
@@ -64,7 +72,8 @@ constexpr std::u16string_view kRuleKeys[] = {
 
 constexpr std::u16string_view kExitStatus[] = {
     u"Exit status: 0 when the run ends, whatever the rules' outcomes; 1 when the",
-    u"desktop cannot be reached; non-zero when standard output cannot be written.",
+    u"desktop cannot be reached, or /CHECK finds a problem; 2 for an unknown",
+    u"option; non-zero when standard output cannot be written.",
 };
 
 std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines) {

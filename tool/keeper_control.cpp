@@ -28,6 +28,9 @@ int askKeeper(platform::KeeperCommand aCommand, const KeeperLink& aLink, platfor
 WatchClaim claimOrReload(const KeeperLink& aLink, platform::LineWriter& anOutput) {
     for (int attempt = 0; attempt < kClaimTries; ++attempt) {
         if (std::unique_ptr<platform::KeeperClaim> claim = aLink.claim()) return {std::move(claim), 0};
+        // A keeper paused (by /RESTORE, say) is started again: that is what
+        // the user asks for by starting one.
+        aLink.tell(platform::KeeperCommand::resume);
         if (aLink.tell(platform::KeeperCommand::reload) == platform::KeeperAnswer::done) {
             anOutput.writeLine(kKeeperAlreadyRunning);
             return {nullptr, 0};
@@ -35,6 +38,18 @@ WatchClaim claimOrReload(const KeeperLink& aLink, platform::LineWriter& anOutput
     }
     anOutput.writeLine(u"** Another keeper holds this session but does not answer");
     return {nullptr, 1};
+}
+
+RestoreClaim claimOrPause(const KeeperLink& aLink, platform::LineWriter& anOutput) {
+    for (int attempt = 0; attempt < kClaimTries; ++attempt) {
+        if (std::unique_ptr<platform::KeeperClaim> claim = aLink.claim()) return {std::move(claim), false};
+        if (aLink.tell(platform::KeeperCommand::pause) == platform::KeeperAnswer::done) {
+            anOutput.writeLine(kKeeperPaused);
+            return {nullptr, true};
+        }
+    }
+    anOutput.writeLine(kKeeperHoldsTheTitles);
+    return {};
 }
 
 }  // namespace quelvane

@@ -14,7 +14,10 @@ namespace quelvane {
 
 inline constexpr std::u16string_view kNoKeeper = u"** No keeper is running";
 inline constexpr std::u16string_view kKeeperHoldsTheTitles =
-    u"** A keeper is running and would take its titles back: /STOP it first (it gives them back as it ends)";
+    u"** A keeper holds this session but does not answer: its titles cannot be given back while it runs";
+inline constexpr std::u16string_view kKeeperPaused =
+    u"-- The keeper was paused: it gives its titles back and keeps none until resumed (quelvane /WATCH or its menu's "
+    u"Resume resumes it)";
 inline constexpr std::u16string_view kKeeperAlreadyRunning =
     u"-- A keeper is already running; it was told to read its rule file again";
 
@@ -32,12 +35,23 @@ struct KeeperLink {
 int askKeeper(platform::KeeperCommand aCommand, const KeeperLink& aLink, platform::LineWriter& anOutput);
 
 // For /WATCH: the claim this run keeps while it watches. Without one, a
-// keeper runs already and has been told to reload (said in one line, exit
-// status 0), or one holds the session and does not answer (a "** " line, 1).
+// keeper runs already and has been told to resume, if paused, and to reload
+// (said in one line, exit status 0), or one holds the session and does not
+// answer (a "** " line, 1).
 struct WatchClaim {
     std::unique_ptr<platform::KeeperClaim> claim;
     int exitStatus = 0;
 };
 WatchClaim claimOrReload(const KeeperLink& aLink, platform::LineWriter& anOutput);
+
+// For /RESTORE: the claim this run keeps while it gives titles back (so no
+// keeper starts meanwhile), or, with a keeper running, that keeper told to
+// pause, which gives its own titles back (said in one line). Neither: a
+// keeper holds the session but does not answer (its "** " line).
+struct RestoreClaim {
+    std::unique_ptr<platform::KeeperClaim> claim;
+    bool keeperPaused = false;
+};
+RestoreClaim claimOrPause(const KeeperLink& aLink, platform::LineWriter& anOutput);
 
 }  // namespace quelvane

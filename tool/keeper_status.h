@@ -19,8 +19,9 @@ struct KeeperStatus {
 inline constexpr std::size_t kTooltipLength = 127;
 
 // For example "quelvane - keeping titles", "3 rules, 2 windows held" and the
-// rule file, one a line; the rule file's path loses its start, not its name,
-// when all would not fit in kTooltipLength characters.
+// rule file, one a line; the rule file's path loses its middle, never its
+// start (the drive or home) nor its name, when all would not fit in
+// kTooltipLength characters: "C:\Users\...\quelvane\quelvane.ini".
 std::u16string keeperTooltip(const KeeperStatus& aStatus);
 
 }  // namespace quelvane

@@ -75,7 +75,8 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
             desktop = platform::openDesktop();
             return *desktop;
         };
-        return runProgram(mode, ExecutablePathSource(platform::executablePath), openDesktop, output, KeeperLink{});
+        return runProgram(mode, ExecutablePathSource(platform::executablePath), openDesktop,
+                          output, KeeperLink{}, namedRuleFile(someArguments));
     } catch (const platform::DesktopUnavailable& anError) {
         // Only with /JSON: standard output stays one JSON document or nothing.
         std::fprintf(stderr, "** %s\n", shown(anError).c_str());

@@ -10,6 +10,7 @@
 #include "tool/help.h"
 #include "tool/placeholder_format.h"
 #include "tool/restore_titles.h"
+#include "tool/rule_check.h"
 #include "tool/rule_file.h"
 #include "tool/rule_file_location.h"
 #include "tool/rule_processing.h"
@@ -49,8 +50,10 @@ RuleFileChoice chooseRuleFile(const ExecutablePathSource& anExecutablePath) {
 
 // The run once the desktop is open.
 int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, platform::Desktop& aDesktop,
-                 platform::LineWriter& anOutput) {
-    const RuleFileChoice ruleFile = readsRuleFile(aMode) ? chooseRuleFile(anExecutablePath) : RuleFileChoice{};
+                 platform::LineWriter& anOutput, const std::optional<std::filesystem::path>& aRuleFile) {
+    const RuleFileChoice ruleFile = aRuleFile              ? RuleFileChoice{*aRuleFile, {}, u""}
+                                    : readsRuleFile(aMode) ? chooseRuleFile(anExecutablePath)
+                                                           : RuleFileChoice{};
     // Listening starts before the catalogue is read, so that no change
     // between the two goes unseen.
     std::unique_ptr<platform::DesktopWatch> watch;
@@ -66,12 +69,14 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
 
     if (readsRuleFile(aMode) && !ruleFile.path) {
         anOutput.writeLine(ruleFile.problem);
-        return 0;
+        return aMode == ProgramMode::check ? 1 : 0;
     }
     switch (aMode) {
         case ProgramMode::rules:
             processRules(*ruleFile.path, finder, asTheApplicationsHaveThem, anOutput);
             return 0;
+        case ProgramMode::check:
+            return checkRuleFile(*ruleFile.path, finder, asTheApplicationsHaveThem, anOutput);
         case ProgramMode::watch:
             return runWatch(ruleFile.applicationDirectory, finder, aDesktop, *watch, anOutput);
         case ProgramMode::list:
@@ -91,13 +96,14 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             break;
     }
     anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
-    return 0;
+    return kUnknownOptionStatus;
 }
 
 }  // namespace
 
 int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
-               platform::LineWriter& anOutput, const KeeperLink& aKeeper) {
+               platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               const std::optional<std::filesystem::path>& aRuleFile) {
     // The JSON document is all a script reads: no banner, no progress.
     const bool json = aMode == ProgramMode::json;
     if (!json) anOutput.writeLine(kBanner);
@@ -113,18 +119,17 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
         claim = claimOrReload(aKeeper, anOutput);
         if (!claim.claim) return claim.exitStatus;
     }
-    // A running keeper would take the windows straight back: held while the
-    // titles are given back, the claim keeps one from starting meanwhile.
+    // A running keeper would take the windows straight back: it is paused
+    // (and gives its own back); otherwise the claim, held while the titles
+    // are given back, keeps one from starting meanwhile.
     if (aMode == ProgramMode::restore) {
-        claim.claim = aKeeper.claim();
-        if (!claim.claim) {
-            anOutput.writeLine(kKeeperHoldsTheTitles);
-            return 1;
-        }
+        RestoreClaim restoring = claimOrPause(aKeeper, anOutput);
+        if (!restoring.claim && !restoring.keeperPaused) return 1;
+        claim.claim = std::move(restoring.claim);
     }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {
-        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput);
+        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput, aRuleFile);
     } catch (const platform::DesktopUnavailable& anError) {
         // Standard output stays one JSON document or nothing: the caller
         // reports this on standard error.

@@ -1,7 +1,9 @@
 // The quelvane program: banner, catalogue, the run of each mode.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/desktop.h"
@@ -29,8 +31,15 @@ using DesktopOpener = std::function<platform::Desktop&()>;
 // document alone, written with writeUtf8, and a desktop that cannot be
 // reached or is lost throws platform::DesktopUnavailable out of it, for the
 // caller to report elsewhere. aKeeper reaches the session's keeper: reload
-// and stop ask it, and watch runs only when it claims the session.
+// and stop ask it, and watch runs only when it claims the session; check,
+// which renames nothing, claims nothing. aRuleFile, when given, is the rule
+// file check reads in place of the one a run would find. An unknown option
+// ends with status 2.
 int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
-               platform::LineWriter& anOutput, const KeeperLink& aKeeper);
+               platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               const std::optional<std::filesystem::path>& aRuleFile = std::nullopt);
+
+// The exit status of a run given an option it does not know.
+inline constexpr int kUnknownOptionStatus = 2;
 
 }  // namespace quelvane

@@ -15,6 +15,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {u"/LIST", ProgramMode::list}, {u"/JSON", ProgramMode::json}, {u"/WATCH", ProgramMode::watch},
     {u"/RELOAD", ProgramMode::reload}, {u"/STOP", ProgramMode::stop}, {u"/RESTORE", ProgramMode::restore},
+    {u"/CHECK", ProgramMode::check},
     {u"/PICK", ProgramMode::pick},
     {u"/?", ProgramMode::help},    {u"-H", ProgramMode::help},    {u"--HELP", ProgramMode::help},
 };
@@ -30,6 +31,13 @@ ProgramMode programMode(const std::vector<std::u16string>& someArguments) {
     return ProgramMode::unknown;
 }
 
-bool readsRuleFile(ProgramMode aMode) { return aMode == ProgramMode::rules || aMode == ProgramMode::watch; }
+std::optional<std::filesystem::path> namedRuleFile(const std::vector<std::u16string>& someArguments) {
+    if (someArguments.size() < 2 || programMode(someArguments) != ProgramMode::check) return std::nullopt;
+    return std::filesystem::path(someArguments[1]);
+}
+
+bool readsRuleFile(ProgramMode aMode) {
+    return aMode == ProgramMode::rules || aMode == ProgramMode::watch || aMode == ProgramMode::check;
+}
 
 }  // namespace quelvane

@@ -48,18 +48,25 @@ std::u16string processingLine(const std::u16string& aSection) { return u"Process
 
 platform::SetTitleResult renameAndReport(const std::u16string& aSection, platform::WindowHandle aWindow,
                                          const std::u16string& aTitle, const WindowIdentity* anIdentity,
-                                         platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+                                         platform::Desktop& aDesktop, platform::LineWriter& anOutput,
+                                         const ChangedWindow* aChanged) {
     anOutput.writeLine(processingLine(aSection));
-    return setTitleAndReport(aWindow, aTitle, anIdentity, aDesktop, anOutput);
+    return setTitleAndReport(aWindow, aTitle, anIdentity, aDesktop, anOutput, aChanged);
 }
 
 platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const std::u16string& aTitle,
                                            const WindowIdentity* anIdentity, platform::Desktop& aDesktop,
-                                           platform::LineWriter& anOutput) {
+                                           platform::LineWriter& anOutput, const ChangedWindow* aChanged) {
     const platform::SetTitleResult result = anIdentity == nullptr || isStill(aDesktop, aWindow, *anIdentity)
                                                 ? aDesktop.setWindowText(aWindow, aTitle)
                                                 : aDesktop.windowGone();
-    anOutput.writeLine(result.succeeded() ? std::u16string(u"-- Success") : setTitleFailureLine(result.errorCode()));
+    if (!result.succeeded()) {
+        anOutput.writeLine(setTitleFailureLine(result.errorCode()));
+    } else if (aChanged != nullptr) {
+        anOutput.writeLine(u"-- Success - " + changeLine(aChanged->exeName, aChanged->oldTitle, aTitle));
+    } else {
+        anOutput.writeLine(kSuccessLine);
+    }
     return result;
 }
 

@@ -29,24 +29,35 @@ std::u16string placeholderTitle(platform::Desktop& aDesktop, platform::WindowHan
 std::u16string changeLine(std::u16string_view anExeName, std::u16string_view anOldTitle,
                           std::u16string_view aNewTitle);
 
+// The window a keeper's line names: its executable and the title it had
+// before the change.
+struct ChangedWindow {
+    std::u16string_view exeName;
+    std::u16string_view oldTitle;
+};
+
 // "Last Error 0x" and the code in 8 hexadecimal digits.
 std::u16string lastErrorText(std::uint32_t anErrorCode);
+
+// The outcome line of a window that has its new title.
+inline constexpr std::u16string_view kSuccessLine = u"-- Success";
 
 // "Processing " and the section name: the first line of every section.
 std::u16string processingLine(const std::u16string& aSection);
 
 // Gives aWindow aTitle and writes the outcome: "-- Success" or the failure
 // line. With anIdentity, a window whose class or owning process is no longer
-// that one is gone and left alone.
+// that one is gone and left alone. With aChanged, a success names the window
+// and the change: "-- Success - [EXE] 'OLD' -> 'NEW'".
 platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const std::u16string& aTitle,
                                            const WindowIdentity* anIdentity, platform::Desktop& aDesktop,
-                                           platform::LineWriter& anOutput);
+                                           platform::LineWriter& anOutput, const ChangedWindow* aChanged = nullptr);
 
 // Writes "Processing SECTION", gives aWindow aTitle, and writes the outcome:
-// "-- Success" or the failure line. With anIdentity, a window whose class or
-// owning process is no longer that one is gone and left alone.
+// "-- Success" or the failure line, as setTitleAndReport does.
 platform::SetTitleResult renameAndReport(const std::u16string& aSection, platform::WindowHandle aWindow,
                                          const std::u16string& aTitle, const WindowIdentity* anIdentity,
-                                         platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+                                         platform::Desktop& aDesktop, platform::LineWriter& anOutput,
+                                         const ChangedWindow* aChanged = nullptr);
 
 }  // namespace quelvane

@@ -1,5 +1,7 @@
 #include "tool/rule.h"
 
+#include <stdexcept>
+
 #include "tool/display_text.h"
 #include "window_catalogue/ascii_text.h"
 
@@ -7,9 +9,6 @@ namespace quelvane {
 namespace {
 
 using unitWindowFinder::TMatchMode;
-
-// The section that gives defaults instead of being a rule (any letter case).
-constexpr std::u16string_view kDefaultSection = u"_default";
 
 // An empty value counts as no "match" key, as an empty criterion counts as none.
 std::optional<TMatchMode> matchModeOf(std::u16string_view aValue) {
@@ -37,19 +36,25 @@ std::optional<Rule::Hidden> hiddenModeOf(std::u16string_view aValue) {
 std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection) {
     if (unitWindowFinder::sameTextAscii(aSection, kDefaultSection)) return std::nullopt;
 
-    const auto withDefault = [&](std::u16string_view aKey) {
-        return aRules.readString(aSection, aKey, aRules.readString(kDefaultSection, aKey, u""));
+    // Read by the table, so that what a rule reads and what the lint knows agree.
+    const auto value = [&](std::u16string_view aKey) {
+        for (const RuleKey& key : kRuleKeys) {
+            if (key.name != aKey) continue;
+            return aRules.readString(aSection, aKey,
+                                     key.fromDefaults ? aRules.readString(kDefaultSection, aKey, u"") : u"");
+        }
+        throw std::logic_error("a rule key missing from kRuleKeys");
     };
     Rule rule;
     rule.section = aSection;
-    rule.criteria.exeName = withDefault(u"exe");
-    rule.criteria.windowTitle = withDefault(u"title");
-    rule.criteria.windowClass = withDefault(u"class");
-    rule.criteria.commandLine = withDefault(u"cmdline");
-    rule.newTitle = aRules.readString(aSection, u"settitle", u"");
-    rule.matchValue = withDefault(u"match");
-    rule.windowsValue = withDefault(u"windows");
-    rule.hiddenValue = withDefault(u"hidden");
+    rule.criteria.exeName = value(u"exe");
+    rule.criteria.windowTitle = value(u"title");
+    rule.criteria.windowClass = value(u"class");
+    rule.criteria.commandLine = value(u"cmdline");
+    rule.newTitle = value(u"settitle");
+    rule.matchValue = value(u"match");
+    rule.windowsValue = value(u"windows");
+    rule.hiddenValue = value(u"hidden");
 
     const std::optional<TMatchMode> mode = matchModeOf(rule.matchValue);
     if (mode) rule.criteria.mode = *mode;
@@ -73,24 +78,27 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
     return rule;
 }
 
-std::u16string problemLine(const Rule& aRule) {
+std::u16string problemLine(const Rule& aRule, SectionNamed aNamed) {
+    // A section's name is the rule file's: shown as window texts are.
+    const std::u16string section =
+        aNamed == SectionNamed::yes ? u"for section [" + displayText(aRule.section) + u"]" : u"for section";
     switch (aRule.problem) {
         case Rule::Problem::none:
             return {};
         case Rule::Problem::noCriteria:
-            return u"** No search criteria specified for section";
+            return u"** No search criteria specified " + section;
         case Rule::Problem::noNewTitle:
-            return u"** Not 'settitle' for section";
+            return u"** Not 'settitle' " + section;
         case Rule::Problem::unknownMatchMode:
-            return u"** Unknown match mode '" + displayText(aRule.matchValue) + u"' for section";
+            return u"** Unknown match mode '" + displayText(aRule.matchValue) + u"' " + section;
         case Rule::Problem::unknownWindowsMode:
-            return u"** Unknown windows mode '" + displayText(aRule.windowsValue) + u"' for section";
+            return u"** Unknown windows mode '" + displayText(aRule.windowsValue) + u"' " + section;
         case Rule::Problem::invalidRegex:
             return u"** Invalid regular expression in '" +
-                   std::u16string(unitWindowFinder::keyOf(aRule.regexError->criterion)) + u"' for section - " +
+                   std::u16string(unitWindowFinder::keyOf(aRule.regexError->criterion)) + u"' " + section + u" - " +
                    displayText(aRule.regexError->reason);
         case Rule::Problem::unknownHiddenMode:
-            return u"** Unknown hidden mode '" + displayText(aRule.hiddenValue) + u"' for section";
+            return u"** Unknown hidden mode '" + displayText(aRule.hiddenValue) + u"' " + section;
     }
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/ini_file.h"
 #include "window_catalogue/window_criteria.h"
@@ -37,11 +38,29 @@ struct Rule {
     bool operator==(const Rule&) const = default;
 };
 
+// The keys a rule section may hold, as readRule reads them; fromDefaults: a
+// rule without the key takes it from the defaults section. The lint checks
+// a file's keys against this same table.
+struct RuleKey {
+    std::u16string_view name;
+    bool fromDefaults;
+};
+inline constexpr RuleKey kRuleKeys[] = {
+    {u"exe", true},   {u"title", true},   {u"class", true},  {u"cmdline", true},
+    {u"match", true}, {u"windows", true}, {u"hidden", true}, {u"settitle", false},
+};
+
+// The section that gives defaults instead of being a rule (any letter case).
+inline constexpr std::u16string_view kDefaultSection = u"_default";
+
 // The rule of aSection, its values with defaults from the defaults section;
 // nullopt for the defaults section itself.
 std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection);
 
-// The "** " line reporting aRule's problem; empty when it has none.
-std::u16string problemLine(const Rule& aRule);
+// The "** " line reporting aRule's problem; empty when it has none. It
+// follows the section's "Processing " line; named, it says the section too
+// ("for section [NAME]"), for a line that stands alone.
+enum class SectionNamed { no, yes };
+std::u16string problemLine(const Rule& aRule, SectionNamed aNamed = SectionNamed::no);
 
 }  // namespace quelvane

@@ -1,5 +1,6 @@
 #include "tool/rule_processing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -37,8 +38,8 @@ const unitWindowFinder::TWindowRec* firstShown(const Rule& aRule, const unitWind
     return nullptr;
 }
 
-// The windows aRule renames: the first catalogued match, or every match; with
-// hidden=skip, of the windows that are shown alone.
+}  // namespace
+
 std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
                                                              const unitWindowFinder::TWindowFinder& aFinder) {
     if (aRule.problem != Rule::Problem::none) return {};
@@ -53,10 +54,17 @@ std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
     return {first};
 }
 
-}  // namespace
+bool takesHiddenBesideShown(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder) {
+    if (aRule.hidden == Rule::Hidden::skip) return false;
+    const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(aRule, aFinder);
+    const auto hidden = [](const unitWindowFinder::TWindowRec* aWindow) { return !aWindow->visible(); };
+    if (std::none_of(windows.begin(), windows.end(), hidden)) return false;
+    if (aRule.windows == Rule::Windows::all) return !std::all_of(windows.begin(), windows.end(), hidden);
+    return firstShown(aRule, aFinder) != nullptr;
+}
 
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
-                      platform::LineWriter& anOutput, const KeptNumbers& someKept) {
+                      platform::LineWriter& anOutput, const KeptNumbers& someKept, bool aNamingWindows) {
     RuleOutcome outcome{std::move(aRule), {}, {}};
     const Rule& rule = outcome.rule;
     anOutput.writeLine(processingLine(rule.section));
@@ -94,8 +102,9 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
             makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines()), texts, number);
         // The catalogue is a moment ago: the handle must still name the window it saw.
         const WindowIdentity identity{window->windowClass(), window->processId()};
-        const platform::SetTitleResult result =
-            setTitleAndReport(window->currentHandle(), newTitle, &identity, aDesktop, anOutput);
+        const ChangedWindow changed{window->exeName(), window->windowTitle()};
+        const platform::SetTitleResult result = setTitleAndReport(window->currentHandle(), newTitle, &identity,
+                                                                  aDesktop, anOutput, aNamingWindows ? &changed : nullptr);
         if (result.succeeded()) {
             if (!kept) lastFresh = number;
             recordRename(aDesktop, window->currentHandle(), newTitle, appTitle);

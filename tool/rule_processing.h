@@ -41,6 +41,16 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
 // section is none).
 std::vector<Rule> readRules(const platform::IniFile& aRules);
 
+// The windows aRule renames: the first catalogued match, or with windows=all
+// every match; with hidden=skip, of the shown windows alone. None for a rule
+// with a problem.
+std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
+                                                             const unitWindowFinder::TWindowFinder& aFinder);
+
+// Whether aRule, not limited to shown windows, renames a hidden window while
+// shown windows match it too: most likely not what was meant.
+bool takesHiddenBesideShown(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder);
+
 // Applies every rule section of aRules, in file order: for each, "Processing "
 // and its name, then its outcome line. Returns the outcomes in the same order.
 std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
@@ -60,7 +70,8 @@ using KeptNumbers = std::unordered_map<platform::WindowHandle, KeptNumber>;
 // and its name, then one outcome line per window (or the one line that says
 // why there was none). A window of someKept keeps its number; the others
 // take the lowest numbers none of those has, in the catalogue's order.
+// aNamingWindows: each success names its window and the change (the keeper's lines).
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
-                      platform::LineWriter& anOutput, const KeptNumbers& someKept = {});
+                      platform::LineWriter& anOutput, const KeptNumbers& someKept = {}, bool aNamingWindows = false);
 
 }  // namespace quelvane

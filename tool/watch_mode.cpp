@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "tool/app_title_view.h"
+#include "tool/display_text.h"
 #include "tool/rename_and_report.h"
+#include "tool/rule_check.h"
 #include "tool/rule_file.h"
 #include "tool/rule_file_monitor.h"
 #include "tool/rule_processing.h"
+#include "tool/set_back_log.h"
 #include "tool/title_records.h"
 #include "tool/window_holds.h"
 #include "window_catalogue/live_catalogue.h"
@@ -22,10 +25,26 @@ namespace quelvane {
 namespace {
 
 using Clock = platform::DesktopWatch::Clock;
+
+// A stop must end the keeper within the 5 s /STOP waits for: the titles are
+// given back for at most this long.
+constexpr Clock::duration kGiveBackTime = std::chrono::seconds(3);
 using platform::WindowHandle;
 using unitWindowFinder::TLiveCatalogue;
 // A held window carried over a reload, and its hold.
 using Carried = std::pair<WindowHandle, WindowHolds::Hold>;
+
+// Lines held back, to be written only if they turn out to matter.
+class KeptLines final : public platform::LineWriter {
+public:
+    void writeLine(std::u16string_view aLine) override { fLines.emplace_back(aLine); }
+    void writeTo(platform::LineWriter& anOutput) const {
+        for (const std::u16string& line : fLines) anOutput.writeLine(line);
+    }
+
+private:
+    std::vector<std::u16string> fLines;
+};
 
 // The loop: the desktop's events kept in the live catalogue, the holds set
 // back, the rules that hold nothing looking again, the rule file read again.
@@ -43,6 +62,7 @@ public:
         fRuleFile.markRead();
         const RuleFile file = openRuleFile(fRuleFile.path());
         if (file.rules) {
+            writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
             firstPass(readRules(*file.rules), aFinder, {});
         } else {
             reportProblem(file);
@@ -52,8 +72,16 @@ public:
             showState();
             const platform::WatchReport report = fWatch.wait(fPaused ? std::nullopt : nextDeadline());
             if (report.stopRequested) {
-                // Nothing the keeper wrote outlives it.
-                giveBackAll();
+                writeSetBackCounts(fSetBackLog.takeAll());
+                // Nothing the keeper wrote outlives it, but a stop is
+                // answered in time: what is left keeps its records, for
+                // /RESTORE or the next start.
+                const GivenBack given = giveBackAll(fWatch.now() + kGiveBackTime);
+                if (given.left != 0) {
+                    fOutput.writeLine(u"** " + decimal(given.left) +
+                                      u" titles not given back in time: quelvane /RESTORE gives them back");
+                }
+                fOutput.writeLine(stoppedLine(report.stopCause, given.done));
                 return 0;
             }
             if (report.pauseRequested && *report.pauseRequested != fPaused) {
@@ -89,6 +117,7 @@ public:
             for (const WindowHandle window : fHolds.takeDue(fWatch.now())) {
                 if (fHolds.isHeld(window)) setBack(window);
             }
+            writeSetBackCounts(fSetBackLog.takeDue(fWatch.now()));
             if (fRuleFile.dueAndChanged(fWatch.now())) reload(false);
         }
     }
@@ -117,7 +146,7 @@ private:
         }
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
             if (!someCarried[rule].empty()) continue;
-            RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput, someKeptNumbers[rule]);
+            RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput, someKeptNumbers[rule], true);
             // A window renamed by several rules belongs to the last of them.
             for (RenamedWindow& renamed : outcome.renamed) {
                 fHolds.hold(rule, renamed.handle, std::move(renamed.identity), std::move(renamed.appTitle),
@@ -148,10 +177,32 @@ private:
     }
 
     std::optional<Clock::time_point> nextDeadline() const {
-        const std::optional<Clock::time_point> setBack = fHolds.nextSetBack();
-        const std::optional<Clock::time_point> look = fRuleFile.deadline();
-        if (!setBack || !look) return setBack ? setBack : look;
-        return std::min(*setBack, *look);
+        std::optional<Clock::time_point> next;
+        for (const std::optional<Clock::time_point> due :
+             {fHolds.nextSetBack(), fRuleFile.deadline(), fSetBackLog.nextDue()}) {
+            if (due && (!next || *due < *next)) next = due;
+        }
+        return next;
+    }
+
+    // The windows whose applications kept changing their titles, each on one line.
+    void writeSetBackCounts(const std::vector<SetBackLog::Summary>& someCounts) {
+        for (const SetBackLog::Summary& count : someCounts) {
+            fOutput.writeLine(u"-- " + count.window + u": set back " + decimal(count.setBacks) +
+                              u" more times within a minute; its application keeps changing the title");
+        }
+    }
+
+    static std::u16string decimal(std::size_t aNumber) {
+        const std::string digits = std::to_string(aNumber);
+        return std::u16string(digits.begin(), digits.end());
+    }
+
+    // The keeper's last line: why it ended, and how many titles it gave back.
+    static std::u16string stoppedLine(std::u16string_view aCause, std::size_t aGivenBack) {
+        std::u16string line = u"-- Stopped";
+        if (!aCause.empty()) line += u" by " + std::u16string(aCause);
+        return line + u": " + decimal(aGivenBack) + (aGivenBack == 1 ? u" title" : u" titles") + u" given back";
     }
 
     bool reachesEvery(std::size_t aRule) const { return fRules[aRule].windows == Rule::Windows::all; }
@@ -245,26 +296,41 @@ private:
     // A window the keeper no longer holds, once held as aHold had it, gets
     // its application's own title back, if it still reads as the keeper left
     // it: a title its application set since is left as it is.
-    void giveBack(WindowHandle aHandle, const WindowHolds::Hold& aHold) {
+    // True when it did.
+    bool giveBack(WindowHandle aHandle, const WindowHolds::Hold& aHold) {
         const std::optional<platform::WindowFacts> facts = fDesktop.windowFacts(aHandle);
         if (!facts || facts->windowClass != aHold.identity.windowClass || facts->processId != aHold.identity.processId ||
             facts->title != platform::keptByRead(aHold.written)) {
-            return;
+            return false;
         }
         const std::u16string appTitle = ownTitleOf(aHold.appTitle);
-        if (!fDesktop.setWindowText(aHandle, appTitle).succeeded()) return;
+        if (!fDesktop.setWindowText(aHandle, appTitle).succeeded()) return false;
         fDesktop.eraseTitleRecord(aHandle);
         fHolds.forget(aHandle);
         fCatalogue.refresh(aHandle);
+        return true;
     }
 
-    // Every held window gets its application's own title back, and no rule holds it.
-    void giveBackAll() {
+    struct GivenBack {
+        std::size_t done = 0;
+        std::size_t left = 0;  // not tried: the time was up
+    };
+
+    // Every held window gets its application's own title back, and no rule
+    // holds it; with aDeadline, only until then (a window that does not
+    // answer may take seconds).
+    GivenBack giveBackAll(std::optional<Clock::time_point> aDeadline = std::nullopt) {
         const std::vector<Carried> held(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
+        GivenBack given;
         for (const Carried& window : held) {
             fHolds.release(window.first);
-            giveBack(window.first, window.second);
+            if (aDeadline && fWatch.now() >= *aDeadline) {
+                ++given.left;
+            } else if (giveBack(window.first, window.second)) {
+                ++given.done;
+            }
         }
+        return given;
     }
 
     void setBack(WindowHandle aHandle) {
@@ -283,8 +349,16 @@ private:
                                           : !fHolds.readsAsWritten(*window);
         if (!differs) return;
         fHolds.wrote(aHandle, fWatch.now());
-        const platform::SetTitleResult result = renameAndReport(fRules[rule].section, aHandle,
-                                                                fHolds.holdOf(aHandle)->written, nullptr, fDesktop, fOutput);
+        const std::u16string& written = fHolds.holdOf(aHandle)->written;
+        const ChangedWindow changed{window->exeName, window->title};
+        // A fight goes on without a line each time: the lines are kept back
+        // but for a failure, and the set-backs counted.
+        const bool inFull = fSetBackLog.writesInFull(
+            aHandle, fWatch.now(), u"[" + displayText(window->exeName) + u"] '" + displayText(written) + u"'");
+        KeptLines keptBack;
+        const platform::SetTitleResult result = renameAndReport(fRules[rule].section, aHandle, written, nullptr, fDesktop,
+                                                                inFull ? fOutput : keptBack, &changed);
+        if (!inFull && !result.succeeded()) keptBack.writeTo(fOutput);
         if (result.succeeded()) {
             recordRename(fDesktop, aHandle, fHolds.holdOf(aHandle)->written, fHolds.holdOf(aHandle)->appTitle);
             fCatalogue.refresh(aHandle);
@@ -420,8 +494,9 @@ private:
             fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
             return true;
         }
+        const ChangedWindow changed{aWindow.exeName, aWindow.title};
         const platform::SetTitleResult result =
-            renameAndReport(fRules[aRule].section, handle, newTitle, &identity, fDesktop, fOutput);
+            renameAndReport(fRules[aRule].section, handle, newTitle, &identity, fDesktop, fOutput, &changed);
         if (!result.succeeded()) {
             if (result.windowGone()) {
                 fCatalogue.remove(handle);
@@ -444,6 +519,43 @@ private:
         fWatch.showState(workableRules, fHolds.heldWindows().size(), fPaused);
     }
 
+    // "no rule changed", or how many rules were added, changed and removed:
+    // a rule is known by its section's name.
+    static std::u16string whatChanged(const std::vector<Rule>& someOld, const std::vector<Rule>& someNew) {
+        std::vector<bool> matched(someOld.size(), false);
+        std::size_t added = 0;
+        std::size_t changed = 0;
+        for (const Rule& rule : someNew) {
+            std::size_t same = someOld.size();
+            std::size_t named = someOld.size();
+            for (std::size_t old = 0; old < someOld.size() && same == someOld.size(); ++old) {
+                if (matched[old] || someOld[old].section != rule.section) continue;
+                if (someOld[old] == rule) same = old;
+                if (named == someOld.size()) named = old;
+            }
+            const std::size_t taken = same != someOld.size() ? same : named;
+            if (taken == someOld.size()) {
+                ++added;
+                continue;
+            }
+            matched[taken] = true;
+            if (taken != same) ++changed;
+        }
+        const auto removed = static_cast<std::size_t>(std::count(matched.begin(), matched.end(), false));
+        if (added + changed + removed == 0) return someOld == someNew ? u"no rule changed" : u"the rules' order changed";
+        std::u16string text;
+        const auto part = [&text](std::size_t aCount, std::u16string_view aWhat) {
+            if (aCount == 0) return;
+            // "2 rules added, 1 changed"
+            text += text.empty() ? decimal(aCount) + (aCount == 1 ? u" rule " : u" rules ") : u", " + decimal(aCount) + u" ";
+            text += aWhat;
+        };
+        part(added, u"added");
+        part(changed, u"changed");
+        part(removed, u"removed");
+        return text;
+    }
+
     // Asked for (aForced), every rule is applied again, also when none changed.
     void reload(bool aForced) {
         fRuleFile.markRead();
@@ -461,6 +573,8 @@ private:
         }
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
+        if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fRules, rules));
+        writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
         if (rules == fRules && !aForced) return;  // saved, but no rule changed
         // A rule kept as it was keeps its windows, and their numbers; asked
         // for, every rule is applied again (a title changed while paused is
@@ -520,6 +634,7 @@ private:
     TLiveCatalogue fCatalogue;
     std::vector<Rule> fRules;
     WindowHolds fHolds;
+    SetBackLog fSetBackLog;
     std::u16string fLastProblem;  // the last line about a rule file that could not be read
     bool fPaused = false;
     std::vector<Carried> fHeldBeforePause;  // what the keeper held when it was paused

@@ -225,6 +225,7 @@ std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
 SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
     Window* found = liveWindow(aHandle);
     if (found == nullptr) return windowGone();
+    fNow += found->answerTime;
     if (found->hung) return SetTitleResult::refused(kErrorTimeout);
     if (found->refusalCode) return SetTitleResult::refused(*found->refusalCode);
     found->spec.title = aText;
@@ -280,6 +281,7 @@ WatchReport MemoryDesktop::nextReport(std::optional<Clock::time_point> aDeadline
         // Nothing left to happen: the user stops the run.
         WatchReport stop;
         stop.stopRequested = true;
+        stop.stopCause = u"the end of the timeline";
         noteTitlesAtStop();
         return stop;
     }

@@ -49,6 +49,7 @@ public:
         bool vanished = false;                     // destroyed: nothing about it can be read
         std::optional<std::uint32_t> refusalCode;  // set: title changes fail with this code
         bool hung = false;                         // its thread no longer answers
+        Clock::duration answerTime{};              // how long a title change takes it
         std::optional<int> readsBeforeVanishing;   // set: it is destroyed while being read
         std::optional<std::u16string> fightsWith;  // set: it puts this title back after every change
         std::optional<std::u16string> titleAfterNextRead;
@@ -89,6 +90,8 @@ public:
     void vanishAfterReads(WindowHandle aHandle, int aReads);
     void refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode);
     void hangWindow(WindowHandle aHandle);
+    // Each title change of the window takes anAnswerTime on the clock.
+    void answerSlowly(WindowHandle aHandle, Clock::duration anAnswerTime) { windowRef(aHandle).answerTime = anAnswerTime; }
     void failSnapshots(bool aFail) { fSnapshotsFail = aFail; }
     // Runs before each window is handed to the enumeration, so that a test can
     // change the desktop while it is being enumerated.
@@ -101,7 +104,10 @@ public:
     void touchRuleFile() { fPending.ruleFileTouched = true; }
     // The rule files the last watch was started for.
     const std::vector<std::filesystem::path>& watchedRuleFiles() const { return fWatchedRuleFiles; }
-    void requestStop() { fPending.stopRequested = true; }
+    void requestStop() {
+        fPending.stopRequested = true;
+        fPending.stopCause = u"a stop request";
+    }
     // As /RELOAD or SIGHUP, and the menu's Pause (true) and Resume (false).
     void requestReload() { fPending.reloadRequested = true; }
     void requestPause(bool aPaused) { fPending.pauseRequested = aPaused; }

@@ -12,11 +12,7 @@ bool isBlank(char16_t aChar) {
            aChar == u'\n' || aChar == 0x1A;
 }
 
-std::u16string_view trim(std::u16string_view aText) {
-    while (!aText.empty() && isBlank(aText.front())) aText.remove_prefix(1);
-    while (!aText.empty() && isBlank(aText.back())) aText.remove_suffix(1);
-    return aText;
-}
+std::u16string_view trim(std::u16string_view aText) { return trimIniBlanks(aText); }
 
 // What a C-string interface would hand out: the text up to the first NUL.
 std::u16string_view upToNul(std::u16string_view aText) { return aText.substr(0, aText.find(u'\0')); }
@@ -163,6 +159,12 @@ std::u16string decodeUtf16(std::string_view aBytes, bool aBigEndian) {
 }
 
 }  // namespace
+
+std::u16string_view trimIniBlanks(std::u16string_view aText) {
+    while (!aText.empty() && isBlank(aText.front())) aText.remove_prefix(1);
+    while (!aText.empty() && isBlank(aText.back())) aText.remove_suffix(1);
+    return aText;
+}
 
 std::u16string decodeIniText(std::string_view aBytes) {
     if (aBytes.starts_with("\xFF\xFE")) return decodeUtf16(aBytes.substr(2), false);

@@ -219,10 +219,12 @@ sigset_t reloadSignal() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGUSR1);
+    sigaddset(&signals, SIGUSR2);
     return signals;
 }
 
-// SIGHUP blocked while it lives, unless released.
+// SIGHUP, SIGUSR1 and SIGUSR2 (reload, pause, resume) blocked while it lives, unless released.
 class BlockedReloadSignal {
 public:
     BlockedReloadSignal() {
@@ -300,8 +302,12 @@ KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::
     case KeeperCommand::stop:
         signal = SIGTERM;
         break;
-    default:
-        throw std::invalid_argument("only reload and stop are sent to a keeper");
+    case KeeperCommand::pause:
+        signal = SIGUSR1;
+        break;
+    case KeeperCommand::resume:
+        signal = SIGUSR2;
+        break;
     }
     const std::optional<pid_t> holder = currentKeeper(aPlace);
     if (!holder) return KeeperAnswer::noKeeper;

@@ -17,6 +17,8 @@ sigset_t stopSignals() {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGUSR1);
+    sigaddset(&signals, SIGUSR2);
     return signals;
 }
 
@@ -45,10 +47,10 @@ StopSignals::~StopSignals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    // SIGHUP too: its default action would end the process.
-    constexpr int kCount = 3;
+    // SIGHUP and the pause signals too: their default action would end the process.
+    constexpr int kCount = 5;
     struct sigaction previous[kCount] {};
-    const int signals[kCount] = {SIGINT, SIGTERM, SIGHUP};
+    const int signals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2};
     for (int i = 0; i < kCount; ++i) sigaction(signals[i], &ignore, &previous[i]);
     pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
     if (fStopTaken) return;  // ending on request: they stay ignored
@@ -59,7 +61,14 @@ StopSignals::Pending StopSignals::takePending() {
     Pending pending;
     signalfd_siginfo info;
     while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
-        (info.ssi_signo == SIGHUP ? pending.reload : pending.stop) = true;
+        if (info.ssi_signo == SIGHUP) {
+            pending.reload = true;
+        } else if (info.ssi_signo == SIGUSR1 || info.ssi_signo == SIGUSR2) {
+            pending.pause = info.ssi_signo == SIGUSR1;  // the last one asked wins
+        } else if (!pending.stop) {
+            pending.stop = true;
+            pending.stopSignal = static_cast<int>(info.ssi_signo);
+        }
     }
     fStopTaken = fStopTaken || pending.stop;
     return pending;

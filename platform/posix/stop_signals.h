@@ -11,6 +11,8 @@
 // ending on request, and a second request must not cut that short.
 #pragma once
 
+#include <optional>
+
 #include <signal.h>
 
 #include "platform/posix/unique_fd.h"
@@ -29,7 +31,9 @@ public:
     int descriptor() const noexcept { return fDescriptor.get(); }
     struct Pending {
         bool stop = false;
+        int stopSignal = 0;  // SIGINT or SIGTERM: the first that asked
         bool reload = false;
+        std::optional<bool> pause;  // SIGUSR1 pauses (true), SIGUSR2 resumes (false)
     };
     // Reads every pending signal.
     Pending takePending();

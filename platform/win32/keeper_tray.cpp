@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/portable/commented_rules.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/resource_ids.h"
 
@@ -58,7 +59,7 @@ void writeSampleRules(const std::filesystem::path& aFile) {
     const std::string_view sample = sampleRulesResource();
     if (sample.empty()) throw std::system_error(ENOENT, std::generic_category(), "no sample rules in the program");
     std::string text;
-    for (const char character : sample) {
+    for (const char character : withRulesCommentedOut(sample)) {
         if (character == '\n') text += '\r';
         text += character;
     }
@@ -169,7 +170,7 @@ void KeeperTray::command(UINT anItem) {
         if (fAddRule) fAddRule();
         break;
     case kMenuExit:
-        fWindow.queue(KeeperCommand::stop);
+        fWindow.queueStop(u"the menu's Exit");
         break;
     default:
         break;

@@ -77,8 +77,8 @@ bool openInShell(const std::filesystem::path& aFile, const wchar_t* aVerb);
 // %LOCALAPPDATA%\quelvane\quelvane.log: the log of a keeper without a console.
 std::filesystem::path keeperLogFile();
 
-// Writes the sample rule file the program carries to aFile (lines ended by
-// CR LF); throws std::system_error when it cannot.
+// Writes the sample rule file the program carries to aFile, every rule
+// commented out (lines ended by CR LF); throws std::system_error when it cannot.
 void writeSampleRules(const std::filesystem::path& aFile);
 
 }  // namespace platform::win32

@@ -79,7 +79,9 @@ LRESULT KeeperWindow::handle(UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
         if (aWParam == kRequestReload) {
             queue(KeeperCommand::reload);
         } else if (aWParam == kRequestStop) {
-            queue(KeeperCommand::stop);
+            queueStop(u"/STOP");
+        } else if (aWParam == kRequestPause || aWParam == kRequestResume) {
+            queue(aWParam == kRequestPause ? KeeperCommand::pause : KeeperCommand::resume);
         } else {
             return 0;
         }
@@ -91,13 +93,13 @@ LRESULT KeeperWindow::handle(UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
     switch (aMessage) {
     case WM_CLOSE:
         // As taskkill without /F asks: an orderly end, status 0.
-        queue(KeeperCommand::stop);
+        queueStop(u"WM_CLOSE");
         return 0;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
         // The process ends once this returns; every line is on disk already.
-        if (aWParam) queue(KeeperCommand::stop);
+        if (aWParam) queueStop(u"the end of the session");
         return 0;
     default:
         return DefWindowProcW(fHandle, aMessage, aWParam, anLParam);
@@ -120,8 +122,12 @@ KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::
     case KeeperCommand::stop:
         code = kRequestStop;
         break;
-    default:
-        throw std::invalid_argument("only reload and stop are sent to a keeper");
+    case KeeperCommand::pause:
+        code = kRequestPause;
+        break;
+    case KeeperCommand::resume:
+        code = kRequestResume;
+        break;
     }
     const UniqueHandle object(OpenMutexW(SYNCHRONIZE, FALSE, aNames.object.c_str()));
     if (!object) {

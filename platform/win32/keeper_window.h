@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/session_keeper.h"
@@ -22,7 +23,7 @@ namespace platform::win32 {
 // a keeper answers kKeeperAcknowledged.
 UINT keeperRequestMessage();
 inline constexpr LRESULT kKeeperAcknowledged = 0x51564B;
-enum KeeperRequestCode : WPARAM { kRequestReload = 1, kRequestStop = 2 };
+enum KeeperRequestCode : WPARAM { kRequestReload = 1, kRequestStop = 2, kRequestPause = 3, kRequestResume = 4 };
 
 class KeeperWindow {
 public:
@@ -44,6 +45,12 @@ public:
     void setListener(Listener* aListener) { fListener = aListener; }
 
     void queue(KeeperCommand aCommand) { fCommands.push_back(aCommand); }
+    // A stop, and what asked for it (a literal) as the keeper's last line names it.
+    void queueStop(std::u16string_view aCause) {
+        if (fStopCause.empty()) fStopCause = aCause;
+        queue(KeeperCommand::stop);
+    }
+    std::u16string_view stopCause() const { return fStopCause; }
     bool hasCommands() const { return !fCommands.empty(); }
     std::vector<KeeperCommand> takeCommands();
 
@@ -66,6 +73,7 @@ private:
     HWND fHandle = nullptr;
     Listener* fListener = nullptr;
     std::vector<KeeperCommand> fCommands;
+    std::u16string_view fStopCause;
     StateSink fStateSink;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/win32/title_record_files.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <system_error>
 
@@ -76,8 +78,40 @@ std::optional<TitleRecord> TitleRecordFiles::read(HWND aWindow) const {
     return decodeTitleRecord(std::string_view(*bytes).substr(owner.size()));
 }
 
+// This session's records of windows that are gone, or whose handle names
+// another process's window now, and any record or leftover part not written
+// for a month (another session's, long ended).
+void TitleRecordFiles::pruneOnce() const {
+    if (fPruned || !fDirectory) return;
+    fPruned = true;
+    wchar_t prefix[32];
+    std::swprintf(prefix, 32, L"s%lu-", static_cast<unsigned long>(fSession));
+    const auto monthAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(*fDirectory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::wstring name = entry->path().filename().wstring();
+        std::error_code ignored;
+        const bool old = entry->last_write_time(ignored) < monthAgo && !ignored;
+        bool stale = old;
+        if (!stale && name.starts_with(prefix) && name.ends_with(L".rec")) {
+            const std::wstring digits = name.substr(std::wcslen(prefix), name.size() - std::wcslen(prefix) - 4);
+            wchar_t* parsedEnd = nullptr;
+            const unsigned long long handle = std::wcstoull(digits.c_str(), &parsedEnd, 16);
+            if (parsedEnd != nullptr && *parsedEnd == L'\0' && !digits.empty()) {
+                const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+                const std::optional<std::string> bytes = readWhole(entry->path());
+                const std::string owner = IsWindow(window) ? ownerOf(window) : std::string();
+                stale = owner.empty() || (bytes && !bytes->starts_with(owner));
+            }
+        }
+        if (stale) DeleteFileW(entry->path().c_str());
+    }
+}
+
 bool TitleRecordFiles::write(HWND aWindow, const TitleRecord& aRecord) const {
     if (!fDirectory) return false;
+    pruneOnce();
     const std::string owner = ownerOf(aWindow);
     if (owner.empty()) return false;
     const std::string bytes = owner + encodeTitleRecord(aRecord);

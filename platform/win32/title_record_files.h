@@ -24,14 +24,19 @@ public:
     TitleRecordFiles();
 
     std::optional<TitleRecord> read(HWND aWindow) const;
+    // The first write of a process also drops the records no window can
+    // claim any more: so they do not pile up, one for every window a plain
+    // run renamed that closed since.
     bool write(HWND aWindow, const TitleRecord& aRecord) const;
     void erase(HWND aWindow) const;
 
 private:
     std::filesystem::path fileOf(HWND aWindow) const;
+    void pruneOnce() const;
 
     std::optional<std::filesystem::path> fDirectory;
     DWORD fSession = 0;
+    mutable bool fPruned = false;
 };
 
 }  // namespace platform::win32

@@ -167,6 +167,7 @@ void Win32Watch::takeKeeperCommands() {
             break;
         case KeeperCommand::stop:
             fPending.stopRequested = true;
+            fPending.stopCause = keeper->stopCause();
             break;
         case KeeperCommand::pause:
         case KeeperCommand::resume:
@@ -201,6 +202,7 @@ WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
         if (woken == WAIT_FAILED) throwLastError("MsgWaitForMultipleObjectsEx");
         // Both signalled: the stop is told; the directory stays signalled.
         fPending.stopRequested = woken == WAIT_OBJECT_0;
+        if (fPending.stopRequested) fPending.stopCause = u"Ctrl+C, Ctrl+Break or the console closing";
         fPending.ruleFileTouched = woken == WAIT_OBJECT_0 + 1 && rearmDirectoryChanges();
         takeKeeperCommands();
         if (fPending.stopRequested || fPending.ruleFileTouched || haveEvents) {

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_watch.h"
 
 #include <poll.h>
+#include <signal.h>
 
 #include <algorithm>
 
@@ -88,8 +89,12 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
         if (ppoll(descriptors, 3, timeoutPointer, nullptr) < 0 && errno != EINTR) posix::throwErrno("ppoll");
         if (descriptors[1].revents != 0) {
             const posix::StopSignals::Pending signals = fStopSignals.takePending();
-            fReport.stopRequested = fReport.stopRequested || signals.stop;
+            if (signals.stop && !fReport.stopRequested) {
+                fReport.stopRequested = true;
+                fReport.stopCause = signals.stopSignal == SIGINT ? u"SIGINT" : u"SIGTERM (/STOP sends it)";
+            }
             fReport.reloadRequested = fReport.reloadRequested || signals.reload;
+            if (signals.pause) fReport.pauseRequested = signals.pause;
         }
         if (descriptors[2].revents != 0 && fRuleFile.takeTouched()) fReport.ruleFileTouched = true;
         if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched || fReport.reloadRequested) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quelvane::testing {
@@ -26,6 +27,22 @@ inline std::vector<std::string> linesStartingWith(const std::string& anOutput, c
         if (line.starts_with(aPrefix)) selected.push_back(std::move(line));
     }
     return selected;
+}
+
+// A keeper's line as its outcome alone: a success that names its window and
+// change ("-- Success - [EXE] 'OLD' -> 'NEW'") is "-- Success". Tests of
+// what the lines name check them whole.
+inline std::string outcomeOf(std::string aLine) {
+    constexpr std::string_view kNamedSuccess = "-- Success - [";
+    if (aLine.starts_with(kNamedSuccess) && aLine.find("] '") != std::string::npos && aLine.ends_with("'")) {
+        aLine.resize(kNamedSuccess.size() - 4);
+    }
+    return aLine;
+}
+
+inline std::vector<std::string> outcomesOf(std::vector<std::string> someLines) {
+    for (std::string& line : someLines) line = outcomeOf(std::move(line));
+    return someLines;
 }
 
 }  // namespace quelvane::testing

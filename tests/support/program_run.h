@@ -57,7 +57,7 @@ inline KeeperLink keeperOfNoSession() {
 inline int runProgram(const std::vector<std::u16string>& someArguments, const ExecutableForTest& anExecutable,
                       const DesktopForTest& aDesktop, platform::LineWriter& anOutput) {
     return runProgram(programMode(someArguments), anExecutable.source(), aDesktop.opener(), anOutput,
-                      keeperOfNoSession());
+                      keeperOfNoSession(), namedRuleFile(someArguments));
 }
 
 }  // namespace quelvane

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/temp_directory.h"
@@ -38,14 +39,30 @@ public:
     }
 
     // Runs "quelvane /WATCH" to the end of the timeline; returns the lines
-    // after the banner and "Finding windows...".
-    Lines watch() {
+    // after the banner and "Finding windows...", whole.
+    Lines watchLines() {
         const std::u16string executable = (directory.path() / "quelvane").u16string();
         EXPECT_EQ(runProgram({u"/watch"}, executable, desktop, output), 0);
         const Lines& all = output.lines();
         EXPECT_GE(all.size(), 2u);
         EXPECT_EQ(all.at(1), u"Finding windows...");
         return Lines(all.begin() + 2, all.end());
+    }
+
+    // The same, as the outcomes of the sections: each success without the
+    // window and change it names, and without the last line, the one that
+    // says why the keeper stopped (both are checked on their own).
+    Lines watch() {
+        Lines lines = watchLines();
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty()) {
+            EXPECT_TRUE(lines.back().starts_with(u"-- Stopped by ")) << platform::toUtf8(lines.back());
+            lines.pop_back();
+        }
+        for (std::u16string& line : lines) {
+            if (line.starts_with(u"-- Success - [")) line.resize(kSuccess.size());
+        }
+        return lines;
     }
 
     std::u16string titleOf(platform::WindowHandle aHandle) const { return desktop.window(aHandle).spec.title; }

@@ -163,10 +163,12 @@ TEST_F(EveryWindowWatchTest, ASaveKeepsAKeptRulesWindowsAndNumbersAndRenumbersFo
     EXPECT_EQ(titles(), (std::vector<std::u16string>{u"T3", u"T1", u"T2"})) << "the catalogue's order, again from 1";
     EXPECT_EQ(desktop.titleChangesAtStop(windows[1]), 2) << "renamed at the start and by the changed rule only";
     Lines expected = {u"Processing Terminals", std::u16string(kSuccess), std::u16string(kSuccess),
-                      std::u16string(kSuccess), u"Processing Other", std::u16string(testing::kNotFound)};
+                      std::u16string(kSuccess), u"-- Read the saved rule file: 1 rule added",
+                      u"Processing Other", std::u16string(testing::kNotFound)};
     for (const std::u16string& line : successes(u"Terminals", 1)) expected.push_back(line);
     for (const std::u16string& line :
-         Lines{u"Processing Terminals", std::u16string(kSuccess), std::u16string(kSuccess), std::u16string(kSuccess)}) {
+         Lines{u"-- Read the saved rule file: 1 rule changed, 1 removed", u"Processing Terminals",
+               std::u16string(kSuccess), std::u16string(kSuccess), std::u16string(kSuccess)}) {
         expected.push_back(line);
     }
     EXPECT_EQ(lines, expected);

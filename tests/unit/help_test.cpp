@@ -34,7 +34,8 @@ std::u16string joined(const std::vector<std::u16string>& someLines) {
 
 TEST(Help, NamesEveryModeKeyAndExitStatus) {
     const std::vector<std::u16string> lines = helpLines({{kBesideExe}, std::nullopt});
-    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /JSON ", u"  /PICK ", u"  /?, -h, --help "}) {
+    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /CHECK [PATH] ", u"  /JSON ", u"  /PICK ",
+                                          u"  /?, -h, --help "}) {
         EXPECT_TRUE(hasLine(lines, mode)) << platform::toUtf8(mode);
     }
     for (const std::u16string_view key :
@@ -43,7 +44,7 @@ TEST(Help, NamesEveryModeKeyAndExitStatus) {
     }
     const std::u16string text = joined(lines);
     for (const std::u16string_view part : {u"[_default]", u"match=exact", u"windows=first", u"%title%", u"%exe%",
-                                           u"%class%", u"%n%", u"%pid%", u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached",
+                                           u"%class%", u"%n%", u"%pid%", u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached, or /CHECK finds a problem", u"2 for an unknown\noption",
                                            u"non-zero when standard output cannot be written"}) {
         EXPECT_NE(text.find(part), std::u16string::npos) << platform::toUtf8(part);
     }
@@ -53,7 +54,7 @@ TEST(Help, EndsWithTheManualPageWhereTheSystemHasManualPages) {
     const std::vector<std::u16string> lines = helpLines({{kBesideExe}, 0});
 #ifdef _WIN32
     EXPECT_FALSE(hasLine(lines, u"More in the manual page"));
-    EXPECT_EQ(lines.back(), u"desktop cannot be reached; non-zero when standard output cannot be written.");
+    EXPECT_EQ(lines.back(), u"option; non-zero when standard output cannot be written.");
 #else
     EXPECT_EQ(lines.back(), u"More in the manual page: man quelvane");
 #endif

@@ -74,18 +74,19 @@ TEST(ClaimOrReload, TheFirstKeeperClaimsTheSessionAndWritesNothing) {
     EXPECT_TRUE(keeper.asked.empty());
 }
 
-TEST(ClaimOrReload, ASecondKeeperTellsTheFirstToReloadAndEnds) {
-    ScriptedKeeper keeper({false}, {KeeperAnswer::done});
+// Told to resume first: a keeper paused (by /RESTORE, say) keeps titles again.
+TEST(ClaimOrReload, ASecondKeeperTellsTheFirstToResumeAndReloadAndEnds) {
+    ScriptedKeeper keeper({false}, {KeeperAnswer::done, KeeperAnswer::done});
     testing::RecordingLineWriter output;
     const WatchClaim claim = claimOrReload(keeper.link(), output);
     EXPECT_EQ(claim.claim, nullptr);
     EXPECT_EQ(claim.exitStatus, 0);
     EXPECT_EQ(output.lines(), Lines{u"-- A keeper is already running; it was told to read its rule file again"});
-    EXPECT_EQ(keeper.asked, std::vector<KeeperCommand>{KeeperCommand::reload});
+    EXPECT_EQ(keeper.asked, (std::vector<KeeperCommand>{KeeperCommand::resume, KeeperCommand::reload}));
 }
 
 TEST(ClaimOrReload, AKeeperThatEndedMeanwhileLeavesTheSessionToThisOne) {
-    ScriptedKeeper keeper({false, true}, {KeeperAnswer::noKeeper});
+    ScriptedKeeper keeper({false, true}, {KeeperAnswer::noKeeper, KeeperAnswer::noKeeper});
     testing::RecordingLineWriter output;
     EXPECT_NE(claimOrReload(keeper.link(), output).claim, nullptr);
     EXPECT_TRUE(output.lines().empty());
@@ -93,14 +94,45 @@ TEST(ClaimOrReload, AKeeperThatEndedMeanwhileLeavesTheSessionToThisOne) {
 }
 
 TEST(ClaimOrReload, AHolderThatNeverAnswersIsReportedAfterAFewTries) {
-    ScriptedKeeper keeper({false, false, false},
-                          {KeeperAnswer::noKeeper, KeeperAnswer::noKeeper, KeeperAnswer::noKeeper});
+    ScriptedKeeper keeper({false, false, false}, std::deque<KeeperAnswer>(6, KeeperAnswer::noKeeper));
     testing::RecordingLineWriter output;
     const WatchClaim claim = claimOrReload(keeper.link(), output);
     EXPECT_EQ(claim.claim, nullptr);
     EXPECT_EQ(claim.exitStatus, 1);
     EXPECT_EQ(output.lines(), Lines{u"** Another keeper holds this session but does not answer"});
     EXPECT_EQ(keeper.claimed, 3);
+}
+
+TEST(ClaimOrPause, RestoreClaimsTheSessionOrPausesTheKeeperThatHasIt) {
+    const struct {
+        const char* name;
+        std::deque<bool> claims;
+        std::deque<KeeperAnswer> answers;
+        bool claimed, paused;
+        Lines lines;
+        std::vector<KeeperCommand> asked;
+    } cases[] = {
+        {"no keeper", {true}, {}, true, false, {}, {}},
+        {"a keeper runs", {false}, {KeeperAnswer::done}, false, true, {std::u16string(kKeeperPaused)}, {KeeperCommand::pause}},
+        {"it ended meanwhile", {false, true}, {KeeperAnswer::noKeeper}, true, false, {}, {KeeperCommand::pause}},
+        {"it never answers",
+         {false, false, false},
+         std::deque<KeeperAnswer>(3, KeeperAnswer::noKeeper),
+         false,
+         false,
+         {std::u16string(kKeeperHoldsTheTitles)},
+         std::vector<KeeperCommand>(3, KeeperCommand::pause)},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ScriptedKeeper keeper(testCase.claims, testCase.answers);
+        testing::RecordingLineWriter output;
+        const RestoreClaim claim = claimOrPause(keeper.link(), output);
+        EXPECT_EQ(claim.claim != nullptr, testCase.claimed);
+        EXPECT_EQ(claim.keeperPaused, testCase.paused);
+        EXPECT_EQ(output.lines(), testCase.lines);
+        EXPECT_EQ(keeper.asked, testCase.asked);
+    }
 }
 
 }  // namespace

@@ -23,26 +23,29 @@ TEST(KeeperTooltip, SaysWhatTheKeeperDoesWithWhichRules) {
     for (const auto& testCase : cases) EXPECT_EQ(keeperTooltip(testCase.status), testCase.tooltip);
 }
 
-TEST(KeeperTooltip, ALongPathLosesItsStartAndTheTooltipFits) {
+TEST(KeeperTooltip, ALongPathLosesItsMiddleAndTheTooltipFits) {
     const std::u16string path = u"C:\\Users\\" + std::u16string(200, u'x') + u"\\quelvane\\quelvane.ini";
     for (const bool logUnwritable : {false, true}) {
         const std::u16string tooltip = keeperTooltip({path, 12, 10, false, logUnwritable});
         EXPECT_EQ(tooltip.size(), kTooltipLength);
-        EXPECT_TRUE(tooltip.starts_with(u"quelvane - keeping titles\n12 rules, 10 windows held\n...x"));
+        EXPECT_TRUE(tooltip.starts_with(u"quelvane - keeping titles\n12 rules, 10 windows held\nC:\\Users\\...x"))
+            << logUnwritable;
         const std::u16string end = logUnwritable ? u"\\quelvane\\quelvane.ini\nThe log cannot be written"
                                                  : u"\\quelvane\\quelvane.ini";
         EXPECT_TRUE(tooltip.ends_with(end)) << logUnwritable;
     }
 }
 
-TEST(KeeperTooltip, NeverStartsThePathWithHalfACharacter) {
+TEST(KeeperTooltip, NeverCutsACharacterInTwo) {
     // U+1F600 is a surrogate pair: cut between its halves, it would show as garbage.
     std::u16string path;
     for (int i = 0; i < 60; ++i) path += u"\U0001F600";
     const std::u16string tooltip = keeperTooltip({path, 1, 0, false, false});
     EXPECT_LE(tooltip.size(), kTooltipLength);
-    const std::size_t start = tooltip.find(u"...") + 3;
-    EXPECT_EQ(tooltip[start], u'\xD83D');
+    const std::size_t cut = tooltip.find(u"...");
+    ASSERT_NE(cut, std::u16string::npos);
+    EXPECT_EQ(tooltip[cut + 3], u'\xD83D') << "after the cut, a whole character";
+    EXPECT_EQ(tooltip[cut - 1], u'\xDE00') << "before the cut, a whole character";
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ TEST(ProgramMode, TheFirstArgumentNamesIt) {
         {{u"/l\u0131st"}, ProgramMode::unknown},  // dotless i is not an ASCII letter
         {{u"/x", u"/list"}, ProgramMode::unknown},
         {{u"/watchx"}, ProgramMode::unknown},
+        {{u"/CHECK"}, ProgramMode::check},
+        {{u"/check", u"other.ini"}, ProgramMode::check},
+        {{u"/checks"}, ProgramMode::unknown},
     };
     for (const Case& c : cases) EXPECT_EQ(programMode(c.arguments), c.mode) << "case " << (&c - cases);
 }
@@ -45,9 +48,27 @@ TEST(ProgramMode, HelpIsAskedForByTheFirstArgumentOnly) {
 TEST(ProgramMode, OnlyTheModesWithRulesReadTheRuleFile) {
     EXPECT_TRUE(readsRuleFile(ProgramMode::rules));
     EXPECT_TRUE(readsRuleFile(ProgramMode::watch));
+    EXPECT_TRUE(readsRuleFile(ProgramMode::check));
     for (const ProgramMode mode : {ProgramMode::list, ProgramMode::json, ProgramMode::help, ProgramMode::unknown}) {
         EXPECT_FALSE(readsRuleFile(mode)) << static_cast<int>(mode);
     }
+}
+
+// Only /CHECK reads a second argument: the rule file to check.
+TEST(ProgramMode, CheckNamesItsRuleFileByItsSecondArgument) {
+    struct Case {
+        std::vector<std::u16string> arguments;
+        std::optional<std::filesystem::path> ruleFile;
+    };
+    const Case cases[] = {
+        {{u"/CHECK"}, std::nullopt},
+        {{u"/Check", u"rules/other.ini"}, std::filesystem::path(u"rules/other.ini")},
+        {{u"/check", u"a b.ini", u"more"}, std::filesystem::path(u"a b.ini")},
+        {{u"/WATCH", u"other.ini"}, std::nullopt},
+        {{u"/LIST", u"other.ini"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(namedRuleFile(c.arguments), c.ruleFile) << "case " << (&c - cases);
 }
 
 }  // namespace

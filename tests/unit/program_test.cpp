@@ -93,7 +93,8 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
     for (const Case& c : cases) {
         RecordingLineWriter lines;
         const int enumerationsBefore = desktop.enumerations();
-        EXPECT_EQ(runProgram(c.arguments, kExecutable, desktop, lines), 0);
+        // A mistyped option in a script or a unit file must not look like success.
+        EXPECT_EQ(runProgram(c.arguments, kExecutable, desktop, lines), c.afterBanner.front() == kUnknownOption ? 2 : 0);
         std::vector<std::u16string> expected{std::u16string(kBanner), u"Finding windows..."};
         expected.insert(expected.end(), c.afterBanner.begin(), c.afterBanner.end());
         EXPECT_EQ(lines.lines(), expected) << "case " << (&c - cases);
@@ -358,7 +359,7 @@ TEST_F(ProgramTest, OnlyRuleModeNeedsTheExecutablesPath) {
     };
     for (const Case& c : cases) {
         RecordingLineWriter lines;
-        EXPECT_EQ(runProgram(c.arguments, unknown, desktop, lines), 0);
+        EXPECT_EQ(runProgram(c.arguments, unknown, desktop, lines), c.afterBanner.front() == kUnknownOption ? 2 : 0);
         std::vector<std::u16string> expected{std::u16string(kBanner), u"Finding windows..."};
         expected.insert(expected.end(), c.afterBanner.begin(), c.afterBanner.end());
         EXPECT_EQ(lines.lines(), expected) << "case " << (&c - cases);

@@ -172,7 +172,28 @@ TEST_F(TitleRecordsTest, RestoreGivesBackWhatPlainRunsWroteOneLinePerWindow) {
     EXPECT_EQ(titleOf(clock), u"12:01");
 }
 
-TEST_F(TitleRecordsTest, RestoreWithAKeeperRunningSaysSoAndChangesNothing) {
+// The keeper is paused (it gives its own titles back), and the records of
+// earlier runs are given back too.
+TEST_F(TitleRecordsTest, RestoreWithAKeeperRunningPausesItAndGivesTheTitlesBack) {
+    const WindowHandle clock = desktop.add(u"clock.exe", u"12:00", u"Clock");
+    writeRules("[Clock]\nexe=clock.exe\nsettitle=Clock!\n");
+    runOnce(*this);
+    std::vector<platform::KeeperCommand> asked;
+    KeeperLink keeperRuns{[] { return std::unique_ptr<platform::KeeperClaim>(); },
+                          [&asked](platform::KeeperCommand aCommand) {
+                              asked.push_back(aCommand);
+                              return platform::KeeperAnswer::done;
+                          }};
+    RecordingLineWriter said;
+    const ExecutableForTest executable((directory.path() / "quelvane").u16string());
+    EXPECT_EQ(runProgram(ProgramMode::restore, executable.source(), DesktopForTest(desktop).opener(), said, keeperRuns), 0);
+    EXPECT_EQ(asked, std::vector<platform::KeeperCommand>{platform::KeeperCommand::pause});
+    EXPECT_EQ(said.lines().at(1), kKeeperPaused);
+    EXPECT_EQ(said.lines().back(), u"-- Given back: [clock.exe] 'Clock!' -> '12:00'");
+    EXPECT_EQ(titleOf(clock), u"12:00");
+}
+
+TEST_F(TitleRecordsTest, RestoreWithAKeeperThatDoesNotAnswerSaysSoAndChangesNothing) {
     const WindowHandle clock = desktop.add(u"clock.exe", u"12:00", u"Clock");
     writeRules("[Clock]\nexe=clock.exe\nsettitle=Clock!\n");
     runOnce(*this);

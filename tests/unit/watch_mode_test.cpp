@@ -43,8 +43,9 @@ TEST_F(WatchModeTest, FirstPassWritesWhatAPlainRunWrites) {
     writeRules(rules);
     RecordingLineWriter plain;
     runProgram({}, (directory.path() / "quelvane").u16string(), plainDesktop, plain);
-    watch();
-    EXPECT_EQ(output.lines(), plain.lines());
+    // The same sections and outcomes; each success names its window too.
+    EXPECT_EQ(watch(), Lines(plain.lines().begin() + 2, plain.lines().end()));
+    EXPECT_EQ(output.lines().at(3), u"-- Success - [notepad.exe] 'Untitled - Notepad' -> 'Scratch pad'");
     EXPECT_EQ(desktop.enumerations(), 1);
 }
 
@@ -108,7 +109,7 @@ TEST(WatchModeLongTitles, ALongTitleIsSetOnceAfterEachChangeAndNeverCompounds) {
         EXPECT_EQ(runProgram({u"/WATCH"}, (directory.path() / "quelvane").u16string(), desktop, output), 0);
         EXPECT_EQ(desktop.titleChangesAtStop(window), 2) << each.name << ": once at the start, once after the change";
         EXPECT_EQ(desktop.titleAtStop(window), each.expected) << each.name;
-        EXPECT_EQ(output.lines().size(), 2u + 4u) << each.name;
+        EXPECT_EQ(output.lines().size(), 2u + 4u + 1u) << each.name;
     }
 }
 
@@ -234,7 +235,9 @@ TEST_F(WatchModeTest, ChangesOfToolStateAndClassCanMakeAWindowMatch) {
 TEST_F(WatchModeTest, RulesThatCannotWorkAreReportedOnlyAtTheFirstPass) {
     writeRules("[No criteria]\nsettitle=x\n[No new title]\nexe=app.exe\n[Bad match]\nmatch=glob\nexe=app.exe\nsettitle=x\n");
     desktop.at(1s, [&] { desktop.add(u"app.exe", u"New", u"Frame"); });
-    EXPECT_EQ(watch(), (Lines{u"Processing No criteria", u"** No search criteria specified for section",
+    // The rule file's problems come first, once, as at every read of it.
+    EXPECT_EQ(watch(), (Lines{u"** Unknown match mode 'glob' for section [Bad match]",
+                              u"Processing No criteria", u"** No search criteria specified for section",
                               u"Processing No new title", u"** Not 'settitle' for section", u"Processing Bad match",
                               u"** Unknown match mode 'glob' for section"}));
 }
@@ -287,7 +290,7 @@ TEST_F(WatchModeTest, AStrangerThatGetsAHeldWindowsHandleIsLeftAlone) {
         strangers.at(1s, [&] { strangers.replaceWindow(held, {u"Stranger", u"Other", strangers.processOf(u"other.exe"), {}}, announced); });
         strangers.at(2s, [&] { strangers.setTitleByApp(held, u"Stranger 2"); });
         EXPECT_EQ(runProgram({u"/WATCH"}, (place.path() / "quelvane").u16string(), strangers, lines), 0);
-        EXPECT_EQ(lines.lines().size(), 4u) << "announced " << announced << ": the first pass only";
+        EXPECT_EQ(lines.lines().size(), 5u) << "announced " << announced << ": the first pass and the stop only";
         EXPECT_EQ(strangers.window(held).spec.title, u"Stranger 2");
     }
 }
@@ -328,7 +331,9 @@ TEST_F(WatchModeTest, ASavedRuleFileIsReadAgainOnceItsWritesSettle) {
     expectTitleAt(1300ms, calc, u"Sums");
     // The old rule holds nothing any more.
     desktop.at(2s, [&] { desktop.setTitleByApp(editor, u"notes.txt - Notepad"); });
-    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Calc", std::u16string(kSuccess)}));
+    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess),
+                              u"-- Read the saved rule file: 1 rule added, 1 removed", u"Processing Calc",
+                              std::u16string(kSuccess)}));
     EXPECT_EQ(keptTitleOf(editor), u"notes.txt - Notepad");
     EXPECT_EQ(std::count(output.lines().begin(), output.lines().end(), output.lines().front()), 1);  // one banner
 }
@@ -370,7 +375,7 @@ TEST_F(WatchModeTest, ARuleFileThatGoesAwayIsReportedOnceAndAwaited) {
     desktop.at(3s, [&] { desktop.setTitleByApp(editor, u"Back to the app"); });  // no hold any more
     desktop.at(4s, [&] { saveRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n"); });
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), std::u16string(kNoRuleFile),
-                              u"Processing Editor", std::u16string(kSuccess)}));
+                              u"-- Read the saved rule file: 1 rule added", u"Processing Editor", std::u16string(kSuccess)}));
     EXPECT_EQ(keptTitleOf(editor), u"Scratch pad");
 }
 
@@ -399,19 +404,22 @@ TEST_F(WatchModeTest, ARuleKeptAsItWasOverASaveKeepsItsWindow) {
     writeRules("[Held]\ntitle=GHeld\nsettitle=Held Renamed\n");
     desktop.at(1s, [&] { saveRules("[Held]\ntitle=GHeld\nsettitle=Held Renamed\n[Other]\nexe=other.exe\nsettitle=O\n"); });
     desktop.at(2s, [&] { desktop.setTitleByApp(held, u"GHeld 2"); });  // still held: set back
-    EXPECT_EQ(watch(), (Lines{u"Processing Held", std::u16string(kSuccess), u"Processing Other", std::u16string(kSuccess),
+    EXPECT_EQ(watch(), (Lines{u"Processing Held", std::u16string(kSuccess), u"-- Read the saved rule file: 1 rule added",
+                              u"Processing Other", std::u16string(kSuccess),
                               u"Processing Held", std::u16string(kSuccess)}));
     EXPECT_EQ(keptTitleOf(held), u"Held Renamed");
     EXPECT_EQ(keptTitleOf(other), u"O");
     EXPECT_EQ(desktop.titleChangesAtStop(held), 2) << "not renamed again by the save";
 }
 
-TEST_F(WatchModeTest, ASaveThatChangesNoRuleWritesNothing) {
+TEST_F(WatchModeTest, ASaveThatChangesNoRuleRenamesNothing) {
     const auto editor = desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
     writeRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n[Absent]\nexe=absent.exe\nsettitle=x\n");
     desktop.at(1s, [&] { saveRules("[Editor]\nexe=notepad.exe\nsettitle=Scratch pad\n[Absent]\nexe=absent.exe\nsettitle=x\n"); });
     desktop.at(2s, [&] { saveRules("; a comment\n[Editor]\nexe = notepad.exe\nsettitle=Scratch pad\n[Absent]\nexe=absent.exe\nsettitle=x\n"); });
-    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Absent", std::u16string(kNotFound)}));
+    // The same bytes are not read again; the same rules, written otherwise, say so.
+    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Absent", std::u16string(kNotFound),
+                              u"-- Read the saved rule file: no rule changed"}));
     EXPECT_EQ(desktop.titleChangesAtStop(editor), 1);
 }
 
@@ -439,8 +447,8 @@ TEST_F(WatchModeTest, AnUnreadableRuleFileIsReportedOnceForEachReasonAndTheRules
     const std::u16string prefix = u"** Could not read configuration file " + ruleFile.u16string() + u" - ";
     EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), prefix + u"Not a regular file",
                               u"Processing Editor", std::u16string(kSuccess),
-                              prefix + u"Larger than 64 MiB, the most a rule file may hold", u"Processing Editor",
-                              std::u16string(kSuccess)}));
+                              prefix + u"Larger than 64 MiB, the most a rule file may hold",
+                              u"-- Read the saved rule file: 1 rule changed", u"Processing Editor", std::u16string(kSuccess)}));
     EXPECT_EQ(keptTitleOf(editor), u"Scratch pad 2");
 }
 
@@ -457,7 +465,9 @@ TEST_F(WatchModeTest, WatchesTheRuleFileOfTheUserConfigurationDirectoryWhenThatI
         config.write("quelvane/quelvane.ini", "[Calc]\nexe=calc.exe\nsettitle=Sums\n");
         desktop.touchRuleFile();
     });
-    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess), u"Processing Calc", std::u16string(kSuccess)}));
+    EXPECT_EQ(watch(), (Lines{u"Processing Editor", std::u16string(kSuccess),
+                              u"-- Read the saved rule file: 1 rule added, 1 removed", u"Processing Calc",
+                              std::u16string(kSuccess)}));
     const std::vector<std::filesystem::path>& watched = desktop.watchedRuleFiles();
     EXPECT_NE(std::find(watched.begin(), watched.end(), config.path() / "quelvane" / "quelvane.ini"), watched.end());
     EXPECT_EQ(keptTitleOf(calc), u"Sums");
@@ -476,8 +486,10 @@ TEST_F(WatchModeTest, EveryPlaceTheRuleFileMayBeIsWatchedAndTheOneUsedIsDecidedA
     // One beside the executable takes over, as for a new run.
     desktop.at(2s, [&] { saveRules("[Beside]\nexe=calc.exe\nsettitle=Beside\n"); });
     expectTitleAt(2500ms, calc, u"Beside");
-    EXPECT_EQ(watch(), (Lines{std::u16string(kNoRuleFile), u"Processing Calc", std::u16string(kSuccess),
-                              u"Processing Beside", std::u16string(kSuccess)}));
+    EXPECT_EQ(watch(), (Lines{std::u16string(kNoRuleFile), u"-- Read the saved rule file: 1 rule added",
+                              u"Processing Calc", std::u16string(kSuccess),
+                              u"-- Read the saved rule file: 1 rule added, 1 removed", u"Processing Beside",
+                              std::u16string(kSuccess)}));
     EXPECT_EQ(desktop.watchedRuleFiles(), (std::vector<std::filesystem::path>{
                                               directory.path() / "quelvane.ini", config.path() / "quelvane" / "quelvane.ini"}));
 }

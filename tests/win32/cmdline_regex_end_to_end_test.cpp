@@ -132,7 +132,8 @@ TEST_F(CmdlineRegexEndToEnd, TheKeeperNamesALaterTwinFromItsArguments) {
     const HWND held = openTwin(first);
     writeRules(rules());
     RunningProcess keeper(tool.executable(), {L"/WATCH"}, tool.directory());
-    const auto next = [&] { return keeper.readLine(15s).value_or("<no line>"); };
+    // Each line as its outcome: a success without the window it names.
+    const auto next = [&] { return testing::outcomeOf(keeper.readLine(15s).value_or("<no line>")); };
     EXPECT_TRUE(next().starts_with("Quelvane - Version 1.0"));
     EXPECT_EQ(next(), "Finding windows...");
     EXPECT_EQ(next(), "Processing Helpers");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -72,16 +73,17 @@ public:
             std::this_thread::sleep_for(50ms);
         }
     }
+    // The next lines as outcomes: a success without the window it names (see outcomeOf).
     std::vector<std::string> next(std::size_t aCount) {
         std::vector<std::string> lines;
-        for (std::size_t i = 0; i < aCount; ++i) lines.push_back(nextLine().value_or("(none)"));
+        for (std::size_t i = 0; i < aCount; ++i) lines.push_back(testing::outcomeOf(nextLine().value_or("(none)")));
         return lines;
     }
     // Every line written within aStretch.
     std::vector<std::string> linesWithin(std::chrono::milliseconds aStretch) {
         std::this_thread::sleep_for(aStretch);
         std::vector<std::string> lines;
-        while (const std::optional<std::string> line = nextLine(0ms)) lines.push_back(*line);
+        while (const std::optional<std::string> line = nextLine(0ms)) lines.push_back(testing::outcomeOf(*line));
         return lines;
     }
     // The rest of what the file holds: empty or whole lines.
@@ -234,10 +236,15 @@ TEST_F(KeeperEndToEnd, LogsWhereLocalAppDataPointsShowsItsIconAndExitsWithStatus
     // Wine's explorer shows it in a tray window of its own on a display without one.
     EXPECT_NE(FindWindowW(L"__winex11_standalone_tray", nullptr), nullptr);
 
+    appSetsTitle(L"QvK" + w + L" the app's own");
+    EXPECT_EQ(fLog.next(2), kHeldSection);
     choose(platform::win32::kMenuExit);
     EXPECT_EQ(keeper.waitForExit(20s), std::optional<DWORD>(0));
     EXPECT_FALSE(iconShown(window));
     EXPECT_TRUE(fLog.endsWithAWholeLine());
+    // The log says how it ended, and the window has its application's title again.
+    EXPECT_EQ(fLog.nextLine(), "-- Stopped by the menu's Exit: 1 title given back");
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" the app's own");
 }
 
 // "Add a rule for a window...": a click on a window appends its section to the
@@ -369,6 +376,7 @@ TEST_F(KeeperEndToEnd, ReloadAndStopFromTheConsoleProgramReachTheKeeper) {
     EXPECT_EQ(WaitForSingleObject(keeper.process(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(keeper.waitForExit(0ms), std::optional<DWORD>(0));
     EXPECT_TRUE(fLog.endsWithAWholeLine());
+    EXPECT_EQ(fLog.nextLine(), "-- Stopped by /STOP: 1 title given back");
 
     for (const wchar_t* option : {L"/RELOAD", L"/STOP"}) {
         const auto [output, status] = console(option);
@@ -418,9 +426,48 @@ TEST_F(KeeperEndToEnd, PlainRunsRepeatedRestoreAndStopGiveTheApplicationsTitleBa
 
     RunningProcess& keeper = startKeeper();
     EXPECT_EQ(heldTitle(), fromUtf8(marked));
+    // With the keeper running, /RESTORE pauses it (it gives its titles
+    // back), and a second start resumes it.
+    const auto [pausing, pausingStatus] = console(L"/RESTORE");
+    EXPECT_EQ(pausingStatus, 0u);
+    ASSERT_GE(pausing.size(), 2u);
+    EXPECT_EQ(pausing[1], "-- The keeper was paused: it gives its titles back and keeps none until resumed "
+                          "(quelvane /WATCH or its menu's Resume resumes it)");
+    EXPECT_EQ(fLog.nextLine(), "-- Paused: no title is kept until resumed");
+    EXPECT_EQ(heldTitle(), fromUtf8(own));
+    EXPECT_EQ(console(L"/WATCH").second, 0u);
+    EXPECT_EQ(fLog.nextLine(), "-- Resumed");
+    EXPECT_EQ(fLog.next(2), kHeldSection);
+    EXPECT_EQ(heldTitle(), fromUtf8(marked));
+
     EXPECT_EQ(console(L"/STOP").second, 0u);
     EXPECT_EQ(keeper.waitForExit(0ms), std::optional<DWORD>(0));
     EXPECT_EQ(heldTitle(), fromUtf8(own)) << "given back as the keeper ended";
+}
+
+// A plain run leaves a record on each window it renames; one whose window
+// closed is dropped by the next run that writes a record, so they do not pile up.
+TEST_F(KeeperEndToEnd, TheRecordOfAClosedWindowIsDroppedByTheNextRun) {
+    const HWND closing = sHelper->open("closing", "QvK" + t + ".Closing", L"QvK" + w + L" closing");
+    std::ofstream(tool.directory() / "quelvane.ini", std::ios::binary)
+        << "[Closing]\r\nclass=QvK" << t << ".Closing\r\nsettitle=QvK" << t << " renamed\r\n";
+    EXPECT_EQ(console(L"").second, 0u);
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    wchar_t name[64];
+    std::swprintf(name, 64, L"s%lu-%llx.rec", static_cast<unsigned long>(session),
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(closing)));
+    const std::filesystem::path record = std::filesystem::path(environmentVariable(L"LOCALAPPDATA")) / L"quelvane" /
+                                         L"titles" / name;
+    EXPECT_TRUE(std::filesystem::exists(record)) << record.string();
+    sHelper->close("closing");
+
+    // The next run renames another window: the closed one's record goes.
+    std::ofstream(tool.directory() / "quelvane.ini", std::ios::binary)
+        << "[Held]\r\nclass=" << toUtf8(windowClass()) << "\r\nsettitle=QvK" << t << " held\r\n";
+    EXPECT_EQ(console(L"").second, 0u);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held");
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(ListEndToEnd, ALongTitleIsNeverCutInsideACharacter) {
 TEST_F(ListEndToEnd, UnknownOptionIsReportedAfterTheBanner) {
     const ToolCopy tool(toolUnderTest());
     const ProcessResult result = runPumping(tool.executable(), L"-list", tool.directory());
-    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.exitCode, 2u) << "a mistyped option must not look like success";
     const std::vector<std::string> lines = splitCrLfLines(result.output);
     ASSERT_EQ(lines.size(), 3u) << result.output;
     EXPECT_EQ(lines[1], "Finding windows...");

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/support/output_lines.h"
@@ -52,6 +54,67 @@ TEST_F(RulesAndJsonEndToEnd, WildcardRulesAndPlaceholdersRenameRealWindows) {
     EXPECT_EQ(windows[0]->title(), L"[PROD] " + token + L"-Inbox (3) - Mail");
     EXPECT_EQ(windows[1]->title(), ownExeName() + L" | QvE2E.Word | " + token + L"-report-v12.docx - Word | 100%");
     EXPECT_EQ(windows[2]->title(), token + L"-report-v1.docx - Word");
+}
+
+// /CHECK says what a run would do with real windows and renames none; the
+// run then does just that.
+TEST_F(RulesAndJsonEndToEnd, CheckSaysWhatARunWouldDoAndRenamesNothing) {
+    add(token + L"-A - prod");
+    add(token + L"-B - prod");
+    add(token + L"-Staging");
+    const std::string t = toAnsi(token);
+    const std::string exe = toAnsi(ownExeName());
+    const ToolCopy tool(toolUnderTest());
+    const std::string rules = "[Prod]\r\nexe=" + exe + "\r\nmatch=wildcard\r\ntitle=" + t +
+                              "-? - prod\r\nwindows=all\r\nsettitle=PROD %n%\r\n";
+    const auto titles = [this] {
+        std::vector<std::wstring> each;
+        for (const auto& window : windows) each.push_back(window->title());
+        return each;
+    };
+    const std::vector<std::wstring> before = titles();
+    struct Case {
+        std::string extra;  // lines after the rule
+        std::vector<std::string> problems;
+        DWORD status;
+    };
+    const Case cases[] = {
+        {"", {"-- No problem found"}, 0},
+        {"titel=" + t + "-Staging\r\n[eyes\r\n",
+         {"** Unknown key 'titel' at line 7 in section [Prod] - did you mean 'title'?",
+          "** Line 8 is neither a section header, a key=value pair, a comment nor blank: '[eyes' - a section header "
+          "ends with ']'",
+          "-- 2 problems found"},
+         1},
+    };
+    const std::filesystem::path ruleFile = tool.directory() / L"quelvane.ini";
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.extra);
+        std::ofstream(ruleFile, std::ios::binary) << rules << each.extra;
+        const ProcessResult check = runPumping(tool.executable(), L"/CHECK", tool.directory());
+        EXPECT_EQ(check.exitCode, each.status) << check.errors;
+        const std::vector<std::string> lines = splitLines(check.output, "\r\n");
+        ASSERT_GE(lines.size(), 3u) << check.output;
+        const std::string window = "-- Would rename [" + exe + "] - " + t;
+        std::vector<std::string> expected{"Checking rule file " + toAnsi(ruleFile.wstring()), "Processing Prod",
+                                          window + "-A - prod - {QvE2E.Frame} to 'PROD 1'",
+                                          window + "-B - prod - {QvE2E.Frame} to 'PROD 2'"};
+        expected.insert(expected.end(), each.problems.begin(), each.problems.end());
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), expected) << check.output;
+        EXPECT_EQ(titles(), before) << "nothing renamed";
+    }
+    // /CHECK PATH: a rule file elsewhere, this one clean.
+    const std::filesystem::path elsewhere = tool.directory() / L"elsewhere.ini";
+    std::ofstream(elsewhere, std::ios::binary) << rules;
+    const ProcessResult named = runPumping(tool.executable(), L"/check \"" + elsewhere.wstring() + L"\"", tool.directory());
+    EXPECT_EQ(named.exitCode, 0u) << named.output;
+    EXPECT_EQ(splitLines(named.output, "\r\n").at(2), "Checking rule file " + toAnsi(elsewhere.wstring()));
+    EXPECT_EQ(titles(), before) << "nothing renamed";
+
+    std::ofstream(ruleFile, std::ios::binary) << rules;
+    const ProcessResult run = runPumping(tool.executable(), L"", tool.directory());
+    ASSERT_EQ(run.exitCode, 0u) << run.errors;
+    EXPECT_EQ(titles(), (std::vector<std::wstring>{L"PROD 1", L"PROD 2", token + L"-Staging"}));
 }
 
 std::string hexHandle(HWND aWindow) {

@@ -80,10 +80,15 @@ TEST(CmdlineRegexEndToEnd, ClientsStartedWithDifferentArgumentsAreToldApart) {
     EXPECT_TRUE(keeper->readLine().starts_with("Quelvane - Version 1.0"));
     EXPECT_EQ(keeper->readLine(), "Finding windows...");
     EXPECT_EQ(keeper->readLine(), "Processing Servers");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(keeper->readLine(), "-- Success");
+    // Each line names its window: twins in the catalogue's order, whatever that is.
+    std::vector<std::string> named;
+    for (int i = 0; i < 3; ++i) named.push_back(keeper->readLine());
+    std::sort(named.begin(), named.end());
+    const std::string success = "-- Success - [x11_test_client] 'QvSsh' -> 'ssh ";
+    EXPECT_EQ(named, (std::vector<std::string>{success + "dev'", success + "prod'", success + "staging'"}));
     const TestClient later(display, {sshSpec("later")});
     EXPECT_EQ(keeper->readLineWithin(10s).value_or("(none)"), "Processing Servers");
-    EXPECT_EQ(keeper->readLineWithin(10s).value_or("(none)"), "-- Success");
+    EXPECT_EQ(keeper->readLineWithin(10s).value_or("(none)"), success + "later'");
     EXPECT_EQ(xpropValue(display, later.window(0), "_NET_WM_NAME"), "\"ssh later\"");
     keeper->signal(SIGTERM);
     EXPECT_EQ(keeper->waitForExit().exitStatus, 0);

@@ -92,6 +92,7 @@ TEST_F(X11TitleRecords, ASaveRemovingARuleGivesItsWindowBack) {
     const auto keeper = startKeeper(4);
     EXPECT_EQ(title(clock), "\"Clock!\"");
     fTool.writeRules("[Mail]\nclass=QvMail\nsettitle=MAIL\n[Absent]\nclass=QvAbsent\nsettitle=x\n");
+    EXPECT_EQ(keeper->readLineWithin(20s), "-- Read the saved rule file: 1 rule added, 1 removed");
     EXPECT_EQ(keeper->readLineWithin(20s), "Processing Absent");
     EXPECT_TRUE(titleBecomes(clock, "\"Clock 12:00\""));
     EXPECT_EQ(title(mail), "\"MAIL\"");
@@ -110,6 +111,38 @@ TEST_F(X11TitleRecords, RestoreGivesBackWhatAPlainRunWrote) {
     EXPECT_EQ(title(clock), "\"Clock 12:00\"");
     EXPECT_EQ(splitLines(run({"/restore"}).output),
               (std::vector<std::string>{kBanner, "Finding windows...", "-- No window shows a title quelvane wrote"}));
+}
+
+// A keeper would take the titles straight back: /RESTORE pauses it, and a
+// /WATCH started again resumes it.
+TEST_F(X11TitleRecords, RestoreWithAKeeperRunningPausesItAndWatchResumesIt) {
+    TestClient client(fServer.display(), {"title=Clock 12:00\tclass=QvClock"});
+    const std::string& clock = client.window(0);
+    fTool.writeRules("[Clock]\nclass=QvClock\nsettitle=Clock!\n");
+    const auto keeper = startKeeper(2);
+    EXPECT_EQ(title(clock), "\"Clock!\"");
+
+    const ChildResult restored = run({"/RESTORE"});
+    EXPECT_EQ(restored.exitStatus, 0);
+    const std::vector<std::string> said = splitLines(restored.output);
+    ASSERT_GE(said.size(), 2u) << restored.output;
+    EXPECT_EQ(said.at(1),
+              "-- The keeper was paused: it gives its titles back and keeps none until resumed (quelvane /WATCH or its "
+              "menu's Resume resumes it)");
+    EXPECT_EQ(keeper->readLineWithin(20s), "-- Paused: no title is kept until resumed");
+    EXPECT_TRUE(titleBecomes(clock, "\"Clock 12:00\""));
+    // Paused, it keeps nothing.
+    ASSERT_EQ(client.send("title " + clock + " Clock 12:01"), "ok");
+    EXPECT_EQ(keeper->readLineWithin(500ms), std::nullopt);
+    EXPECT_EQ(title(clock), "\"Clock 12:01\"");
+
+    const ChildResult again = run({"/WATCH"});
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_EQ(keeper->readLineWithin(20s), "-- Resumed");
+    EXPECT_TRUE(titleBecomes(clock, "\"Clock!\""));
+    EXPECT_EQ(run({"/STOP"}).exitStatus, 0);
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+    EXPECT_EQ(title(clock), "\"Clock 12:01\"");
 }
 
 // One executable, an unmapped helper first in the list and the mapped editor:

@@ -300,6 +300,67 @@ TEST(X11EndToEnd, WildcardRulesAndPlaceholdersRenameRealWindows) {
     EXPECT_EQ(xpropValue(display, client.window(2), "_NET_WM_NAME"), "\"QvReport-v1.docx - Word\"");
 }
 
+// /CHECK says what a run would do with real windows and renames none; the
+// run then does just that.
+TEST(X11EndToEnd, CheckSaysWhatARunWouldDoAndRenamesNothing) {
+    const TestClient client(server().display(), {"title=QvCheckA - prod\tclass=QvCheck",
+                                                 "title=QvCheckB - prod\tclass=QvCheck",
+                                                 "title=QvCheckStaging\tclass=QvCheck"});
+    const std::string& display = server().display();
+    const auto titles = [&] {
+        std::vector<std::string> each;
+        for (std::size_t i = 0; i < 3; ++i) each.push_back(xpropValue(display, client.window(i), "_NET_WM_NAME"));
+        return each;
+    };
+    const std::vector<std::string> before = titles();
+    ASSERT_EQ(before[0], "\"QvCheckA - prod\"");
+    const ToolCopy tool(server().display());
+    const std::string rules =
+        "[Prod]\nexe=x11_test_client\nmatch=wildcard\ntitle=QvCheck? - prod\nwindows=all\nsettitle=PROD %n%\n";
+    struct Case {
+        std::string extra;  // lines after the rule
+        std::vector<std::string> problems;
+        int status;
+    };
+    const Case cases[] = {
+        {"", {"-- No problem found"}, 0},
+        {"titel=QvCheckStaging\n[eyes\n",
+         {"** Unknown key 'titel' at line 7 in section [Prod] - did you mean 'title'?",
+          "** Line 8 is neither a section header, a key=value pair, a comment nor blank: '[eyes' - a section header "
+          "ends with ']'",
+          "-- 2 problems found"},
+         1},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.extra);
+        tool.writeRules(rules + each.extra);
+        const ChildResult check = tool.run({"/CHECK"});
+        EXPECT_EQ(check.exitStatus, each.status) << check.errors;
+        const std::vector<std::string> lines = splitLines(check.output);
+        ASSERT_GE(lines.size(), 3u) << check.output;
+        std::vector<std::string> expected{"Checking rule file " + tool.ruleFile().string(), "Processing Prod",
+                                          kClientLine + "QvCheckA - prod - {QvCheck} to 'PROD 1'",
+                                          kClientLine + "QvCheckB - prod - {QvCheck} to 'PROD 2'"};
+        expected[2].insert(0, "-- Would rename ");
+        expected[3].insert(0, "-- Would rename ");
+        expected.insert(expected.end(), each.problems.begin(), each.problems.end());
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), expected);
+        EXPECT_EQ(titles(), before) << "nothing renamed";
+    }
+    tool.writeRules(rules);
+    const ChildResult run = tool.run({});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(titles(), (std::vector<std::string>{"\"PROD 1\"", "\"PROD 2\"", "\"QvCheckStaging\""}));
+}
+
+TEST(X11EndToEnd, AnUnknownOptionEndsWithStatus2) {
+    const ChildResult result = runChild({QUELVANE_BINARY, "/WACTH"}, {{"DISPLAY", server().display()}});
+    EXPECT_EQ(result.exitStatus, 2) << result.errors;
+    const std::vector<std::string> lines = splitLines(result.output);
+    ASSERT_EQ(lines.size(), 3u) << result.output;
+    EXPECT_EQ(lines[2], "Unknown option - Use /list to get a list of windows");
+}
+
 // Python's json reads the output: the shape is checked there, and each of the
 // lines it prints (handle, pid, exe, host, title, class, catalogued, reason) is
 // compared here with what the test knows of its own windows.

@@ -31,7 +31,9 @@ using testing::splitLines;
 
 constexpr const char* kBanner = "Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
 constexpr const char* kAskedReload = "-- Reading the rule file again, as asked";
-const std::vector<std::string> kKeptSection = {"Processing Kept", "-- Success"};
+// Each rename names its window: the application's own title, and the one it is given.
+const std::string kKeptSuccess = "-- Success - [x11_test_client] 'QvKeep' -> 'QvKept'";
+const std::vector<std::string> kKeptSection = {"Processing Kept", kKeptSuccess};
 
 class X11KeeperEndToEnd : public ::testing::Test {
 protected:
@@ -98,13 +100,14 @@ TEST_F(X11KeeperEndToEnd, ASecondWatchTellsTheFirstToReloadAndEndsWithStatusZero
               (std::vector<std::string>{kBanner,
                                         "-- A keeper is already running; it was told to read its rule file again"}));
     EXPECT_EQ(second.exitStatus, 0);
-    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess}));
     EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKept\"");
 
     // Still the one keeper, and it still holds its window.
     EXPECT_EQ(keeper->exitStatusIfEnded(), std::nullopt);
     ASSERT_EQ(fClient->send("title " + fClient->window(0) + " QvKeep again"), "ok");
-    EXPECT_EQ(next(*keeper, 2), kKeptSection);
+    EXPECT_EQ(next(*keeper, 2),
+              (std::vector<std::string>{"Processing Kept", "-- Success - [x11_test_client] 'QvKeep again' -> 'QvKept'"}));
     EXPECT_EQ(control("/STOP").exitStatus, 0);
 }
 
@@ -115,12 +118,12 @@ TEST_F(X11KeeperEndToEnd, ReloadAndSighupMakeTheKeeperReadItsRuleFileAgain) {
     const ChildResult reload = control("/RELOAD");
     EXPECT_EQ(lines(reload), (std::vector<std::string>{kBanner, "-- The keeper was told to read its rule file again"}));
     EXPECT_EQ(reload.exitStatus, 0);
-    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess}));
 
     // The daemons' convention: SIGHUP. The keeper has claimed the display
     // (its first pass is written), so the signal is its to take.
     keeper->signal(SIGHUP);
-    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess}));
     EXPECT_EQ(keeper->exitStatusIfEnded(), std::nullopt);
 
     const ChildResult stop = control("/STOP");
@@ -140,8 +143,16 @@ TEST_F(X11KeeperEndToEnd, StopEndsTheKeeperWithStatusZeroAndWaitsUntilItHasEnded
     EXPECT_EQ(keeper->exitStatusIfEnded(), std::optional<int>(0));
     const ChildResult end = keeper->waitForExit();
     EXPECT_EQ(end.exitStatus, 0);
-    // Every line it wrote is whole: a set-back either came out entire or not at all.
-    EXPECT_TRUE(end.output.empty() || end.output == "Processing Kept\n-- Success\n") << end.output;
+    // Every line it wrote is whole: a set-back either came out entire or not
+    // at all; the last says why it ended.
+    std::vector<std::string> written = lines(end);
+    ASSERT_FALSE(written.empty());
+    EXPECT_TRUE(written.back().starts_with("-- Stopped by SIGTERM (/STOP sends it): ")) << end.output;
+    written.pop_back();
+    EXPECT_TRUE(written.empty() ||
+                written == (std::vector<std::string>{"Processing Kept",
+                                                     "-- Success - [x11_test_client] 'QvKeep changed' -> 'QvKept'"}))
+        << end.output;
     // The lock file is emptied as the keeper ends; nobody holds it.
     EXPECT_EQ(std::filesystem::file_size(lockFile(fDisplay)), 0u);
     EXPECT_EQ(lines(control("/RELOAD")), (std::vector<std::string>{kBanner, "** No keeper is running"}));
@@ -227,7 +238,7 @@ TEST_F(X11KeeperEndToEnd, AKeeperWhoseLockDirectoryIsRemovedIsStillFoundAndAlone
     const ChildResult reload = control("/RELOAD");
     EXPECT_EQ(lines(reload), (std::vector<std::string>{kBanner, "-- The keeper was told to read its rule file again"}));
     EXPECT_EQ(reload.exitStatus, 0);
-    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess}));
 
     const ChildResult second = control("/WATCH");
     EXPECT_EQ(lines(second),
@@ -250,7 +261,7 @@ TEST_F(X11KeeperEndToEnd, EverySpellingOfTheDisplayReachesTheOneKeeper) {
         const ToolCopy tool(spelling);
         tool.writeRules("[_default]\nexe=x11_test_client\n[Kept]\ntitle=QvKeep\nsettitle=QvKept\n");
         EXPECT_EQ(control("/RELOAD", tool).exitStatus, 0);
-        EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", "-- Success"}));
+        EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess}));
         const ChildResult second = control("/WATCH", tool);
         EXPECT_EQ(lines(second).back(), "-- A keeper is already running; it was told to read its rule file again");
         EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});

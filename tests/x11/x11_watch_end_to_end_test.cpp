@@ -45,10 +45,12 @@ public:
         EXPECT_EQ(fTool->readLine(), "Finding windows...");
         for (std::size_t i = 0; i < aFirstPassLines; ++i) fFirstPass.push_back(fTool->readLine());
     }
-    const std::vector<std::string>& firstPass() const { return fFirstPass; }
+    // Its lines as outcomes: a success without the window it names (see outcomeOf).
+    std::vector<std::string> firstPass() const { return testing::outcomesOf(fFirstPass); }
 
     // The next lines, each waited for at most 10 s ("(none)" for one that did not come).
-    std::vector<std::string> next(std::size_t aCount) {
+    std::vector<std::string> next(std::size_t aCount) { return testing::outcomesOf(nextWhole(aCount)); }
+    std::vector<std::string> nextWhole(std::size_t aCount) {
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < aCount; ++i) lines.push_back(fTool->readLineWithin(10s).value_or("(none)"));
         return lines;
@@ -62,7 +64,7 @@ public:
             if (left.count() <= 0) return lines;
             const auto line = fTool->readLineWithin(left);
             if (!line) return lines;
-            lines.push_back(*line);
+            lines.push_back(testing::outcomeOf(*line));
         }
     }
     // Its peak resident memory so far (VmHWM), in KiB.
@@ -121,7 +123,8 @@ TEST_P(X11WatchEndToEnd, SetsAHeldTitleBackWhenItsApplicationChangesIt) {
 
     for (const std::string own : {"QvApp again", "QvApp - document 2", "QvHeld!"}) {
         ASSERT_EQ(client->send("title " + window + " " + own), "ok");
-        EXPECT_EQ(run.next(2), processed("Held")) << own;
+        EXPECT_EQ(run.nextWhole(2), (std::vector<std::string>{"Processing Held", "-- Success - [x11_test_client] '" +
+                                                                                      own + "' -> 'QvHeld'"}));
         EXPECT_EQ(titleOf(window), "\"QvHeld\"") << own;
         EXPECT_EQ(xpropValue(fDisplay, window, "WM_NAME"), "\"QvHeld\"") << own;
     }
@@ -130,9 +133,13 @@ TEST_P(X11WatchEndToEnd, SetsAHeldTitleBackWhenItsApplicationChangesIt) {
     EXPECT_EQ(run.linesWithin(500ms), std::vector<std::string>{});
     EXPECT_EQ(titleOf(client->window(1)), "\"QvApp\"");
 
+    // Stopped, it gives the window the title its application set last.
     const testing::ChildResult end = run.stop();
     EXPECT_EQ(end.exitStatus, 0);
-    EXPECT_EQ(end.output, "");
+    EXPECT_EQ(end.output, "-- Stopped by SIGTERM (/STOP sends it): 1 title given back\n");
+    // Its last title was the keeper's with "!" added: taken as its own
+    // title, "QvApp - document 2", with the same change.
+    EXPECT_EQ(titleOf(window), "\"QvApp - document 2!\"");
 }
 
 TEST_P(X11WatchEndToEnd, RenamesAMatchingWindowThatOpensLater) {
@@ -253,7 +260,9 @@ TEST_P(X11WatchEndToEnd, StopSignalsThatKeepComingWhileItEndsLeaveStatusZero) {
         WatchRun run(fTool, 2);
         const testing::ChildResult end = run.stopWithoutPause(signal);
         EXPECT_EQ(end.exitStatus, 0) << signal;
-        EXPECT_EQ(end.output, "") << signal;
+        // Named by the first signal that asked.
+        EXPECT_EQ(end.output, std::string("-- Stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM (/STOP sends it)") +
+                                  ": 0 titles given back\n");
     }
 }
 
@@ -315,6 +324,8 @@ TEST_P(X11WatchEndToEnd, AWindowThatFightsBackIsSetBackAtABoundedRateAndTheRunSt
     EXPECT_GE(resets, 5);
     EXPECT_LE(resets, 18);
     EXPECT_LE(during.size(), 2u * 18u);
+    // The output does not keep pace: the rest is counted until the minute is over.
+    EXPECT_EQ(std::count(during.begin(), during.end(), "Processing Fighter"), 3);
 
     // Meanwhile another held window is still set back.
     ASSERT_EQ(client->send("title " + calm + " QvCalm again"), "ok");
@@ -344,7 +355,8 @@ TEST_P(X11WatchEndToEnd, ARuleFileSavedThroughARenameAppliesItsNewRules) {
         file << kRulePrefix << "[Two]\ntitle=QvTwo\nsettitle=QvSecond\n[Gone]\ntitle=QvNothing\nsettitle=x\n";
     }
     std::filesystem::rename(saved, fTool.directory() / "quelvane.ini");
-    EXPECT_EQ(run.next(4), (std::vector<std::string>{"Processing Two", "-- Success", "Processing Gone",
+    EXPECT_EQ(run.next(5), (std::vector<std::string>{"-- Read the saved rule file: 2 rules added, 1 removed",
+                                                      "Processing Two", "-- Success", "Processing Gone",
                                                       "** Could not find window for this section"}));
     EXPECT_EQ(titleOf(two), "\"QvSecond\"");
 
@@ -368,7 +380,14 @@ TEST_P(X11WatchEndToEnd, AStopSignalEndsTheRunWithStatusZeroAndEveryLineWritten)
         ASSERT_EQ(client->send("title " + client->window(0) + " QvStop now"), "ok");
         const testing::ChildResult end = run.stop(signal);
         EXPECT_EQ(end.exitStatus, 0) << signal;
-        EXPECT_TRUE(end.output.empty() || end.output == "Processing Stop\n-- Success\n") << end.output;
+        std::vector<std::string> written = testing::splitLines(end.output);
+        ASSERT_FALSE(written.empty()) << signal;
+        EXPECT_TRUE(written.back().starts_with("-- Stopped by SIG")) << end.output;
+        written.pop_back();
+        EXPECT_TRUE(written.empty() ||
+                    written == (std::vector<std::string>{"Processing Stop",
+                                                         "-- Success - [x11_test_client] 'QvStop now' -> 'QvStopped'"}))
+            << end.output;
     }
 }
 
@@ -471,11 +490,13 @@ TEST_P(X11WatchEndToEnd, ARuleFileMadeLaterInTheUsersConfigurationDirectoryIsRea
             std::this_thread::sleep_for(100ms);
         }
     }
+    EXPECT_EQ(run.next(1), std::vector<std::string>{"-- Read the saved rule file: 1 rule added"});
     EXPECT_EQ(run.next(2), processed("Config"));
     EXPECT_EQ(titleOf(window), "\"QvFromConfig\"");
 
     // A rule file beside the executable takes over, as for a new run.
     fTool.writeRules(kRulePrefix + "[Beside]\ntitle=QvConfig\nsettitle=QvBeside\n");
+    EXPECT_EQ(run.next(1), std::vector<std::string>{"-- Read the saved rule file: 1 rule added, 1 removed"});
     EXPECT_EQ(run.next(2), processed("Beside"));
     EXPECT_EQ(titleOf(window), "\"QvBeside\"");
     EXPECT_EQ(run.stop().exitStatus, 0);

@@ -1,0 +1,293 @@
+// quelvane /CHECK on the in-memory desktop: the lines a run would write with
+// nothing renamed, the rule file's problems where they stand, the exit
+// status; and /WATCH writing the same problems once at each read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/text_encoding.h"
+#include "tests/support/program_run.h"
+#include "tests/support/recording_line_writer.h"
+#include "tests/support/watch_mode_fixture.h"
+#include "tool/program.h"
+#include "tool/rename_and_report.h"
+
+namespace quelvane {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::WindowHandle;
+using testing::Lines;
+using testing::RecordingLineWriter;
+using RuleCheckTest = testing::WatchModeFixture;
+
+struct Outcome {
+    int status = -1;
+    Lines lines;  // after the banner and "Finding windows..."
+};
+
+Outcome runQuelvane(testing::WatchRun& aRun, const std::vector<std::u16string>& someArguments) {
+    RecordingLineWriter output;
+    Outcome run;
+    run.status = runProgram(someArguments, (aRun.directory.path() / "quelvane").u16string(), aRun.desktop, output);
+    const Lines& all = output.lines();
+    EXPECT_GE(all.size(), 2u);
+    if (all.size() >= 2) run.lines.assign(all.begin() + 2, all.end());
+    return run;
+}
+
+// Every window's title and record: what a run may change.
+struct DesktopState {
+    std::map<WindowHandle, std::u16string> titles;
+    std::map<WindowHandle, std::optional<platform::TitleRecord>> records;
+    bool operator==(const DesktopState&) const = default;
+};
+
+DesktopState stateOf(testing::TestDesktop& aDesktop, const std::vector<WindowHandle>& someWindows) {
+    DesktopState state;
+    for (const WindowHandle window : someWindows) {
+        state.titles[window] = aDesktop.window(window).spec.title;
+        state.records[window] = aDesktop.titleRecord(window);
+    }
+    return state;
+}
+
+// A dry run's lines as the run's own: "-- Would rename ... to 'NEW'" is the
+// "-- Success" it stands for, and the check's own lines dropped. The new
+// titles in order go to someNewTitles.
+Lines asARunsLines(const Lines& aCheck, std::vector<std::u16string>& someNewTitles) {
+    Lines lines;
+    for (const std::u16string& line : aCheck) {
+        if (line.starts_with(u"Checking rule file ") || line.starts_with(u"-- No problem") ||
+            (line.starts_with(u"-- ") && line.ends_with(u" found"))) {
+            continue;
+        }
+        if (line.starts_with(u"-- Would rename ")) {
+            const std::size_t to = line.rfind(u" to '");
+            someNewTitles.push_back(line.substr(to + 5, line.size() - to - 6));
+            lines.emplace_back(kSuccessLine);
+            continue;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::u16string checkingLine(testing::WatchRun& aRun) {
+    return u"Checking rule file " + platform::fromUtf8((aRun.directory.path() / "quelvane.ini").string());
+}
+
+// The dry run writes what the run then does, window for window, and renames nothing.
+TEST_F(RuleCheckTest, TheDryRunSaysWhatARunDoesAndRenamesNothing) {
+    writeRules(
+        "[_default]\nmatch=wildcard\n"
+        "[Terminals]\nexe=xterm\ntitle=* - prod\nwindows=all\nsettitle=PROD %n% (%title%)\n"
+        "[Editor]\nexe=mousepad\nsettitle=Scratch pad\n"
+        "[Gone]\nexe=nothing.exe\nsettitle=X\n"
+        "[Doc]\nmatch=regex\ntitle=^(?P<doc>.+) - Word$\nsettitle=%doc%\n");
+    const std::vector<WindowHandle> windows = {
+        desktop.add(u"xterm", u"a - prod", u"XTerm"), desktop.add(u"xterm", u"b - prod", u"XTerm"),
+        desktop.add(u"xterm", u"staging", u"XTerm"), desktop.add(u"mousepad", u"Untitled", u"Mousepad"),
+        desktop.add(u"winword.exe", u"Report\x1B - Word", u"OpusApp")};
+    const DesktopState before = stateOf(desktop, windows);
+
+    const Outcome check = runQuelvane(*this, {u"/CHECK"});
+    EXPECT_EQ(check.lines, (Lines{checkingLine(*this),
+                                  u"Processing Terminals",
+                                  u"-- Would rename [xterm] - a - prod - {XTerm} to 'PROD 1 (a - prod)'",
+                                  u"-- Would rename [xterm] - b - prod - {XTerm} to 'PROD 2 (b - prod)'",
+                                  u"Processing Editor",
+                                  u"-- Would rename [mousepad] - Untitled - {Mousepad} to 'Scratch pad'",
+                                  u"Processing Gone",
+                                  u"** Could not find window for this section",
+                                  u"Processing Doc",
+                                  u"-- Would rename [winword.exe] - Report\\e - Word - {OpusApp} to 'Report\\e'",
+                                  u"-- No problem found"}));
+    EXPECT_EQ(check.status, 0) << "a rule that finds no window is no problem of the file";
+    EXPECT_EQ(stateOf(desktop, windows), before) << "nothing renamed, no record left";
+
+    // The run itself: the same lines, the titles the dry run named.
+    std::vector<std::u16string> wouldBe;
+    const Lines asRun = asARunsLines(check.lines, wouldBe);
+    const Outcome run = runQuelvane(*this, {});
+    EXPECT_EQ(run.lines, asRun);
+    EXPECT_EQ(wouldBe, (std::vector<std::u16string>{u"PROD 1 (a - prod)", u"PROD 2 (b - prod)", u"Scratch pad",
+                                                   u"Report\\e"}));
+    EXPECT_EQ(titleOf(windows[0]), u"PROD 1 (a - prod)");
+    EXPECT_EQ(titleOf(windows[1]), u"PROD 2 (b - prod)");
+    EXPECT_EQ(titleOf(windows[2]), u"staging");
+    EXPECT_EQ(titleOf(windows[3]), u"Scratch pad");
+    EXPECT_EQ(titleOf(windows[4]), u"Report\x1B");
+
+    // After the run, a check sees the windows as their applications have
+    // them, as a run does: the same renames again, nothing changed.
+    const DesktopState renamed = stateOf(desktop, windows);
+    EXPECT_EQ(runQuelvane(*this, {u"/check"}).lines, check.lines);
+    EXPECT_EQ(stateOf(desktop, windows), renamed);
+}
+
+// Each kind of problem, where it stands, and the exit status.
+TEST_F(RuleCheckTest, ProblemsFollowTheirSectionAndSetTheStatus) {
+    struct Case {
+        const char* name;
+        std::string rules;
+        Lines afterChecking;  // the lines after "Checking rule file PATH"
+        int status;
+    };
+    const Case cases[] = {
+        {"a mistyped title renames every terminal",
+         "[Terminals]\nexe=xterm\ntitel=Other\nwindows=all\nsettitle=PROD %n%\n",
+         {u"Processing Terminals", u"-- Would rename [xterm] - Other - {XTerm} to 'PROD 1'",
+          u"-- Would rename [xterm] - Staging - {XTerm} to 'PROD 2'",
+          u"** Unknown key 'titel' at line 3 in section [Terminals] - did you mean 'title'?", u"-- 1 problem found"},
+         1},
+        {"a broken header: its keys go to the section before",
+         "[Term]\nexe=xterm\ntitle=Other\nsettitle=A\n[eyes\nexe=xeyes\nsettitle=Eyes\n",
+         {u"Processing Term", u"-- Would rename [xterm] - Other - {XTerm} to 'A'",
+          u"** Line 5 is neither a section header, a key=value pair, a comment nor blank: '[eyes' - a section header "
+          u"ends with ']'",
+          u"** Key 'exe' at line 6 in section [Term] repeats line 2: the first one counts",
+          u"** Key 'settitle' at line 7 in section [Term] repeats line 4: the first one counts", u"-- 3 problems found"},
+         1},
+        {"keys before the first section; a section used twice",
+         "exe=xterm\n[A]\ntitle=Other\nsettitle=A\n[a]\ntitle=Staging\nsettitle=B\n",
+         {u"** Line 1 comes before the first section, so no rule reads it: 'exe=xterm'", u"Processing A",
+          u"-- Would rename [xterm] - Other - {XTerm} to 'A'", u"Processing a",
+          u"-- Would rename [xterm] - Other - {XTerm} to 'A'",
+          u"** Section [a] at line 5 has the name of the one at line 2: a run reads that first one's keys for it, "
+          u"not its own",
+          u"-- 2 problems found"},
+         1},
+        {"values a run stops at, also from the defaults section",
+         "[_default]\nwindows=some\n[A]\nexe=xterm\nsettitle=A\n[B]\nwindows=all\nmatch=regex\ntitle=(\nsettitle=B\n"
+         "[C]\nwindows=first\nhidden=never\nexe=xterm\nsettitle=C\n",
+         {u"Processing A", u"** Unknown windows mode 'some' for section", u"Processing B",
+          u"** Invalid regular expression in 'title' for section - missing ): (", u"Processing C",
+          u"** Unknown hidden mode 'never' for section", u"-- 3 problems found"},
+         1},
+        {"a section left without criteria or a new title is an outcome, as no window found is",
+         "[C]\nexe=xterm\n[D]\nsettitle=D\n[E]\nexe=nothing\nsettitle=E\n",
+         {u"Processing C", u"** Not 'settitle' for section", u"Processing D",
+          u"** No search criteria specified for section", u"Processing E", u"** Could not find window for this section",
+          u"-- No problem found"},
+         0},
+        {"no window found is no problem", "[A]\nexe=nothing\nsettitle=A\n",
+         {u"Processing A", u"** Could not find window for this section", u"-- No problem found"}, 0},
+        {"no rule at all", "; nothing yet\n", {u"-- No problem found"}, 0},
+    };
+    const WindowHandle other = desktop.add(u"xterm", u"Other", u"XTerm");
+    const WindowHandle staging = desktop.add(u"xterm", u"Staging", u"XTerm");
+    for (const Case& each : cases) {
+        writeRules(each.rules);
+        const Outcome check = runQuelvane(*this, {u"/Check"});
+        ASSERT_FALSE(check.lines.empty()) << each.name;
+        EXPECT_EQ(check.lines.front(), checkingLine(*this)) << each.name;
+        EXPECT_EQ(Lines(check.lines.begin() + 1, check.lines.end()), each.afterChecking) << each.name;
+        EXPECT_EQ(check.status, each.status) << each.name;
+        EXPECT_EQ(titleOf(other), u"Other") << each.name;
+        EXPECT_EQ(titleOf(staging), u"Staging") << each.name;
+    }
+}
+
+// A rule not limited to shown windows that takes a hidden one while a shown
+// one matches: most likely not what was meant.
+TEST_F(RuleCheckTest, AHiddenWindowTakenBesideShownOnesIsAProblem) {
+    struct Case {
+        const char* keys;
+        Lines afterProcessing;
+        int status;
+    };
+    const std::u16string problem =
+        u"** Section [Editor] would rename a hidden window while shown windows match too - hidden=skip takes shown "
+        u"windows alone";
+    const Case cases[] = {
+        {"", {u"-- Would rename [mousepad] - Helper - {Mousepad} to 'New'", problem, u"-- 1 problem found"}, 1},
+        {"windows=all\n",
+         {u"-- Would rename [mousepad] - Helper - {Mousepad} to 'New'",
+          u"-- Would rename [mousepad] - Window - {Mousepad} to 'New'", problem, u"-- 1 problem found"},
+         1},
+        {"hidden=skip\n", {u"-- Would rename [mousepad] - Window - {Mousepad} to 'New'", u"-- No problem found"}, 0},
+        {"title=Helper\n", {u"-- Would rename [mousepad] - Helper - {Mousepad} to 'New'", u"-- No problem found"}, 0},
+    };
+    desktop.add(u"mousepad", u"Window", u"Mousepad");
+    desktop.setVisibleByApp(desktop.add(u"mousepad", u"Helper", u"Mousepad"), false);
+    for (const Case& each : cases) {
+        writeRules(std::string("[Editor]\nexe=mousepad\nsettitle=New\n") + each.keys);
+        const Outcome check = runQuelvane(*this, {u"/CHECK"});
+        Lines expected{checkingLine(*this), u"Processing Editor"};
+        expected.insert(expected.end(), each.afterProcessing.begin(), each.afterProcessing.end());
+        EXPECT_EQ(check.lines, expected) << each.keys;
+        EXPECT_EQ(check.status, each.status) << each.keys;
+    }
+}
+
+// /CHECK PATH reads that file; without a rule file there is nothing to check.
+TEST_F(RuleCheckTest, AnotherRuleFileOrNone) {
+    desktop.add(u"xterm", u"Other", u"XTerm");
+    const std::filesystem::path elsewhere = directory.write("elsewhere.ini", "[A]\nexe=xterm\nsettitle=A\n");
+    const Outcome named = runQuelvane(*this, {u"/CHECK", elsewhere.u16string(), u"ignored"});
+    EXPECT_EQ(named.lines, (Lines{u"Checking rule file " + platform::fromUtf8(elsewhere.string()), u"Processing A",
+                                  u"-- Would rename [xterm] - Other - {XTerm} to 'A'", u"-- No problem found"}));
+    EXPECT_EQ(named.status, 0);
+
+    const Outcome none = runQuelvane(*this, {u"/CHECK"});
+    EXPECT_EQ(none.lines, (Lines{checkingLine(*this), std::u16string(testing::kNoRuleFile)}));
+    EXPECT_EQ(none.status, 1);
+    const std::filesystem::path missing = directory.path() / "missing.ini";
+    EXPECT_EQ(runQuelvane(*this, {u"/CHECK", missing.u16string()}).status, 1);
+}
+
+// Renaming nothing, a check needs no claim on the session: it runs beside a keeper.
+TEST_F(RuleCheckTest, RunsBesideAKeeper) {
+    const WindowHandle window = desktop.add(u"xterm", u"Other", u"XTerm");
+    writeRules("[A]\nexe=xterm\nsettitle=A\n");
+    int claims = 0;
+    const KeeperLink keeperRuns{[&claims] {
+                                    ++claims;
+                                    return std::unique_ptr<platform::KeeperClaim>();
+                                },
+                                [](platform::KeeperCommand) { return platform::KeeperAnswer::done; }};
+    RecordingLineWriter said;
+    const ExecutableForTest executable((directory.path() / "quelvane").u16string());
+    EXPECT_EQ(runProgram(ProgramMode::check, executable.source(), DesktopForTest(desktop).opener(), said, keeperRuns), 0);
+    EXPECT_EQ(said.lines().back(), u"-- No problem found");
+    EXPECT_EQ(claims, 0);
+    EXPECT_EQ(titleOf(window), u"Other");
+}
+
+TEST_F(RuleCheckTest, AnUnknownOptionEndsWithStatus2) {
+    for (const std::u16string option : {u"/WACTH", u"--list", u"/CHECKS", u"check"}) {
+        const Outcome run = runQuelvane(*this, {option});
+        EXPECT_EQ(run.lines, (Lines{u"Unknown option - Use /list to get a list of windows"}));
+        EXPECT_EQ(run.status, 2);
+    }
+}
+
+// The keeper writes the file's problems at each read: at the start and after
+// each save, even one that changes no rule; never again in between.
+TEST_F(RuleCheckTest, AKeeperWritesTheProblemsOnceAtEachRead) {
+    const WindowHandle editor = desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    writeRules("[Editor]\nexe=notepad.exe\ntitel=x\nsettitle=Pad\n");
+    desktop.at(1s, [&] { desktop.setTitleByApp(editor, u"notes - Notepad"); });
+    desktop.at(2s, [&] { saveRules("; a comment\n[Editor]\nexe=notepad.exe\ntitel=x\nsettitle=Pad\n"); });
+    desktop.at(4s, [&] { desktop.setTitleByApp(editor, u"more - Notepad"); });
+    desktop.at(5s, [&] { saveRules("[Editor]\nexe=notepad.exe\nsettitle=Pad\n"); });
+    desktop.at(7s, [&] { saveRules("[Editor]\nexe=notepad.exe\nmatch=glob\nsettitle=Pad\n"); });
+    EXPECT_EQ(watch(), (Lines{u"** Unknown key 'titel' at line 3 in section [Editor] - did you mean 'title'?",
+                              u"Processing Editor", u"-- Success",
+                              u"Processing Editor", u"-- Success",
+                              u"-- Read the saved rule file: no rule changed",
+                              u"** Unknown key 'titel' at line 4 in section [Editor] - did you mean 'title'?",
+                              u"Processing Editor", u"-- Success",
+                              u"-- Read the saved rule file: no rule changed",
+                              u"-- Read the saved rule file: 1 rule changed",
+                              u"** Unknown match mode 'glob' for section [Editor]",
+                              u"Processing Editor", u"** Unknown match mode 'glob' for section"}));
+}
+
+}  // namespace
+}  // namespace quelvane

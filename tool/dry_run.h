@@ -1,0 +1,87 @@
+// A rule pass that renames nothing: the plain run's own code, given a desktop
+// that takes each rename as said and done without making it, and an output
+// that writes, in place of each "-- Success", the rename that would have been
+// made. So a dry run's lines cannot drift from a real run's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/desktop.h"
+#include "platform/desktop_watch.h"
+#include "platform/line_writer.h"
+#include "window_catalogue/window_finder.h"
+
+namespace quelvane {
+
+// aDesktop as it is, but every title it is given is only noted, and no
+// record is left on a window.
+class DryRunDesktop final : public platform::Desktop {
+public:
+    struct Rename {
+        platform::WindowHandle handle = 0;
+        std::u16string title;
+    };
+
+    // aDesktop must outlive it.
+    explicit DryRunDesktop(platform::Desktop& aDesktop) : fDesktop(aDesktop) {}
+
+    // The rename asked for last and not taken yet.
+    std::optional<Rename> takeRename() { return std::exchange(fRename, std::nullopt); }
+
+    // A window that is gone reports so, as a real rename would.
+    platform::SetTitleResult setWindowText(platform::WindowHandle aHandle, const std::u16string& aText) override;
+    bool storeTitleRecord(platform::WindowHandle, const platform::TitleRecord&) override { return true; }
+    void eraseTitleRecord(platform::WindowHandle) override {}
+
+    void enumerateWindows(const WindowVisitor& aVisitor) override { fDesktop.enumerateWindows(aVisitor); }
+    std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override {
+        return fDesktop.windowFacts(aHandle);
+    }
+    std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override {
+        return fDesktop.wholeTitle(aHandle);
+    }
+    std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
+    platform::ProcessCommandLine commandLineOf(platform::ProcessId aProcessId) override {
+        return fDesktop.commandLineOf(aProcessId);
+    }
+    std::uint64_t processStartTime(platform::ProcessId aProcessId) override {
+        return fDesktop.processStartTime(aProcessId);
+    }
+    std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override {
+        return fDesktop.titleRecord(aHandle);
+    }
+    platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
+    std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {
+        return fDesktop.watch(someRuleFiles);
+    }
+
+private:
+    platform::Desktop& fDesktop;
+    std::optional<Rename> fRename;
+};
+
+// anOutput, but each "-- Success" after a rename aDesktop noted is written as
+// "-- Would rename [EXE] - TITLE - {CLASS} to 'NEW'": the window as aFinder's
+// catalogue shows it, the texts escaped as /LIST shows them.
+class WouldRenameWriter final : public platform::LineWriter {
+public:
+    // All three must outlive it.
+    WouldRenameWriter(DryRunDesktop& aDesktop, const unitWindowFinder::TWindowFinder& aFinder,
+                      platform::LineWriter& anOutput);
+
+    void writeLine(std::u16string_view aLine) override;
+
+private:
+    DryRunDesktop& fDesktop;
+    platform::LineWriter& fOutput;
+    // Every window a rule may rename, twins included.
+    std::unordered_map<platform::WindowHandle, const unitWindowFinder::TWindowRec*> fWindows;
+};
+
+// The line of a window a dry run would rename.
+std::u16string wouldRenameLine(const unitWindowFinder::TWindowRec& aWindow, std::u16string_view aNewTitle);
+
+}  // namespace quelvane
