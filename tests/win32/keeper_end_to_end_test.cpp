@@ -288,7 +288,8 @@ TEST_F(KeeperEndToEnd, AddARuleForAWindowAppendsItsSectionAndOpensTheRuleFile) {
         if (!line) break;
         reread.push_back(*line);
     }
-    EXPECT_EQ(fLog.nextLine().value_or("(none)"), "-- Success");
+    EXPECT_EQ(fLog.nextLine().value_or("(none)"),
+              "-- Success - [" + toAnsi(ownExeName()) + "] '" + t8 + "' -> '" + t8 + "'");
     wchar_t shown[256];
     const int length = GetWindowTextW(picked, shown, 256);
     EXPECT_EQ(std::wstring(shown, static_cast<std::size_t>(std::max(length, 0))), title);
