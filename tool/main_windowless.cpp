@@ -23,7 +23,9 @@
 #include "tool/help.h"
 #include "tool/keeper_control.h"
 #include "tool/keeper_status.h"
+#include "tool/pick_window.h"
 #include "tool/program.h"
+#include "tool/rule_adder_win32.h"
 #include "tool/rule_file_location.h"
 
 namespace {
@@ -55,6 +57,10 @@ int keepTitles() {
         if (!watchClaim.claim) return watchClaim.exitStatus;
         const std::filesystem::path ruleFile = quelvane::locateRuleFile(executable.parent_path()).path();
         platform::win32::KeeperTray tray(claim->window(), {ruleFile, log.file()});
+        quelvane::RuleAdder ruleAdder(ruleFile);
+        tray.setRuleAdder([&] {
+            if (ruleAdder.start()) tray.showNotice(quelvane::kPickPrompt);
+        });
         const std::u16string shownRuleFile = platform::displayPath(ruleFile);
         claim->window().setStateSink([&](std::size_t aRules, std::size_t aHeld, bool aPaused) {
             tray.setTooltip(quelvane::keeperTooltip({shownRuleFile, aRules, aHeld, aPaused, !log.problem().empty()}));

@@ -88,6 +88,7 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
         case ProgramMode::restore:
             restoreTitles(finder, aDesktop, anOutput);
             return 0;
+        case ProgramMode::pick:
         case ProgramMode::help:
         case ProgramMode::reload:
         case ProgramMode::stop:

@@ -16,6 +16,7 @@ constexpr Option kOptions[] = {
     {u"/LIST", ProgramMode::list}, {u"/JSON", ProgramMode::json}, {u"/WATCH", ProgramMode::watch},
     {u"/RELOAD", ProgramMode::reload}, {u"/STOP", ProgramMode::stop}, {u"/RESTORE", ProgramMode::restore},
     {u"/CHECK", ProgramMode::check},
+    {u"/PICK", ProgramMode::pick},
     {u"/?", ProgramMode::help},    {u"-H", ProgramMode::help},    {u"--HELP", ProgramMode::help},
 };
 

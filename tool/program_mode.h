@@ -19,6 +19,7 @@ enum class ProgramMode {
     stop,     // /STOP: the running keeper ends
     restore,  // /RESTORE: every window showing a title the tool wrote gets its own back
     check,    // /CHECK [PATH]: what a run would do, renaming nothing, and what is wrong in the rule file
+    pick,     // /PICK: a rule section for the window the user clicks
     help,     // /?, -h, --help
     unknown,  // any other first argument
 };

@@ -133,6 +133,7 @@ void KeeperTray::showMenu() {
     AppendMenuW(menu, MF_STRING, fPaused ? kMenuResume : kMenuPause, fPaused ? L"&Resume" : L"&Pause");
     AppendMenuW(menu, MF_STRING, kMenuReload, L"Re&load rules");
     AppendMenuW(menu, MF_STRING, kMenuEditRules, L"&Edit rules");
+    if (fAddRule) AppendMenuW(menu, MF_STRING, kMenuAddRule, L"&Add a rule for a window\u2026");
     AppendMenuW(menu, MF_STRING, kMenuOpenLog, L"Open &log");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kMenuExit, L"E&xit");
@@ -164,6 +165,9 @@ void KeeperTray::command(UINT anItem) {
         break;
     case kMenuOpenLog:
         openLog();
+        break;
+    case kMenuAddRule:
+        if (fAddRule) fAddRule();
         break;
     case kMenuExit:
         fWindow.queueStop(u"the menu's Exit");

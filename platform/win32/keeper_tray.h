@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ enum KeeperMenuItem : UINT {
     kMenuEditRules,
     kMenuOpenLog,
     kMenuExit,
+    kMenuAddRule,
 };
 
 struct KeeperFiles {
@@ -46,6 +48,9 @@ public:
     // Whether the menu offers Resume rather than Pause.
     void setPaused(bool aPaused) { fPaused = aPaused; }
     bool iconShown() const { return fIcon.shown(); }
+    // What "Add a rule for a window..." does; the menu offers it once set.
+    void setRuleAdder(std::function<void()> anAddRule) { fAddRule = std::move(anAddRule); }
+    void showNotice(std::u16string_view aText) { fIcon.showNotice(aText); }
 
     std::optional<LRESULT> onMessage(UINT aMessage, WPARAM aWParam, LPARAM anLParam) override;
 
@@ -62,6 +67,7 @@ private:
     UINT fTaskbarCreated;
     int fRetriesLeft = kRetries;
     bool fPaused = false;
+    std::function<void()> fAddRule;
 };
 
 // Opens aFile as the user's shell does for aVerb ("edit", "open"), falling

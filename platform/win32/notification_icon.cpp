@@ -70,4 +70,16 @@ void NotificationIcon::setTooltip(std::u16string_view aText) {
     Shell_NotifyIconW(NIM_MODIFY, &icon);
 }
 
+void NotificationIcon::showNotice(std::u16string_view aText) {
+    if (!fShown) return;
+    NOTIFYICONDATAW icon = data(NIF_INFO);
+    std::size_t length = std::min(aText.size(), std::size(icon.szInfo) - 1);
+    if (length < aText.size() && length > 0 && aText[length - 1] >= 0xD800 && aText[length - 1] <= 0xDBFF) --length;
+    std::copy_n(aText.begin(), length, icon.szInfo);
+    icon.szInfo[length] = L'\0';
+    std::copy_n(L"quelvane", 9, icon.szInfoTitle);
+    icon.dwInfoFlags = NIIF_INFO;
+    Shell_NotifyIconW(NIM_MODIFY, &icon);
+}
+
 }  // namespace platform::win32

@@ -29,6 +29,10 @@ public:
     // The tooltip: cut to the 127 characters it can hold.
     void setTooltip(std::u16string_view aText);
 
+    // A short notice beside the icon (a balloon, or a toast on newer
+    // Windows): cut to the 255 characters it can hold.
+    void showNotice(std::u16string_view aText);
+
 private:
     NOTIFYICONDATAW data(UINT aFlags) const;
 

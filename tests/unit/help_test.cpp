@@ -34,7 +34,7 @@ std::u16string joined(const std::vector<std::u16string>& someLines) {
 
 TEST(Help, NamesEveryModeKeyAndExitStatus) {
     const std::vector<std::u16string> lines = helpLines({{kBesideExe}, std::nullopt});
-    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /CHECK [PATH] ", u"  /JSON ",
+    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /CHECK [PATH] ", u"  /JSON ", u"  /PICK ",
                                           u"  /?, -h, --help "}) {
         EXPECT_TRUE(hasLine(lines, mode)) << platform::toUtf8(mode);
     }

@@ -17,6 +17,7 @@ TEST(ProgramMode, TheFirstArgumentNamesIt) {
         {{u"/list", u"/WATCH"}, ProgramMode::list},
         {{u"/Json"}, ProgramMode::json},
         {{u"/watch"}, ProgramMode::watch},
+        {{u"/Pick"}, ProgramMode::pick},
         {{u"/WATCH", u"extra"}, ProgramMode::watch},
         {{u""}, ProgramMode::unknown},
         {{u"list"}, ProgramMode::unknown},

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -244,6 +245,74 @@ TEST_F(KeeperEndToEnd, LogsWhereLocalAppDataPointsShowsItsIconAndExitsWithStatus
     // The log says how it ended, and the window has its application's title again.
     EXPECT_EQ(fLog.nextLine(), "-- Stopped by the menu's Exit: 1 title given back");
     EXPECT_EQ(heldTitle(), L"QvK" + w + L" the app's own");
+}
+
+// "Add a rule for a window...": a click on a window appends its section to the
+// rule file, which the keeper reads (changing nothing: its settitle is the
+// window's title) and which opens in the editor.
+TEST_F(KeeperEndToEnd, AddARuleForAWindowAppendsItsSectionAndOpensTheRuleFile) {
+    startKeeper();
+    const std::wstring title = L"QvK" + w + L" picked";
+    const HWND picked = sHelper->open("picked", toUtf8(windowClass()) + "Picked", title);
+    SetWindowPos(picked, HWND_TOPMOST, 300, 300, 240, 160, SWP_SHOWWINDOW);
+    RECT area{};
+    GetWindowRect(picked, &area);
+    const std::wstring click = L"mousemove " + std::to_wstring((area.left + area.right) / 2) + L" " +
+                               std::to_wstring((area.top + area.bottom) / 2) + L" click 1";
+    const std::filesystem::path rules = tool.directory() / "quelvane.ini";
+    const auto contents = [&rules] {
+        std::ifstream file(rules, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string before = contents();
+    choose(platform::win32::kMenuAddRule);
+    // The hooks are set on a thread of the keeper's, which says nothing when
+    // they are: a click before goes to the window, and is made again.
+    std::string after = before;
+    for (int attempt = 0; attempt < 20 && after == before; ++attempt) {
+        startXdotool(click);
+        for (int wait = 0; wait < 20 && (after = contents()) == before; ++wait) Sleep(50);
+    }
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(after.starts_with(before));
+    const std::string section = after.substr(before.size());
+    const std::string t8 = toAnsi(title);
+    for (const std::string& expected : {"\r\n[" + t8 + "]\r\n", "\r\ntitle=" + t8 + "\r\n",
+                                        "\r\nclass=" + toUtf8(windowClass()) + "Picked\r\n", "\r\nsettitle=" + t8 + "\r\n"}) {
+        EXPECT_NE(section.find(expected), std::string::npos) << expected << section;
+    }
+    // Read again by the keeper: the new rule takes the window and changes nothing.
+    std::vector<std::string> reread;
+    while (std::find(reread.begin(), reread.end(), "Processing " + t8) == reread.end()) {
+        const std::optional<std::string> line = fLog.nextLine();
+        if (!line) break;
+        reread.push_back(*line);
+    }
+    EXPECT_EQ(fLog.nextLine().value_or("(none)"),
+              "-- Success - [" + toAnsi(ownExeName()) + "] '" + t8 + "' -> '" + t8 + "'");
+    wchar_t shown[256];
+    const int length = GetWindowTextW(picked, shown, 256);
+    EXPECT_EQ(std::wstring(shown, static_cast<std::size_t>(std::max(length, 0))), title);
+    // The editor shows the rule file; closed here.
+    HWND editor = nullptr;
+    for (int wait = 0; wait < 200 && editor == nullptr; ++wait) {
+        EnumWindows(
+            [](HWND aWindow, LPARAM aFound) {
+                wchar_t text[512];
+                const int size = GetWindowTextW(aWindow, text, 512);
+                if (std::wstring(text, static_cast<std::size_t>(std::max(size, 0))).find(L"quelvane.ini") ==
+                    std::wstring::npos) {
+                    return TRUE;
+                }
+                *reinterpret_cast<HWND*>(aFound) = aWindow;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&editor));
+        if (editor == nullptr) Sleep(50);
+    }
+    EXPECT_NE(editor, nullptr);
+    if (editor != nullptr) PostMessageW(editor, WM_CLOSE, 0, 0);
+    sHelper->close("picked");
 }
 
 TEST_F(KeeperEndToEnd, PauseStopsSetBacksResumeBringsThemBackAndReloadReadsTheRuleFile) {

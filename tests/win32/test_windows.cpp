@@ -95,20 +95,27 @@ void makeInheritable(const UniqueHandle& aHandle) {
 }  // namespace
 
 RunningProcess::RunningProcess(const std::filesystem::path& anExecutable, const std::vector<std::wstring>& someArguments,
-                               const std::filesystem::path& aWorkingDirectory) {
+                               const std::filesystem::path& aWorkingDirectory, const std::filesystem::path& anOutputFile) {
     Pipe input = makePipe();
     Pipe output = makePipe();
     // Only the child's ends are inherited, so that its output ends when it does.
     makeInheritable(input.readEnd);
     makeInheritable(output.writeEnd);
+    UniqueHandle outputFile;
+    if (!anOutputFile.empty()) {
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        outputFile = UniqueHandle(CreateFileW(anOutputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!outputFile) throwLastError("CreateFileW " + anOutputFile.string());
+    }
     std::wstring commandLine = quoteArgument(anExecutable.wstring());
     for (const std::wstring& argument : someArguments) commandLine += L" " + quoteArgument(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.readEnd.get();
-    startup.hStdOutput = output.writeEnd.get();
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdOutput = outputFile ? outputFile.get() : output.writeEnd.get();
+    startup.hStdError = outputFile ? output.writeEnd.get() : GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         aWorkingDirectory.empty() ? nullptr : aWorkingDirectory.c_str(), &startup, &process)) {
@@ -402,6 +409,19 @@ ProcessResult runHostPython(const std::string& aScript, const std::filesystem::p
     (result.exitCode == 0 ? result.output : result.errors) =
         firstLineEnd == std::string::npos ? std::string() : report.substr(firstLineEnd + 1);
     return result;
+}
+
+void startXdotool(const std::wstring& someArguments) {
+    std::wstring commandLine = L"xdotool " + someArguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\usr\\bin\\xdotool", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        throwLastError("CreateProcessW xdotool");
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }
 
 std::string toUtf8(const std::wstring& aText) {

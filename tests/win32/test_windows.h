@@ -88,8 +88,10 @@ ProcessResult runHostPython(const std::string& aScript, const std::filesystem::p
 // if it has not ended within a few seconds, it is terminated.
 class RunningProcess {
 public:
+    // With anOutputFile, its standard output goes there, and the lines read
+    // here are its standard error.
     RunningProcess(const std::filesystem::path& anExecutable, const std::vector<std::wstring>& someArguments,
-                   const std::filesystem::path& aWorkingDirectory = {});
+                   const std::filesystem::path& aWorkingDirectory = {}, const std::filesystem::path& anOutputFile = {});
     ~RunningProcess();
     RunningProcess(const RunningProcess&) = delete;
     RunningProcess& operator=(const RunningProcess&) = delete;
@@ -119,6 +121,11 @@ private:
     bool fOutputEndedMidLine = false;
     std::thread fReader;
 };
+
+// Under Wine: starts the host's xdotool with someArguments, on the display
+// Wine uses (a click, a key). Wine gives no process to wait for with a host
+// program: the caller waits for what it does.
+void startXdotool(const std::wstring& someArguments);
 
 // anArgument quoted for a Windows command line, so that it comes back whole.
 std::wstring quoteArgument(const std::wstring& anArgument);
