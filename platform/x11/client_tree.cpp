@@ -13,11 +13,11 @@ constexpr int kMaxFrameDepth = 3;
 
 }  // namespace
 
-std::vector<bool> ClientTree::haveWmState(const std::vector<xcb_window_t>& someWindows) {
+std::vector<bool> ClientTree::haveProperty(const std::vector<xcb_window_t>& someWindows, xcb_atom_t aProperty) {
     xcb_connection_t* connection = fConnection.get();
     std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(someWindows.size());
-    for (const xcb_window_t window : someWindows) cookies.push_back(askProperty(connection, window, fAtoms.wmState, 0));
+    for (const xcb_window_t window : someWindows) cookies.push_back(askProperty(connection, window, aProperty, 0));
     std::vector<bool> found;
     found.reserve(someWindows.size());
     for (const auto cookie : cookies) {
@@ -105,9 +105,26 @@ std::vector<std::size_t> ClientTree::placeListedClients(std::vector<xcb_window_t
 
 // Without a client list (or for windows it leaves out): search below each
 // remaining root child, level by level, each level in one batch, for the
-// first window with WM_STATE.
+// first window with WM_STATE. A root child left without one and without
+// WM_CLASS of its own may be a frame around a client the window manager is
+// taking in at this moment: the first window with WM_CLASS below it is that
+// client, which else would fall out of the catalogue for the moment.
 void ClientTree::searchFramesForClients(std::vector<xcb_window_t>& someClients,
                                         std::vector<std::size_t> anUnresolved) {
+    anUnresolved = searchFrames(someClients, std::move(anUnresolved), fAtoms.wmState);
+    if (anUnresolved.empty()) return;
+    std::vector<xcb_window_t> rootChildren;
+    for (const std::size_t index : anUnresolved) rootChildren.push_back(someClients[index]);
+    const std::vector<bool> named = haveProperty(rootChildren, XCB_ATOM_WM_CLASS);
+    std::vector<std::size_t> unnamed;
+    for (std::size_t u = 0; u < anUnresolved.size(); ++u) {
+        if (!named[u]) unnamed.push_back(anUnresolved[u]);
+    }
+    if (!unnamed.empty()) searchFrames(someClients, std::move(unnamed), XCB_ATOM_WM_CLASS);
+}
+
+std::vector<std::size_t> ClientTree::searchFrames(std::vector<xcb_window_t>& someClients,
+                                                  std::vector<std::size_t> anUnresolved, xcb_atom_t aProperty) {
     xcb_connection_t* connection = fConnection.get();
     std::vector<std::vector<xcb_window_t>> frontiers;  // per unresolved window: windows at this depth below it
     for (const std::size_t index : anUnresolved) frontiers.push_back({someClients[index]});
@@ -131,7 +148,7 @@ void ClientTree::searchFramesForClients(std::vector<xcb_window_t>& someClients,
                 }
             }
         }
-        const std::vector<bool> belowHasState = haveWmState(below);
+        const std::vector<bool> belowHasState = haveProperty(below, aProperty);
         std::vector<bool> resolved(anUnresolved.size(), false);
         for (std::size_t b = 0; b < below.size(); ++b) {
             if (belowHasState[b] && !resolved[owner[b]]) {
@@ -151,6 +168,7 @@ void ClientTree::searchFramesForClients(std::vector<xcb_window_t>& someClients,
         anUnresolved = std::move(stillUnresolved);
         frontiers = std::move(nextFrontiers);
     }
+    return anUnresolved;
 }
 
 std::vector<xcb_window_t> ClientTree::clientsOfRootChildren(const std::vector<xcb_window_t>& someRootChildren) {

@@ -2,6 +2,9 @@
 // window's children, or, where a window manager frames them, the client
 // windows (those with WM_STATE) inside the frames. The window manager's
 // client list says where to look; without one the frames are searched.
+// A frame whose client the window manager is still taking in (reparented,
+// but neither WM_STATE nor listed yet) stands for no one: the window with
+// WM_CLASS inside it is the client.
 // Every question is a few batched round trips, however many windows there are.
 #pragma once
 
@@ -33,11 +36,18 @@ public:
     virtual std::vector<xcb_window_t> clientsOfRootChildren(const std::vector<xcb_window_t>& someRootChildren);
 
 private:
-    std::vector<bool> haveWmState(const std::vector<xcb_window_t>& someWindows);
+    std::vector<bool> haveWmState(const std::vector<xcb_window_t>& someWindows) {
+        return haveProperty(someWindows, fAtoms.wmState);
+    }
+    std::vector<bool> haveProperty(const std::vector<xcb_window_t>& someWindows, xcb_atom_t aProperty);
     // Returns the indexes still without a client.
     std::vector<std::size_t> placeListedClients(std::vector<xcb_window_t>& someClients,
                                                 const std::vector<std::size_t>& anUnresolved,
                                                 const std::vector<xcb_window_t>& someListed);
+    // Below each unresolved root child, the first window with aProperty
+    // stands for it. Returns the indexes still without one.
+    std::vector<std::size_t> searchFrames(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved,
+                                          xcb_atom_t aProperty);
     void searchFramesForClients(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved);
 
     const XcbConnection& fConnection;

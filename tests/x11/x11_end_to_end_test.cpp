@@ -184,6 +184,22 @@ TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
     EXPECT_EQ(xpropValue(managed.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamedTwo\"");
 }
 
+// A window manager taking a window in reparents it into its frame before it
+// sets WM_STATE and lists it: in between, the client inside the frame is the
+// window, not the frame (openbox with many windows coming showed one missing
+// from each /JSON run).
+TEST(X11EndToEnd, AWindowTheWindowManagerIsStillTakingInIsListed) {
+    const XvfbServer bare;
+    const TestClient client(bare.display(), {"title=QvTakingIn\tclass=QvClass\tframed\tnostate",
+                                             "title=QvSettled\tclass=QvClass\tframed"});
+    const ToolCopy tool(bare.display());
+    const ChildResult listed = tool.run({"/list"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
+    EXPECT_EQ(linesOf(listed, kClientLine),
+              (std::vector<std::string>{kClientLine + "QvSettled - {QvClass}", kClientLine + "QvTakingIn - {QvClass}"}))
+        << listed.output;
+}
+
 TEST(X11EndToEnd, WithoutADisplayItSaysWhyAfterTheBannerAndFails) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"/list"}, std::vector<std::string>{}, std::vector<std::string>{"-x"}}) {

@@ -10,6 +10,7 @@
 //   override      override-redirect
 //   nopid         neither _NET_WM_PID nor WM_CLIENT_MACHINE
 //   framed        put inside a frame window, as a window manager would, with WM_STATE on the client
+//   nostate       with framed: no WM_STATE, as while a window manager is still taking the window in
 // Fields for unusual clients, applied after the ones above:
 //   wmnametype=A  WM_NAME is the wmname= bytes as given, of type A (e.g. COMPOUND_TEXT)
 //   netwmnametype=A  _NET_WM_NAME is the title= bytes, of type A instead of UTF8_STRING
@@ -220,7 +221,7 @@ xcb_window_t openWindow(const std::string& aSpec, uint32_t anEventMask = 0) {
         setProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, gHost.data(), gHost.size());
     }
     setUnusualProperties(window, fields);
-    if (framed) {
+    if (framed && fields.count("nostate") == 0) {
         const uint32_t state[] = {1, 0};  // NormalState, no icon
         setProperty(window, gAtoms.wmState, gAtoms.wmState, 32, state, 2);
     }
