@@ -47,7 +47,7 @@ constexpr std::u16string_view kModes[] = {
     u"the other options.",
 };
 
-constexpr std::u16string_view kRuleKeys[] = {
+constexpr std::u16string_view kRuleKeyLines[] = {
     u"Each [section] is a rule; the section [_default] gives every rule defaults",
     u"for exe, title, class, cmdline, match, windows and hidden. The keys:",
     u"  exe=NAME        file name of the window's executable, e.g. notepad.exe",
@@ -82,7 +82,7 @@ std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRu
     lines.emplace_back();
     lines.insert(lines.end(), someRuleFileLines.begin(), someRuleFileLines.end());
     lines.emplace_back();
-    lines.insert(lines.end(), std::begin(kRuleKeys), std::end(kRuleKeys));
+    lines.insert(lines.end(), std::begin(kRuleKeyLines), std::end(kRuleKeyLines));
     lines.emplace_back();
     lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
     if (platform::hasManualPages()) lines.emplace_back(u"More in the manual page: man quelvane");

@@ -34,7 +34,7 @@ bool RuleFileMonitor::dueAndChanged(Clock::time_point aNow) {
         return false;
     }
     fLookAt.reset();
-    return now != fRead;
+    return !now.holdsTheSameAs(fRead);
 }
 
 // Only a regular file is opened, and the same way as for reading its rules:
@@ -52,6 +52,7 @@ RuleFileMonitor::Signature RuleFileMonitor::signatureNow() const {
     signature.size = std::filesystem::file_size(file, error);
     try {
         signature.content = std::hash<std::string>{}(platform::readIniFileBytes(file));
+        signature.contentRead = true;
     } catch (const std::system_error&) {
         // Unreadable now: its type, time and size tell what can be told.
     }

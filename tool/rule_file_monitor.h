@@ -59,7 +59,15 @@ private:
         std::filesystem::file_time_type written{};
         std::uintmax_t size = 0;
         std::size_t content = 0;  // a hash of the bytes: time stamps may be as coarse as seconds
+        bool contentRead = false;
         bool operator==(const Signature&) const = default;
+        // The same rules to read: the same file with the same bytes. Written
+        // again with the same bytes, it is no new save, whatever its time stamp.
+        bool holdsTheSameAs(const Signature& anOther) const {
+            if (path != anOther.path || type != anOther.type) return false;
+            if (contentRead && anOther.contentRead) return size == anOther.size && content == anOther.content;
+            return *this == anOther;
+        }
     };
     Signature signatureNow() const;
 

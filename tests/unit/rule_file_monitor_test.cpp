@@ -94,6 +94,13 @@ TEST_F(RuleFileMonitorTest, TellsASaveFromAnUnrelatedChange) {
     const std::vector<Case> cases = {
         {"another file beside it", [](testing::TempDirectory& aDirectory) { aDirectory.write("other.log", "x"); }, false},
         {"new content", [](testing::TempDirectory& aDirectory) { aDirectory.write("quelvane.ini", "[B]\n"); }, true},
+        {"the same bytes written again, a second later",
+         [](testing::TempDirectory& aDirectory) {
+             aDirectory.write("quelvane.ini", "[A]\n");
+             const auto file = aDirectory.path() / "quelvane.ini";
+             std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(1));
+         },
+         false},
         {"removed", [](testing::TempDirectory& aDirectory) { std::filesystem::remove(aDirectory.path() / "quelvane.ini"); }, true},
         {"replaced by a directory",
          [](testing::TempDirectory& aDirectory) {
