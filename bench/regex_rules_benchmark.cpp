@@ -9,8 +9,8 @@
 #include "platform/text_encoding.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
-#include "tool/rule_file.h"
-#include "tool/rule_processing.h"
+#include "tool/rules/rule_file.h"
+#include "tool/rules/rule_processing.h"
 #include "window_catalogue/regex_pattern.h"
 #include "window_catalogue/window_finder.h"
 

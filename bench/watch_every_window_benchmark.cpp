@@ -11,7 +11,7 @@
 #include "platform/line_writer.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
-#include "tool/watch_mode.h"
+#include "tool/keeper/watch_mode.h"
 #include "window_catalogue/window_finder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "fuzz/require.h"
 #include "platform/portable/ini_document.h"
-#include "tool/rule_file_lint.h"
+#include "tool/authoring/rule_file_lint.h"
 
 using quelvane::fuzzing::require;
 

@@ -11,9 +11,9 @@
 #include "platform/portable/ini_document.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/test_desktop.h"
-#include "tool/rule.h"
-#include "tool/rule_processing.h"
-#include "tool/title_placeholders.h"
+#include "tool/rules/rule.h"
+#include "tool/rules/rule_processing.h"
+#include "tool/rules/title_placeholders.h"
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/window_finder.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tool/program.h"
+#include "tool/program/program.h"
 
 namespace quelvane {
 

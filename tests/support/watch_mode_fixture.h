@@ -16,7 +16,7 @@
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
-#include "tool/program.h"
+#include "tool/program/program.h"
 
 namespace quelvane::testing {
 

@@ -1,6 +1,6 @@
 // How /LIST shows a window's texts: what could break or forge a line, or
 // drive a terminal, is escaped; every other character stays.
-#include "tool/display_text.h"
+#include "tool/rules/display_text.h"
 
 #include <gtest/gtest.h>
 

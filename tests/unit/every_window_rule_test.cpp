@@ -14,7 +14,7 @@
 #include "platform/text_encoding.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/temp_directory.h"
-#include "tool/rule_processing.h"
+#include "tool/rules/rule_processing.h"
 
 namespace quelvane {
 namespace {

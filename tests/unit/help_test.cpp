@@ -1,5 +1,5 @@
 // quelvane /?: what the text says.
-#include "tool/help.h"
+#include "tool/program/help.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // /RELOAD, /STOP and a second /WATCH against a stand-in for the session's
 // keeper: what is asked of it, what is written, the exit status.
-#include "tool/keeper_control.h"
+#include "tool/keeper/keeper_control.h"
 
 #include <gtest/gtest.h>
 

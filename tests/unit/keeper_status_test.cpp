@@ -1,5 +1,5 @@
 // The keeper's tooltip: what it says, and that it fits.
-#include "tool/keeper_status.h"
+#include "tool/keeper/keeper_status.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
-#include "tool/pick_window.h"
+#include "tool/authoring/pick_window.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "tool/placeholder_format.h"
+#include "tool/rules/placeholder_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The command line read into a mode: the first argument, in any letter case.
-#include "tool/program_mode.h"
+#include "tool/program/program_mode.h"
 
 #include <gtest/gtest.h>
 

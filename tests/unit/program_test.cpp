@@ -1,5 +1,5 @@
 // The program: banner, dispatch on the first argument, list mode, write failures.
-#include "tool/program.h"
+#include "tool/program/program.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/test_desktop.h"
-#include "tool/help.h"
-#include "tool/rule_file.h"
+#include "tool/program/help.h"
+#include "tool/rules/rule_file.h"
 
 namespace quelvane {
 namespace {

@@ -15,7 +15,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
 #include "tests/support/watch_mode_fixture.h"
-#include "tool/program.h"
+#include "tool/program/program.h"
 
 namespace quelvane {
 namespace {

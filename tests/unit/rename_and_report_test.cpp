@@ -3,7 +3,7 @@
 
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/test_desktop.h"
-#include "tool/rename_and_report.h"
+#include "tool/rules/rename_and_report.h"
 
 namespace quelvane {
 namespace {

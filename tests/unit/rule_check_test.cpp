@@ -13,8 +13,8 @@
 #include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/watch_mode_fixture.h"
-#include "tool/program.h"
-#include "tool/rename_and_report.h"
+#include "tool/program/program.h"
+#include "tool/rules/rename_and_report.h"
 
 namespace quelvane {
 namespace {

@@ -1,6 +1,6 @@
 // The lint of a rule file's lines: each kind of problem, where it is said,
 // and a clean file that has none.
-#include "tool/rule_file_lint.h"
+#include "tool/authoring/rule_file_lint.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "platform/portable/ini_document.h"
 #include "platform/text_encoding.h"
-#include "tool/rule.h"
+#include "tool/rules/rule.h"
 
 namespace quelvane {
 namespace {

@@ -1,6 +1,6 @@
 // Where the rule file is looked for: beside the executable, then (Linux) in
 // the user's XDG configuration directory.
-#include "tool/rule_file_location.h"
+#include "tool/rules/rule_file_location.h"
 
 #include <gtest/gtest.h>
 

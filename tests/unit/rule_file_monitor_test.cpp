@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/temp_directory.h"
-#include "tool/rule_file_monitor.h"
+#include "tool/keeper/rule_file_monitor.h"
 
 namespace quelvane {
 namespace {

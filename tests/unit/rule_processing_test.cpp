@@ -14,8 +14,8 @@
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
-#include "tool/program.h"
-#include "tool/rule_processing.h"
+#include "tool/program/program.h"
+#include "tool/rules/rule_processing.h"
 
 #ifdef _WIN32
 #include <windows.h>

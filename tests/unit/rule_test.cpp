@@ -1,6 +1,6 @@
 // A rule as read from its section: criteria and match mode with defaults, the
 // new title, and which problem it reports, in which order.
-#include "tool/rule.h"
+#include "tool/rules/rule.h"
 
 #include <gtest/gtest.h>
 

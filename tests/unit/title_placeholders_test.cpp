@@ -1,6 +1,6 @@
 // %title%, %exe%, %class%, %n% and %pid% in a new title: any letter case,
 // every other "%" kept, a replacement never expanded again.
-#include "tool/title_placeholders.h"
+#include "tool/rules/title_placeholders.h"
 
 #include <gtest/gtest.h>
 

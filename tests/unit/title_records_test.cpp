@@ -11,8 +11,8 @@
 #include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/watch_mode_fixture.h"
-#include "tool/keeper_control.h"
-#include "tool/program.h"
+#include "tool/keeper/keeper_control.h"
+#include "tool/program/program.h"
 
 namespace quelvane {
 namespace {

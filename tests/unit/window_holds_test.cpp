@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "tool/window_holds.h"
+#include "tool/keeper/window_holds.h"
 
 namespace quelvane {
 namespace {

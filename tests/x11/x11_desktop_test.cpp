@@ -11,7 +11,7 @@
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
-#include "tool/program.h"
+#include "tool/program/program.h"
 #include "window_catalogue/window_finder.h"
 
 namespace quelvane::x11test {

@@ -1,0 +1,166 @@
+#include "tool/authoring/rule_check.h"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/error_text.h"
+#include "platform/file_system.h"
+#include "tool/rules/display_text.h"
+#include "tool/authoring/dry_run.h"
+#include "tool/rules/rule.h"
+#include "tool/rules/rule_file.h"
+#include "tool/authoring/rule_file_lint.h"
+#include "tool/rules/rule_processing.h"
+#include "window_catalogue/ascii_text.h"
+
+namespace quelvane {
+namespace {
+
+using unitWindowFinder::sameTextAscii;
+
+// The lint of the file's bytes, or the line that says why they cannot be read.
+struct LintOrProblem {
+    RuleFileLint lint;
+    std::u16string problem;
+};
+
+LintOrProblem lintFile(const std::filesystem::path& aRuleFile) {
+    try {
+        return {lintRuleFile(platform::readIniFileBytes(aRuleFile)), u""};
+    } catch (const std::system_error& anError) {
+        return {{}, u"** Could not read configuration file " + displayText(platform::displayPath(aRuleFile)) + u" - " +
+                        platform::errorText(anError)};
+    }
+}
+
+// Writes problem lines, and counts them.
+class ProblemWriter {
+public:
+    explicit ProblemWriter(platform::LineWriter& anOutput) : fOutput(anOutput) {}
+    void write(const std::u16string& aLine) {
+        fOutput.writeLine(aLine);
+        ++fCount;
+    }
+    void write(const std::vector<std::u16string>& someLines) {
+        for (const std::u16string& line : someLines) write(line);
+    }
+    // One written already.
+    void count() { ++fCount; }
+    std::size_t total() const { return fCount; }
+
+private:
+    platform::LineWriter& fOutput;
+    std::size_t fCount = 0;
+};
+
+// Goes through the rules in file order, each with its section of the lint
+// (nullptr when they cannot be paired), writing the problems of the lint's
+// sections that are no rule where they stand and, when the sections and the
+// rules cannot be paired (a reader that took the file otherwise), every
+// section's problems after the last rule. aVisit writes a rule's lines.
+template <typename Visit>
+void walkSections(const RuleFileLint& aLint, const std::vector<Rule>& someRules, ProblemWriter& aProblems,
+                  Visit aVisit) {
+    std::vector<const RuleFileLint::Section*> ruleSections;
+    for (const RuleFileLint::Section& section : aLint.sections) {
+        if (!sameTextAscii(section.name, kDefaultSection)) ruleSections.push_back(&section);
+    }
+    bool paired = ruleSections.size() == someRules.size();
+    for (std::size_t i = 0; paired && i < someRules.size(); ++i) {
+        paired = sameTextAscii(ruleSections[i]->name, someRules[i].section);
+    }
+    if (!paired) {
+        for (const Rule& rule : someRules) aVisit(rule, nullptr);
+        for (const RuleFileLint::Section& section : aLint.sections) aProblems.write(section.problems);
+        return;
+    }
+    std::size_t next = 0;
+    for (const RuleFileLint::Section& section : aLint.sections) {
+        if (next < ruleSections.size() && ruleSections[next] == &section) {
+            aVisit(someRules[next++], &section);
+        } else {
+            aProblems.write(section.problems);
+        }
+    }
+}
+
+// A value a run stops at. A rule without criteria or without a new title is
+// an outcome as "not found" is: a section kept with its keys left out.
+bool hasBadValue(const Rule& aRule) {
+    switch (aRule.problem) {
+        case Rule::Problem::unknownMatchMode:
+        case Rule::Problem::unknownWindowsMode:
+        case Rule::Problem::unknownHiddenMode:
+        case Rule::Problem::invalidRegex:
+            return true;
+        case Rule::Problem::none:
+        case Rule::Problem::noCriteria:
+        case Rule::Problem::noNewTitle:
+            break;
+    }
+    return false;
+}
+
+// A rule's problems: its section's lines', and a value a run stops at (a
+// repeated section has the first one's, said there already). The run's own
+// outcome line says the latter where it stands (aShown): then it is only
+// counted.
+void writeRuleProblems(const Rule& aRule, const RuleFileLint::Section* aSection, bool aShown,
+                       ProblemWriter& aProblems) {
+    if (aSection != nullptr) aProblems.write(aSection->problems);
+    if (!hasBadValue(aRule) || (aSection != nullptr && aSection->repeat)) return;
+    if (aShown) {
+        aProblems.count();
+    } else {
+        aProblems.write(problemLine(aRule, SectionNamed::yes));
+    }
+}
+
+}  // namespace
+
+int checkRuleFile(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
+                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    anOutput.writeLine(u"Checking rule file " + displayText(platform::displayPath(aRuleFile)));
+    const RuleFile file = openRuleFile(aRuleFile);
+    if (!file.rules) {
+        anOutput.writeLine(file.problem);
+        return 1;
+    }
+    const LintOrProblem lint = lintFile(aRuleFile);
+    if (!lint.problem.empty()) {
+        anOutput.writeLine(lint.problem);
+        return 1;
+    }
+    ProblemWriter problems(anOutput);
+    problems.write(lint.lint.fileProblems);
+    DryRunDesktop dryRun(aDesktop);
+    WouldRenameWriter wouldRename(dryRun, aFinder, anOutput);
+    walkSections(lint.lint, readRules(*file.rules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
+        applyRule(aRule, aFinder, dryRun, wouldRename);
+        writeRuleProblems(aRule, aSection, true, problems);
+        if (takesHiddenBesideShown(aRule, aFinder)) {
+            problems.write(u"** Section [" + displayText(aRule.section) +
+                           u"] would rename a hidden window while shown windows match too - hidden=skip takes "
+                           u"shown windows alone");
+        }
+    });
+    const std::size_t count = problems.total();
+    anOutput.writeLine(count == 0   ? std::u16string(u"-- No problem found")
+                       : count == 1 ? std::u16string(u"-- 1 problem found")
+                                    : u"-- " + platform::fromUtf8(std::to_string(count)) + u" problems found");
+    return count == 0 ? 0 : 1;
+}
+
+void writeRuleFileProblems(const std::filesystem::path& aRuleFile, const platform::IniFile& aRules,
+                           platform::LineWriter& anOutput) {
+    const LintOrProblem lint = lintFile(aRuleFile);
+    if (!lint.problem.empty()) return;
+    ProblemWriter problems(anOutput);
+    problems.write(lint.lint.fileProblems);
+    walkSections(lint.lint, readRules(aRules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
+        writeRuleProblems(aRule, aSection, false, problems);
+    });
+}
+
+}  // namespace quelvane

@@ -1,0 +1,223 @@
+#include "tool/authoring/rule_file_lint.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/portable/ini_document.h"
+#include "tool/rules/display_text.h"
+#include "tool/rules/rule.h"
+#include "window_catalogue/ascii_text.h"
+
+namespace quelvane {
+namespace {
+
+using platform::portable::trimIniBlanks;
+using unitWindowFinder::sameTextAscii;
+
+// What a C-string interface would hand out, as the reader takes names.
+std::u16string_view upToNul(std::u16string_view aText) { return aText.substr(0, aText.find(u'\0')); }
+
+char16_t fold(char16_t aUnit) {
+    return aUnit >= u'A' && aUnit <= u'Z' ? static_cast<char16_t>(aUnit + (u'a' - u'A')) : aUnit;
+}
+
+// Edits (insert, delete, replace, or swap two neighbours) from aLeft to
+// aRight, letters a-z in either case counting as the same. Only ever given a
+// key from the file against a short known one: the table is small.
+std::size_t editDistance(std::u16string_view aLeft, std::u16string_view aRight) {
+    const std::size_t columns = aRight.size() + 1;
+    std::vector<std::size_t> rows(3 * columns);
+    std::size_t* beforeLast = rows.data();
+    std::size_t* last = beforeLast + columns;
+    std::size_t* current = last + columns;
+    for (std::size_t j = 0; j < columns; ++j) last[j] = j;
+    for (std::size_t i = 1; i <= aLeft.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j < columns; ++j) {
+            const bool same = fold(aLeft[i - 1]) == fold(aRight[j - 1]);
+            current[j] = std::min({last[j] + 1, current[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && fold(aLeft[i - 1]) == fold(aRight[j - 2]) &&
+                fold(aLeft[i - 2]) == fold(aRight[j - 1])) {
+                current[j] = std::min(current[j], beforeLast[j - 2] + 1);
+            }
+        }
+        std::swap(beforeLast, last);
+        std::swap(last, current);
+    }
+    return last[aRight.size()];
+}
+
+const RuleKey* knownKey(std::u16string_view aName) {
+    for (const RuleKey& key : kRuleKeys) {
+        if (sameTextAscii(key.name, aName)) return &key;
+    }
+    return nullptr;
+}
+
+std::u16string quoted(std::u16string_view aText) { return u"'" + displayText(aText) + u"'"; }
+
+std::u16string decimal(std::size_t aNumber) {
+    const std::string digits = std::to_string(aNumber);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string inSection(std::u16string_view aName) { return u"in section [" + displayText(aName) + u"]"; }
+
+std::u16string knownKeyList() {
+    std::u16string list;
+    for (const RuleKey& key : kRuleKeys) list += (list.empty() ? u"" : u", ") + std::u16string(key.name);
+    return list;
+}
+
+// A name as the reader compares names: the letters a-z in one case.
+std::u16string folded(std::u16string_view aName) {
+    std::u16string name(aName);
+    for (char16_t& unit : name) unit = fold(unit);
+    return name;
+}
+
+// The line each name was first seen on. Looked up by hash: the file is
+// untrusted, and may hold a million names.
+using FirstLines = std::unordered_map<std::u16string, std::size_t>;
+
+// Reads the lines as the reader does (see IniDocument), one by one.
+class Linter {
+public:
+    RuleFileLint lint(std::u16string_view aText) {
+        std::size_t start = 0;
+        std::size_t line = 0;
+        while (start < aText.size()) {
+            std::size_t end = aText.find_first_of(u"\r\n", start);
+            if (end == std::u16string_view::npos) end = aText.size();
+            ++line;
+            read(trimIniBlanks(aText.substr(start, end - start)), line);
+            // CR LF is one line end; the reader sees a blank line between.
+            start = end + (end + 1 < aText.size() && aText[end] == u'\r' && aText[end + 1] == u'\n' ? 2 : 1);
+        }
+        return std::move(fResult);
+    }
+
+private:
+    // Where a line's problem goes: its section's, or the file's.
+    std::vector<std::u16string>& problems() {
+        return fInSection == Place::named ? fResult.sections.back().problems : fResult.fileProblems;
+    }
+
+    void read(std::u16string_view aLine, std::size_t aNumber) {
+        if (aLine.empty() || aLine.front() == u';') return;
+        if (aLine.front() == u'[') {
+            const std::size_t close = aLine.rfind(u']');
+            if (close != std::u16string_view::npos && close > 0) {
+                header(upToNul(trimIniBlanks(aLine.substr(1, close - 1))), aNumber);
+                return;
+            }
+        }
+        const std::size_t equals = aLine.find(u'=');
+        const std::u16string_view name = upToNul(trimIniBlanks(aLine.substr(0, equals)));
+        if (equals == std::u16string_view::npos || name.empty()) {
+            std::u16string hint;
+            if (aLine.front() == u'[') hint = u" - a section header ends with ']'";
+            if (aLine.front() == u'#') hint = u" - a comment starts with ';'";
+            problems().push_back(u"** Line " + decimal(aNumber) +
+                                 u" is neither a section header, a key=value pair, a comment nor blank: " +
+                                 quoted(aLine) + hint);
+            // The reader takes a line without "=" as a key without a value,
+            // and it hides a later line of the same key.
+            if (!name.empty() && fInSection == Place::named && !fResult.sections.back().repeat) seenKey(name, aNumber);
+            return;
+        }
+        if (fInSection == Place::none) {
+            problems().push_back(u"** Line " + decimal(aNumber) + u" comes before the first section, so no rule reads it: " +
+                                 quoted(aLine));
+            return;
+        }
+        if (fInSection != Place::named || fResult.sections.back().repeat) return;  // read by no rule: said at the header
+        if (!seenKey(name, aNumber)) return;
+        key(name, aNumber);
+    }
+
+    void header(std::u16string_view aName, std::size_t aNumber) {
+        fKeys.clear();
+        if (aName.empty()) {
+            fInSection = Place::nameless;
+            problems().push_back(u"** Line " + decimal(aNumber) +
+                                 u" is a section header without a name: no rule reads the lines under it");
+            return;
+        }
+        fInSection = Place::named;
+        const auto [first, isNew] = fSections.try_emplace(folded(aName), aNumber);
+        RuleFileLint::Section section{std::u16string(aName), !isNew, {}};
+        if (section.repeat) {
+            section.problems.push_back(u"** Section [" + displayText(aName) + u"] at line " + decimal(aNumber) +
+                                       u" has the name of the one at line " + decimal(first->second) +
+                                       u": a run reads that first one's keys for it, not its own");
+        }
+        fResult.sections.push_back(std::move(section));
+    }
+
+    // True for the first line of a key in its section; a later one is reported.
+    bool seenKey(std::u16string_view aName, std::size_t aNumber) {
+        const auto [first, isNew] = fKeys.try_emplace(folded(aName), aNumber);
+        if (isNew) return true;
+        problems().push_back(u"** Key " + quoted(aName) + u" at line " + decimal(aNumber) + u" " +
+                             inSection(fResult.sections.back().name) + u" repeats line " + decimal(first->second) +
+                             u": the first one counts");
+        return false;
+    }
+
+    void key(std::u16string_view aName, std::size_t aNumber) {
+        const std::u16string& section = fResult.sections.back().name;
+        const std::u16string where = u" at line " + decimal(aNumber) + u" " + inSection(section);
+        const RuleKey* known = knownKey(aName);
+        if (known == nullptr) {
+            const std::optional<std::u16string_view> meant = likelyRuleKey(aName);
+            problems().push_back(u"** Unknown key " + quoted(aName) + where +
+                                 (meant ? u" - did you mean " + quoted(*meant) + u"?"
+                                        : u" - the keys are " + knownKeyList()));
+        } else if (!known->fromDefaults && sameTextAscii(section, kDefaultSection)) {
+            problems().push_back(u"** Key " + quoted(aName) + where +
+                                 u" gives no default: each rule takes it from its own section");
+        }
+    }
+
+    enum class Place { none, nameless, named };  // the section the lines being read belong to
+    Place fInSection = Place::none;
+    FirstLines fSections;  // the first section of each name
+    FirstLines fKeys;      // the keys of the section being read
+    RuleFileLint fResult;
+};
+
+}  // namespace
+
+std::size_t RuleFileLint::problemCount() const {
+    std::size_t count = fileProblems.size();
+    for (const Section& section : sections) count += section.problems.size();
+    return count;
+}
+
+RuleFileLint lintRuleFileText(std::u16string_view aText) { return Linter().lint(aText); }
+
+RuleFileLint lintRuleFile(std::string_view someBytes) {
+    return lintRuleFileText(platform::portable::decodeIniText(someBytes));
+}
+
+std::optional<std::u16string_view> likelyRuleKey(std::u16string_view aKey) {
+    const std::size_t reach = aKey.size() <= 4 ? 1 : 2;
+    std::optional<std::u16string_view> nearest;
+    std::size_t nearestDistance = reach + 1;
+    for (const RuleKey& key : kRuleKeys) {
+        // Far longer or shorter is never near: no table to fill.
+        if (aKey.size() > key.name.size() + reach || key.name.size() > aKey.size() + reach) continue;
+        const std::size_t distance = editDistance(aKey, key.name);
+        if (distance < nearestDistance) {
+            nearest = key.name;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+}  // namespace quelvane

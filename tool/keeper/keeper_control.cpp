@@ -1,0 +1,55 @@
+#include "tool/keeper/keeper_control.h"
+
+namespace quelvane {
+namespace {
+
+// A keeper that ends between a failed claim and the request leaves the
+// place free: claimed again, a few times at most.
+constexpr int kClaimTries = 3;
+
+}  // namespace
+
+int askKeeper(platform::KeeperCommand aCommand, const KeeperLink& aLink, platform::LineWriter& anOutput) {
+    const bool stop = aCommand == platform::KeeperCommand::stop;
+    switch (aLink.tell(aCommand)) {
+    case platform::KeeperAnswer::noKeeper:
+        anOutput.writeLine(kNoKeeper);
+        return 1;
+    case platform::KeeperAnswer::stillRunning:
+        anOutput.writeLine(u"** The keeper was told to end, but still runs after 5 s");
+        return 1;
+    case platform::KeeperAnswer::done:
+        break;
+    }
+    anOutput.writeLine(stop ? u"-- The keeper has ended" : u"-- The keeper was told to read its rule file again");
+    return 0;
+}
+
+WatchClaim claimOrReload(const KeeperLink& aLink, platform::LineWriter& anOutput) {
+    for (int attempt = 0; attempt < kClaimTries; ++attempt) {
+        if (std::unique_ptr<platform::KeeperClaim> claim = aLink.claim()) return {std::move(claim), 0};
+        // A keeper paused (by /RESTORE, say) is started again: that is what
+        // the user asks for by starting one.
+        aLink.tell(platform::KeeperCommand::resume);
+        if (aLink.tell(platform::KeeperCommand::reload) == platform::KeeperAnswer::done) {
+            anOutput.writeLine(kKeeperAlreadyRunning);
+            return {nullptr, 0};
+        }
+    }
+    anOutput.writeLine(u"** Another keeper holds this session but does not answer");
+    return {nullptr, 1};
+}
+
+RestoreClaim claimOrPause(const KeeperLink& aLink, platform::LineWriter& anOutput) {
+    for (int attempt = 0; attempt < kClaimTries; ++attempt) {
+        if (std::unique_ptr<platform::KeeperClaim> claim = aLink.claim()) return {std::move(claim), false};
+        if (aLink.tell(platform::KeeperCommand::pause) == platform::KeeperAnswer::done) {
+            anOutput.writeLine(kKeeperPaused);
+            return {nullptr, true};
+        }
+    }
+    anOutput.writeLine(kKeeperHoldsTheTitles);
+    return {};
+}
+
+}  // namespace quelvane

@@ -1,0 +1,650 @@
+#include "tool/keeper/watch_mode.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tool/title_memory/app_title_view.h"
+#include "tool/rules/display_text.h"
+#include "tool/rules/rename_and_report.h"
+#include "tool/authoring/rule_check.h"
+#include "tool/rules/rule_file.h"
+#include "tool/keeper/rule_file_monitor.h"
+#include "tool/rules/rule_processing.h"
+#include "tool/keeper/set_back_log.h"
+#include "tool/title_memory/title_records.h"
+#include "tool/keeper/window_holds.h"
+#include "window_catalogue/live_catalogue.h"
+#include "window_catalogue/window_finder.h"
+
+namespace quelvane {
+namespace {
+
+using Clock = platform::DesktopWatch::Clock;
+
+// A stop must end the keeper within the 5 s /STOP waits for: the titles are
+// given back for at most this long.
+constexpr Clock::duration kGiveBackTime = std::chrono::seconds(3);
+using platform::WindowHandle;
+using unitWindowFinder::TLiveCatalogue;
+// A held window carried over a reload, and its hold.
+using Carried = std::pair<WindowHandle, WindowHolds::Hold>;
+
+// Lines held back, to be written only if they turn out to matter.
+class KeptLines final : public platform::LineWriter {
+public:
+    void writeLine(std::u16string_view aLine) override { fLines.emplace_back(aLine); }
+    void writeTo(platform::LineWriter& anOutput) const {
+        for (const std::u16string& line : fLines) anOutput.writeLine(line);
+    }
+
+private:
+    std::vector<std::u16string> fLines;
+};
+
+// The loop: the desktop's events kept in the live catalogue, the holds set
+// back, the rules that hold nothing looking again, the rule file read again.
+class WatchSession {
+public:
+    WatchSession(const std::filesystem::path& anApplicationDirectory, platform::Desktop& aDesktop,
+                 platform::DesktopWatch& aWatch, platform::LineWriter& anOutput)
+        : fRuleFile([anApplicationDirectory] { return ruleFilePath(anApplicationDirectory); }),
+          fDesktop(aDesktop),
+          fWatch(aWatch),
+          fOutput(anOutput),
+          fCatalogue(aDesktop) {}
+
+    int run(const unitWindowFinder::TWindowFinder& aFinder) {
+        fRuleFile.markRead();
+        const RuleFile file = openRuleFile(fRuleFile.path());
+        if (file.rules) {
+            writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
+            firstPass(readRules(*file.rules), aFinder, {});
+        } else {
+            reportProblem(file);
+            fCatalogue.reset(aFinder.visitedWindows());
+        }
+        for (;;) {
+            showState();
+            const platform::WatchReport report = fWatch.wait(fPaused ? std::nullopt : nextDeadline());
+            if (report.stopRequested) {
+                writeSetBackCounts(fSetBackLog.takeAll());
+                // Nothing the keeper wrote outlives it, but a stop is
+                // answered in time: what is left keeps its records, for
+                // /RESTORE or the next start.
+                const GivenBack given = giveBackAll(fWatch.now() + kGiveBackTime);
+                if (given.left != 0) {
+                    fOutput.writeLine(u"** " + decimal(given.left) +
+                                      u" titles not given back in time: quelvane /RESTORE gives them back");
+                }
+                fOutput.writeLine(stoppedLine(report.stopCause, given.done));
+                return 0;
+            }
+            if (report.pauseRequested && *report.pauseRequested != fPaused) {
+                fPaused = *report.pauseRequested;
+                fOutput.writeLine(fPaused ? u"-- Paused: no title is kept until resumed" : u"-- Resumed");
+                // Paused, the applications have their own titles; resuming
+                // takes the windows again, each rule of every window giving
+                // its windows the numbers they had.
+                if (fPaused) {
+                    fHeldBeforePause.assign(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
+                    giveBackAll();
+                }
+                // Whatever changed meanwhile is looked at afresh.
+                if (!fPaused) {
+                    reload(true);
+                    continue;
+                }
+            }
+            // Paused, nothing is renamed or set back; the rule file and
+            // every window are read afresh on resuming. A reload asked for
+            // meanwhile is that one: said so, not dropped unseen.
+            if (fPaused) {
+                if (report.reloadRequested) fOutput.writeLine(u"-- Paused: the rule file is read again on resuming");
+                continue;
+            }
+            if (report.reloadRequested) {
+                fOutput.writeLine(u"-- Reading the rule file again, as asked");
+                reload(true);
+                continue;
+            }
+            if (report.ruleFileTouched) fRuleFile.touched(fWatch.now());
+            handleWindowEvents(report.windows());
+            for (const WindowHandle window : fHolds.takeDue(fWatch.now())) {
+                if (fHolds.isHeld(window)) setBack(window);
+            }
+            writeSetBackCounts(fSetBackLog.takeDue(fWatch.now()));
+            if (fRuleFile.dueAndChanged(fWatch.now())) reload(false);
+        }
+    }
+
+private:
+    // The same pass as a plain run on aFinder's catalogue: every section's
+    // lines, but for the rules someCarried already holds windows for (a rule
+    // kept as it was over a reload), which keep them and write nothing
+    // (unless a rule renames their window: the last rename wins). A kept rule
+    // of every window then takes the matching windows nothing holds.
+    // A rule of every window applied again numbers the windows of
+    // someKeptNumbers (one set per rule) as they were.
+    void firstPass(std::vector<Rule> someRules, const unitWindowFinder::TWindowFinder& aFinder,
+                   std::vector<std::vector<Carried>> someCarried, std::vector<KeptNumbers> someKeptNumbers = {}) {
+        fRules = std::move(someRules);
+        std::vector<Rule::Windows> reaches;
+        for (const Rule& rule : fRules) reaches.push_back(rule.windows);
+        fHolds.reset(std::move(reaches));
+        someCarried.resize(fRules.size());
+        someKeptNumbers.resize(fRules.size());
+        fCatalogue.reset(aFinder.visitedWindows());
+        // Command lines are read once per process however many passes ask.
+        aFinder.commandLines().adopt(fCatalogue.commandLines());
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            for (Carried& carried : someCarried[rule]) fHolds.carry(rule, carried.first, std::move(carried.second));
+        }
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            if (!someCarried[rule].empty()) continue;
+            RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput, someKeptNumbers[rule], true);
+            // A window renamed by several rules belongs to the last of them.
+            for (RenamedWindow& renamed : outcome.renamed) {
+                fHolds.hold(rule, renamed.handle, std::move(renamed.identity), std::move(renamed.appTitle),
+                            std::move(renamed.written), renamed.number);
+            }
+            for (const WindowHandle handle : outcome.refused) {
+                const TLiveCatalogue::Window* refusing = fCatalogue.find(handle);
+                if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
+            }
+        }
+        fCatalogue.commandLines().adopt(aFinder.commandLines());
+        // The renames are not in the catalogue yet, and not every desktop
+        // announces a title it was given.
+        for (const auto& [window, hold] : fHolds.heldWindows()) fCatalogue.refresh(window);
+        // The last rule that matches a window holds it, as in a plain run.
+        for (std::size_t rule = fRules.size(); rule-- > 0;) {
+            if (someCarried[rule].empty() || !reachesEvery(rule)) continue;
+            const std::vector<WindowHandle> eligible = fCatalogue.eligible();
+            for (const WindowHandle handle : eligible) takeIfMatching(rule, handle);
+        }
+    }
+
+    // A rule file that cannot be read is reported once for each new reason.
+    void reportProblem(const RuleFile& aFile) {
+        if (aFile.problem == fLastProblem) return;
+        fLastProblem = aFile.problem;
+        fOutput.writeLine(aFile.problem);
+    }
+
+    std::optional<Clock::time_point> nextDeadline() const {
+        std::optional<Clock::time_point> next;
+        for (const std::optional<Clock::time_point> due :
+             {fHolds.nextSetBack(), fRuleFile.deadline(), fSetBackLog.nextDue()}) {
+            if (due && (!next || *due < *next)) next = due;
+        }
+        return next;
+    }
+
+    // The windows whose applications kept changing their titles, each on one line.
+    void writeSetBackCounts(const std::vector<SetBackLog::Summary>& someCounts) {
+        for (const SetBackLog::Summary& count : someCounts) {
+            fOutput.writeLine(u"-- " + count.window + u": set back " + decimal(count.setBacks) +
+                              u" more times within a minute; its application keeps changing the title");
+        }
+    }
+
+    static std::u16string decimal(std::size_t aNumber) {
+        const std::string digits = std::to_string(aNumber);
+        return std::u16string(digits.begin(), digits.end());
+    }
+
+    // The keeper's last line: why it ended, and how many titles it gave back.
+    static std::u16string stoppedLine(std::u16string_view aCause, std::size_t aGivenBack) {
+        std::u16string line = u"-- Stopped";
+        if (!aCause.empty()) line += u" by " + std::u16string(aCause);
+        return line + u": " + decimal(aGivenBack) + (aGivenBack == 1 ? u" title" : u" titles") + u" given back";
+    }
+
+    bool reachesEvery(std::size_t aRule) const { return fRules[aRule].windows == Rule::Windows::all; }
+
+    void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents) {
+        std::vector<WindowHandle> candidates;  // windows a rule may now take
+        std::vector<std::size_t> lostWindow;   // rules of the first window whose window closed
+        const auto lost = [&](std::size_t aRule) {
+            if (!reachesEvery(aRule)) lostWindow.push_back(aRule);
+        };
+        for (const platform::WindowEvent& event : someEvents) {
+            const std::vector<WindowHandle> affected = event.change == platform::WindowChange::closed
+                                                           ? fCatalogue.remove(event.handle)
+                                                           : fCatalogue.refresh(event.handle);
+            candidates.insert(candidates.end(), affected.begin(), affected.end());
+            const TLiveCatalogue::Window* window = fCatalogue.find(event.handle);
+            const std::optional<std::size_t> rule = fHolds.holderOf(event.handle);
+            if (window == nullptr) {
+                // A window manager's reparenting or a window hidden for a
+                // while is no end: a held window that is still there stays held.
+                if (event.change == platform::WindowChange::closed && isStillThere(event.handle)) continue;
+                fHolds.forget(event.handle);
+            }
+            if (!rule) continue;
+            // Gone, or its handle now names another application's window (a
+            // closed window's handle can be given out again at once).
+            if (window == nullptr || !(identityOf(*window) == fHolds.holdOf(event.handle)->identity)) {
+                fHolds.release(event.handle);
+                lost(*rule);
+                // Another application's window now, or a framed app's frame
+                // that is its host's again: free for every rule. (A read of it
+                // since the rename may have seen the change already, so the
+                // refresh above need not report it.)
+                if (window != nullptr) candidates.push_back(event.handle);
+                continue;
+            }
+            const std::optional<Clock::time_point> setBackAt =
+                fHolds.titleRead(*window, recipeOf(*rule), fWatch.now(), wholeTitleOf(*window, *rule));
+            if (!stillMatches(*rule, *window)) {
+                letGo(*window);
+                lost(*rule);
+                continue;
+            }
+            if (setBackAt && *setBackAt <= fWatch.now()) setBack(event.handle);
+        }
+        retryUnheldRules(candidates, lostWindow);
+    }
+
+    // What aRule's %title% stands for when aWindow's title is all its application's.
+    WindowHolds::WholeTitle wholeTitleOf(const TLiveCatalogue::Window& aWindow, std::size_t aRule) {
+        return [this, &aWindow, aRule] {
+            return placeholderTitle(fDesktop, aWindow.handle, fRules[aRule].newTitle, aWindow.windowTitle);
+        };
+    }
+
+    // How aRule makes its titles: with what its criteria find and the
+    // command lines the catalogue keeps.
+    TitleRecipe recipeOf(std::size_t aRule) const {
+        return TitleRecipe(fRules[aRule].newTitle, fRules[aRule].criteria, fCatalogue.commandLines());
+    }
+
+    // A rule with a wildcard or regular-expression title follows the match:
+    // it holds a window only while its application's own title matches. An
+    // exact title is a name the rule keeps, whatever the application sets
+    // later. A command line does not change: it holds its window.
+    bool stillMatches(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
+        if (!shownEnough(aRule, aWindow)) return false;
+        const unitWindowFinder::TWindowCriteria& criteria = fRules[aRule].criteria;
+        if (criteria.mode == unitWindowFinder::TMatchMode::exact || criteria.windowTitle.empty()) return true;
+        unitWindowFinder::TWindowTexts texts = fCatalogue.textsOf(aWindow);
+        texts.windowTitle = fHolds.holdOf(aWindow.handle)->appTitle;
+        return unitWindowFinder::TCriteriaMatcher(criteria).matches(texts);
+    }
+
+    // A rule of shown windows (hidden=skip) takes, and keeps, only those.
+    bool shownEnough(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
+        return fRules[aRule].hidden == Rule::Hidden::include || aWindow.visible;
+    }
+
+    // The window goes back to its application's own title, unheld.
+    void letGo(const TLiveCatalogue::Window& aWindow) {
+        const WindowHandle handle = aWindow.handle;
+        const std::u16string appTitle = ownTitleOf(fHolds.holdOf(handle)->appTitle);
+        fHolds.release(handle);
+        fHolds.forget(handle);
+        fDesktop.eraseTitleRecord(handle);
+        if (aWindow.title == platform::keptByRead(appTitle)) return;
+        if (fDesktop.setWindowText(handle, appTitle).succeeded()) fCatalogue.refresh(handle);
+    }
+
+    // A window the keeper no longer holds, once held as aHold had it, gets
+    // its application's own title back, if it still reads as the keeper left
+    // it: a title its application set since is left as it is.
+    // True when it did.
+    bool giveBack(WindowHandle aHandle, const WindowHolds::Hold& aHold) {
+        const std::optional<platform::WindowFacts> facts = fDesktop.windowFacts(aHandle);
+        if (!facts || facts->windowClass != aHold.identity.windowClass || facts->processId != aHold.identity.processId ||
+            facts->title != platform::keptByRead(aHold.written)) {
+            return false;
+        }
+        const std::u16string appTitle = ownTitleOf(aHold.appTitle);
+        if (!fDesktop.setWindowText(aHandle, appTitle).succeeded()) return false;
+        fDesktop.eraseTitleRecord(aHandle);
+        fHolds.forget(aHandle);
+        fCatalogue.refresh(aHandle);
+        return true;
+    }
+
+    struct GivenBack {
+        std::size_t done = 0;
+        std::size_t left = 0;  // not tried: the time was up
+    };
+
+    // Every held window gets its application's own title back, and no rule
+    // holds it; with aDeadline, only until then (a window that does not
+    // answer may take seconds).
+    GivenBack giveBackAll(std::optional<Clock::time_point> aDeadline = std::nullopt) {
+        const std::vector<Carried> held(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
+        GivenBack given;
+        for (const Carried& window : held) {
+            fHolds.release(window.first);
+            if (aDeadline && fWatch.now() >= *aDeadline) {
+                ++given.left;
+            } else if (giveBack(window.first, window.second)) {
+                ++given.done;
+            }
+        }
+        return given;
+    }
+
+    void setBack(WindowHandle aHandle) {
+        const std::size_t rule = fHolds.holdOf(aHandle)->rule;
+        // Read again just before writing: a title its application set since
+        // the last read is taken into account, not lost under the keeper's,
+        // and a window that is no longer the one held is left alone.
+        const bool changedSince = !fCatalogue.refresh(aHandle).empty();
+        const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
+        if (window == nullptr || !(identityOf(*window) == fHolds.holdOf(aHandle)->identity)) {
+            fHolds.release(aHandle);
+            retryUnheldRules({}, reachesEvery(rule) ? std::vector<std::size_t>{} : std::vector<std::size_t>{rule});
+            return;
+        }
+        const bool differs = changedSince ? fHolds.titleSeen(*window, recipeOf(rule), wholeTitleOf(*window, rule))
+                                          : !fHolds.readsAsWritten(*window);
+        if (!differs) return;
+        fHolds.wrote(aHandle, fWatch.now());
+        const std::u16string& written = fHolds.holdOf(aHandle)->written;
+        const ChangedWindow changed{window->exeName, window->title};
+        // A fight goes on without a line each time: the lines are kept back
+        // but for a failure, and the set-backs counted.
+        const bool inFull = fSetBackLog.writesInFull(
+            aHandle, fWatch.now(), u"[" + displayText(window->exeName) + u"] '" + displayText(written) + u"'");
+        KeptLines keptBack;
+        const platform::SetTitleResult result = renameAndReport(fRules[rule].section, aHandle, written, nullptr, fDesktop,
+                                                                inFull ? fOutput : keptBack, &changed);
+        if (!inFull && !result.succeeded()) keptBack.writeTo(fOutput);
+        if (result.succeeded()) {
+            recordRename(fDesktop, aHandle, fHolds.holdOf(aHandle)->written, fHolds.holdOf(aHandle)->appTitle);
+            fCatalogue.refresh(aHandle);
+            return;
+        }
+        fHolds.release(aHandle);
+        // A window that is gone frees the rule for another; one that refused
+        // is tried again only when its own title changes.
+        if (result.windowGone()) {
+            fCatalogue.remove(aHandle);
+            fHolds.forget(aHandle);
+        } else {
+            fHolds.refused(*window, fWatch.now());
+        }
+    }
+
+    // A rule of the first window without one, or a rule of every window.
+    bool workable(std::size_t aRule) const {
+        return fRules[aRule].problem == Rule::Problem::none && (reachesEvery(aRule) || !fHolds.holdsAny(aRule));
+    }
+
+    // A rule of the first window without one looks again, in the whole
+    // catalogue, when a window it could take has changed, or when its own
+    // window closed. A rule of every window looks at the changed windows
+    // alone: the others it holds already, or they do not match.
+    void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
+        std::vector<WindowHandle> candidates;
+        for (const WindowHandle handle : someCandidates) {
+            if (isFreeTwinOrNot(handle)) candidates.push_back(handle);
+        }
+        if (candidates.empty() && someLost.empty()) return;
+        releaseSilentlyClosedWindows(candidates, someLost);
+        // From the last rule to the first: of the rules that match a window,
+        // the last holds it, as in a plain run, where the last rename wins.
+        for (std::size_t rule = fRules.size(); rule-- > 0;) {
+            if (!workable(rule)) continue;
+            if (reachesEvery(rule)) {
+                for (const WindowHandle handle : candidates) takeIfMatching(rule, handle);
+                continue;
+            }
+            const bool lostItsWindow = std::find(someLost.begin(), someLost.end(), rule) != someLost.end();
+            if (!lostItsWindow && !couldTake(rule, candidates)) continue;
+            // A window that refuses leaves the rule to the next that matches.
+            const unitWindowFinder::TCriteriaMatcher matcher(fRules[rule].criteria);
+            const auto taken = [this, rule](WindowHandle aHandle) {
+                return !isFree(aHandle) || !shownEnough(rule, *fCatalogue.find(aHandle));
+            };
+            for (const TLiveCatalogue::Window* found = fCatalogue.firstMatch(matcher, taken);
+                 found != nullptr && !take(rule, *found); found = fCatalogue.firstMatch(matcher, taken)) {
+            }
+        }
+    }
+
+    // aRule, a rule of every window, takes aHandle when it is free and matches.
+    void takeIfMatching(std::size_t aRule, WindowHandle aHandle) {
+        if (!isFreeTwinOrNot(aHandle)) return;
+        const TLiveCatalogue::Window& window = *fCatalogue.find(aHandle);
+        if (!shownEnough(aRule, window)) return;
+        if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria).matches(fCatalogue.textsOf(window))) {
+            take(aRule, window);
+        }
+    }
+
+    // A window the keeper renamed, reported closed, is still there as it was.
+    bool isStillThere(WindowHandle aHandle) {
+        const WindowHolds::Renamed* renamed = fHolds.renamedBefore(aHandle);
+        if (renamed == nullptr) return false;
+        const std::optional<platform::WindowFacts> facts = fDesktop.windowFacts(aHandle);
+        return facts && !facts->child && facts->windowClass == renamed->identity.windowClass &&
+               facts->processId == renamed->identity.processId;
+    }
+
+    // Catalogued, held by no rule, and not a window that keeps refusing.
+    bool isFree(WindowHandle aHandle) const { return fCatalogue.isCatalogued(aHandle) && isFreeTwinOrNot(aHandle); }
+
+    // The same, but a twin of another window too: what a rule of every window takes.
+    bool isFreeTwinOrNot(WindowHandle aHandle) const {
+        if (fHolds.isHeld(aHandle) || !fCatalogue.isEligible(aHandle)) return false;
+        return !fHolds.keepsRefusing(*fCatalogue.find(aHandle), fWatch.now());
+    }
+
+    // Looked up each time: a rename by an earlier rule changes the catalogue.
+    bool couldTake(std::size_t aRule, const std::vector<WindowHandle>& someCandidates) const {
+        const unitWindowFinder::TCriteriaMatcher matcher(fRules[aRule].criteria);
+        return std::any_of(someCandidates.begin(), someCandidates.end(), [&](WindowHandle aHandle) {
+            const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
+            return window != nullptr && isFree(aHandle) && shownEnough(aRule, *window) &&
+                   matcher.matches(fCatalogue.textsOf(*window));
+        });
+    }
+
+    // Wine announces no closed window: before a rule of the first window
+    // passes over a window it could take because it holds one, its own is
+    // read again. One read per such rule, only when a window it could take
+    // has changed.
+    void releaseSilentlyClosedWindows(std::vector<WindowHandle>& someCandidates, std::vector<std::size_t>& someLost) {
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            const std::optional<WindowHandle> held = fHolds.windowOf(rule);
+            if (!held || reachesEvery(rule) || fRules[rule].problem != Rule::Problem::none ||
+                !couldTake(rule, someCandidates)) {
+                continue;
+            }
+            const std::vector<WindowHandle> affected = fCatalogue.refresh(*held);
+            if (fCatalogue.find(*held) != nullptr) continue;
+            fHolds.release(*held);
+            fHolds.forget(*held);
+            someLost.push_back(rule);
+            for (const WindowHandle handle : affected) {
+                if (isFreeTwinOrNot(handle)) someCandidates.push_back(handle);
+            }
+        }
+    }
+
+    // True when aRule holds aWindow now. A rule of every window numbers it
+    // with the lowest number none of its windows has.
+    bool take(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
+        const WindowHandle handle = aWindow.handle;
+        WindowIdentity identity = identityOf(aWindow);
+        const std::uint32_t number = reachesEvery(aRule) ? fHolds.freeNumber(aRule) : 1;
+        // A window the keeper renamed before has its application's title still.
+        const WindowHolds::Renamed* before = fHolds.renamedBefore(handle);
+        const bool ours = before != nullptr && before->identity == identity &&
+                          aWindow.title == platform::keptByRead(before->written);
+        // One an earlier run renamed has it on the record it left.
+        const std::optional<std::u16string> recorded =
+            ours ? std::nullopt : recordedAppTitle(fDesktop.titleRecord(handle), aWindow.title);
+        std::u16string appTitle = ours       ? before->appTitle
+                                  : recorded ? std::u16string(recorded->empty() ? unitWindowFinder::kUntitled : *recorded)
+                                             : placeholderTitle(fDesktop, handle, fRules[aRule].newTitle, aWindow.windowTitle);
+        std::u16string newTitle = titleFor(recipeOf(aRule), aWindow, appTitle, number);
+        if ((ours || recorded) && aWindow.title == platform::keptByRead(newTitle)) {
+            // Taken back as it is: nothing to write.
+            fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
+            return true;
+        }
+        const ChangedWindow changed{aWindow.exeName, aWindow.title};
+        const platform::SetTitleResult result =
+            renameAndReport(fRules[aRule].section, handle, newTitle, &identity, fDesktop, fOutput, &changed);
+        if (!result.succeeded()) {
+            if (result.windowGone()) {
+                fCatalogue.remove(handle);
+                fHolds.forget(handle);
+            } else {
+                fHolds.refused(aWindow, fWatch.now());
+            }
+            return false;
+        }
+        recordRename(fDesktop, handle, newTitle, appTitle);
+        fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
+        fHolds.wrote(handle, fWatch.now());
+        fCatalogue.refresh(handle);
+        return true;
+    }
+
+    void showState() {
+        std::size_t workableRules = 0;
+        for (const Rule& rule : fRules) workableRules += rule.problem == Rule::Problem::none ? 1 : 0;
+        fWatch.showState(workableRules, fHolds.heldWindows().size(), fPaused);
+    }
+
+    // "no rule changed", or how many rules were added, changed and removed:
+    // a rule is known by its section's name.
+    static std::u16string whatChanged(const std::vector<Rule>& someOld, const std::vector<Rule>& someNew) {
+        std::vector<bool> matched(someOld.size(), false);
+        std::size_t added = 0;
+        std::size_t changed = 0;
+        for (const Rule& rule : someNew) {
+            std::size_t same = someOld.size();
+            std::size_t named = someOld.size();
+            for (std::size_t old = 0; old < someOld.size() && same == someOld.size(); ++old) {
+                if (matched[old] || someOld[old].section != rule.section) continue;
+                if (someOld[old] == rule) same = old;
+                if (named == someOld.size()) named = old;
+            }
+            const std::size_t taken = same != someOld.size() ? same : named;
+            if (taken == someOld.size()) {
+                ++added;
+                continue;
+            }
+            matched[taken] = true;
+            if (taken != same) ++changed;
+        }
+        const auto removed = static_cast<std::size_t>(std::count(matched.begin(), matched.end(), false));
+        if (added + changed + removed == 0) return someOld == someNew ? u"no rule changed" : u"the rules' order changed";
+        std::u16string text;
+        const auto part = [&text](std::size_t aCount, std::u16string_view aWhat) {
+            if (aCount == 0) return;
+            // "2 rules added, 1 changed"
+            text += text.empty() ? decimal(aCount) + (aCount == 1 ? u" rule " : u" rules ") : u", " + decimal(aCount) + u" ";
+            text += aWhat;
+        };
+        part(added, u"added");
+        part(changed, u"changed");
+        part(removed, u"removed");
+        return text;
+    }
+
+    // Asked for (aForced), every rule is applied again, also when none changed.
+    void reload(bool aForced) {
+        fRuleFile.markRead();
+        const RuleFile file = openRuleFile(fRuleFile.path());
+        if (!file.rules) {
+            reportProblem(file);
+            // Gone: nothing holds until it is back. Unreadable (a FIFO in its
+            // place, say): the rules and holds stay as they are.
+            if (file.missing) {
+                giveBackAll();
+                fRules.clear();
+                fHolds.reset(0);
+            }
+            return;
+        }
+        fLastProblem.clear();
+        std::vector<Rule> rules = readRules(*file.rules);
+        if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fRules, rules));
+        writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
+        if (rules == fRules && !aForced) return;  // saved, but no rule changed
+        // A rule kept as it was keeps its windows, and their numbers; asked
+        // for, every rule is applied again (a title changed while paused is
+        // set back), and a rule of every window kept as it was gives its
+        // windows their numbers again, as a save would keep them.
+        std::vector<std::size_t> keptAs(fRules.size(), rules.size());
+        for (std::size_t rule = 0; rule < rules.size(); ++rule) {
+            for (std::size_t old = 0; old < fRules.size(); ++old) {
+                if (keptAs[old] != rules.size() || !(fRules[old] == rules[rule])) continue;
+                keptAs[old] = rule;
+                break;
+            }
+        }
+        std::vector<std::vector<Carried>> carried(rules.size());
+        std::vector<KeptNumbers> keptNumbers(rules.size());
+        for (const auto& [window, hold] : fHolds.heldWindows()) {
+            if (keptAs[hold.rule] == rules.size() || fCatalogue.find(window) == nullptr) continue;
+            if (!aForced) {
+                carried[keptAs[hold.rule]].emplace_back(window, hold);
+            } else if (reachesEvery(hold.rule)) {
+                keptNumbers[keptAs[hold.rule]].emplace(window, KeptNumber{hold.identity, hold.number});
+            }
+        }
+        // Resumed: the windows held before the pause were given back, their numbers kept here.
+        for (const auto& [window, hold] : std::exchange(fHeldBeforePause, {})) {
+            if (keptAs[hold.rule] == rules.size() || fCatalogue.find(window) == nullptr || !reachesEvery(hold.rule)) {
+                continue;
+            }
+            keptNumbers[keptAs[hold.rule]].emplace(window, KeptNumber{hold.identity, hold.number});
+        }
+        // The same order on every run, whatever the order of the map.
+        for (std::vector<Carried>& each : carried) {
+            std::sort(each.begin(), each.end(),
+                      [](const Carried& a, const Carried& b) { return a.second.number < b.second.number; });
+        }
+        // The windows may have changed in any way since: a fresh catalogue,
+        // with the titles their applications gave them.
+        std::unordered_map<WindowHandle, AppTitleView::Renamed> renamed;
+        for (const auto& [window, before] : fHolds.renamedWindows()) {
+            renamed.emplace(window, AppTitleView::Renamed{before.appTitle, before.written});
+        }
+        AppTitleView asTheApplicationsHaveIt(fDesktop, std::move(renamed));
+        unitWindowFinder::TWindowFinder finder(asTheApplicationsHaveIt);
+        finder.loadWindowList();
+        const std::vector<Carried> heldBefore(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
+        firstPass(std::move(rules), finder, std::move(carried), std::move(keptNumbers));
+        // What no rule takes now, a rule removed or changed, is its application's again.
+        for (const Carried& window : heldBefore) {
+            if (!fHolds.isHeld(window.first)) giveBack(window.first, window.second);
+        }
+    }
+
+    RuleFileMonitor fRuleFile;
+    platform::Desktop& fDesktop;
+    platform::DesktopWatch& fWatch;
+    platform::LineWriter& fOutput;
+    TLiveCatalogue fCatalogue;
+    std::vector<Rule> fRules;
+    WindowHolds fHolds;
+    SetBackLog fSetBackLog;
+    std::u16string fLastProblem;  // the last line about a rule file that could not be read
+    bool fPaused = false;
+    std::vector<Carried> fHeldBeforePause;  // what the keeper held when it was paused
+};
+
+}  // namespace
+
+int runWatch(const std::filesystem::path& anApplicationDirectory, const unitWindowFinder::TWindowFinder& aFinder,
+             platform::Desktop& aDesktop, platform::DesktopWatch& aWatch, platform::LineWriter& anOutput) {
+    return WatchSession(anApplicationDirectory, aDesktop, aWatch, anOutput).run(aFinder);
+}
+
+}  // namespace quelvane

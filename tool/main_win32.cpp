@@ -1,5 +1,0 @@
-// wmain on Windows: the arguments in UTF-16, as the system keeps them.
-#include "platform/command_line.h"
-#include "tool/main.h"
-
-int wmain(int argc, wchar_t** argv) { return quelvane::runOnThisDesktop(platform::commandLineArguments(argc, argv)); }

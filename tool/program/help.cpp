@@ -1,0 +1,118 @@
+#include "tool/program/help.h"
+
+#include "platform/file_system.h"
+#include "platform/manual_pages.h"
+#include "platform/text_encoding.h"
+#include "tool/rules/display_text.h"
+#include "window_catalogue/ascii_text.h"
+
+namespace quelvane {
+namespace {
+
+constexpr std::u16string_view kModes[] = {
+    u"Usage: quelvane [option]",
+    u"  (none)          apply each rule of the rule file to the first window it",
+    u"                  matches, once",
+    u"  /LIST           list the windows as [EXE] - TITLE - {CLASS}: the values",
+    u"                  that rules compare",
+    u"  /WATCH          apply the rules, then keep running and keep the titles: set",
+    u"                  them back when applications change them, rename windows",
+    u"                  that come later, read the rule file again when it is saved;",
+    u"                  Ctrl+C ends it; a second /WATCH in the same session tells",
+    u"                  the running one to resume, if paused, and to read its rule",
+    u"                  file again; under Wine an application's own title changes",
+    u"                  are not announced, so they are seen only with another event",
+    u"  /RELOAD         tell the running /WATCH to read its rule file again",
+    u"  /STOP           end the running /WATCH, and wait for it (at most 5 s); it",
+    u"                  gives every window it holds its own title back",
+    u"  /RESTORE        give every window that still shows a title quelvane wrote",
+    u"                  its application's own title back; a running /WATCH is",
+    u"                  paused first",
+    u"  /CHECK [PATH]   say what a run would do, renaming nothing (a line",
+    u"                  \"-- Would rename [EXE] - TITLE - {CLASS} to 'NEW'\" per",
+    u"                  window), then what is wrong in the rule file (or PATH),",
+    u"                  each on a ** line: unknown keys, broken lines, repeated",
+    u"                  sections and keys, bad values, hidden windows taken beside",
+    u"                  shown ones; a /WATCH writes these problems too",
+    u"  /JSON           write every window as one JSON document, with why it is or",
+    u"                  is not in the list",
+    u"  /PICK           wait for a click on a window (Escape or a right click",
+    u"                  cancels, at most 60 s) and write a rule section for it, and",
+    u"                  nothing else, to standard output (exit status 1 when it",
+    u"                  writes none): quelvane /PICK >> quelvane.ini",
+    u"  /?, -h, --help  this text",
+    u"Options may be written in any letter case.",
+    u"On Windows, quelvanew.exe runs /WATCH without a console: it writes its lines",
+    u"to a log and shows an icon in the notification area; use quelvane.exe for",
+    u"the other options.",
+};
+
+constexpr std::u16string_view kRuleKeyLines[] = {
+    u"Each [section] is a rule; the section [_default] gives every rule defaults",
+    u"for exe, title, class, cmdline, match, windows and hidden. The keys:",
+    u"  exe=NAME        file name of the window's executable, e.g. notepad.exe",
+    u"  title=TEXT      the window's whole title; (untitled) for a window without one",
+    u"  class=NAME      the window's class name",
+    u"  cmdline=TEXT    the command line its process was started with",
+    u"  match=wildcard  * in exe, title, class and cmdline stands for any run of",
+    u"                  characters, ? for one; match=exact (the default) compares",
+    u"                  whole values; match=regex searches for a regular expression",
+    u"                  (RE2), and %NAME% in settitle is what (?P<NAME>...) took",
+    u"  windows=all     rename every matching window, also those alike that /LIST",
+    u"                  leaves out; windows=first (the default) renames the first",
+    u"  hidden=skip     only windows that are shown are candidates (on Windows:",
+    u"                  visible and not cloaked); hidden=include (the default) takes",
+    u"                  hidden windows too",
+    u"  settitle=TEXT   the new title; %title%, %exe% and %class% in it stand for",
+    u"                  the window's own, %n% for its number among the windows the",
+    u"                  rule renames, %pid% for its process id, %cmdline% for its",
+    u"                  command line",
+    u"Values compare without regard to the case of the letters a-z. Of the windows",
+    u"a rule matches, the first in /LIST's order is renamed.",
+};
+
+constexpr std::u16string_view kExitStatus[] = {
+    u"Exit status: 0 when the run ends, whatever the rules' outcomes; 1 when the",
+    u"desktop cannot be reached, or /CHECK finds a problem; 2 for an unknown",
+    u"option; non-zero when standard output cannot be written.",
+};
+
+std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines) {
+    std::vector<std::u16string> lines(std::begin(kModes), std::end(kModes));
+    lines.emplace_back();
+    lines.insert(lines.end(), someRuleFileLines.begin(), someRuleFileLines.end());
+    lines.emplace_back();
+    lines.insert(lines.end(), std::begin(kRuleKeyLines), std::end(kRuleKeyLines));
+    lines.emplace_back();
+    lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
+    if (platform::hasManualPages()) lines.emplace_back(u"More in the manual page: man quelvane");
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
+    std::vector<std::u16string> ruleFile{aRuleFile.candidates.size() == 1
+                                             ? u"Rule file:"
+                                             : u"Rule file, the first of these that exists:"};
+    for (std::size_t i = 0; i < aRuleFile.candidates.size(); ++i) {
+        // A path is the system's bytes: shown as /LIST shows window texts, one line whatever it holds.
+        ruleFile.push_back(u"  " + displayText(platform::displayPath(aRuleFile.candidates[i])) +
+                           (aRuleFile.found == i ? u" - used" : u" - not found"));
+    }
+    return helpAround(ruleFile);
+}
+
+std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile) {
+    return helpAround({u"Rule file: not known - " + std::u16string(aWhyNoRuleFile)});
+}
+
+void writeHelp(const ExecutablePathSource& anExecutablePath, platform::LineWriter& anOutput) {
+    const ApplicationDirectory directory = findApplicationDirectory(anExecutablePath);
+    const std::vector<std::u16string> lines =
+        directory.path ? helpLines(locateRuleFile(*directory.path))
+                       : helpLines(u"could not find the application directory - " + directory.whyUnknown);
+    for (const std::u16string& line : lines) anOutput.writeLine(line);
+}
+
+}  // namespace quelvane

@@ -1,0 +1,113 @@
+// quelvanew.exe: quelvane's keeper without a console, for the Startup folder
+// and logon tasks. Started with no option or /WATCH it keeps titles, its
+// lines going to %LOCALAPPDATA%\quelvane\quelvane.log, with an icon in the
+// notification area; it never makes or borrows a console. /? shows the help
+// in a message box; for anything else it says to use quelvane.exe.
+#include <windows.h>
+#include <objbase.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
+#include "platform/desktop_selection.h"
+#include "platform/executable_path.h"
+#include "platform/file_system.h"
+#include "platform/log_file_writer.h"
+#include "platform/text_encoding.h"
+#include "platform/win32/keeper_tray.h"
+#include "platform/win32/keeper_window.h"
+#include "platform/win32/wide_text.h"
+#include "tool/program/help.h"
+#include "tool/keeper/keeper_control.h"
+#include "tool/keeper/keeper_status.h"
+#include "tool/authoring/pick_window.h"
+#include "tool/program/program.h"
+#include "tool/authoring/rule_adder_win32.h"
+#include "tool/rules/rule_file_location.h"
+
+namespace {
+
+using platform::win32::toWide;
+
+void showMessage(const std::u16string& aText, UINT anIcon) {
+    MessageBoxW(nullptr, toWide(aText).c_str(), L"quelvane", MB_OK | anIcon);
+}
+
+std::u16string joined(const std::vector<std::u16string>& someLines) {
+    std::u16string text;
+    for (const std::u16string& line : someLines) text += line + u"\n";
+    return text;
+}
+
+int keepTitles() {
+    platform::LogFileWriter log(platform::win32::keeperLogFile(), "\r\n");
+    try {
+        const std::filesystem::path executable = platform::executablePath();
+        // The claim is this program's own: its window carries the icon.
+        std::unique_ptr<platform::win32::Win32KeeperClaim> claim;
+        quelvane::KeeperLink session;
+        session.claim = [&claim]() -> std::unique_ptr<platform::KeeperClaim> {
+            claim = platform::win32::claimKeeper(platform::win32::KeeperNames{});
+            return claim ? std::make_unique<platform::KeeperClaim>() : nullptr;
+        };
+        const quelvane::WatchClaim watchClaim = quelvane::claimOrReload(session, log);
+        if (!watchClaim.claim) return watchClaim.exitStatus;
+        const std::filesystem::path ruleFile = quelvane::locateRuleFile(executable.parent_path()).path();
+        platform::win32::KeeperTray tray(claim->window(), {ruleFile, log.file()});
+        quelvane::RuleAdder ruleAdder(ruleFile);
+        tray.setRuleAdder([&] {
+            if (ruleAdder.start()) tray.showNotice(quelvane::kPickPrompt);
+        });
+        const std::u16string shownRuleFile = platform::displayPath(ruleFile);
+        claim->window().setStateSink([&](std::size_t aRules, std::size_t aHeld, bool aPaused) {
+            tray.setTooltip(quelvane::keeperTooltip({shownRuleFile, aRules, aHeld, aPaused, !log.problem().empty()}));
+            tray.setPaused(aPaused);
+        });
+        claim->window().showState(0, 0, false);
+        std::unique_ptr<platform::Desktop> desktop;
+        const quelvane::DesktopOpener openDesktop = [&desktop]() -> platform::Desktop& {
+            desktop = platform::openDesktop();
+            return *desktop;
+        };
+        // Claimed already: the run's own claim is a formality.
+        session.claim = [] { return std::make_unique<platform::KeeperClaim>(); };
+        const int status = quelvane::runProgram(quelvane::ProgramMode::watch, [executable] { return executable; },
+                                                openDesktop, log, session);
+        claim->window().setStateSink(nullptr);
+        return status;
+    } catch (const std::exception& anError) {
+        log.writeLine(u"quelvane: " + platform::fromUtf8(anError.what()));
+        return 1;
+    }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    const std::vector<std::u16string> arguments = platform::commandLineArguments(__argc, __wargv);
+    const quelvane::ProgramMode mode = quelvane::programMode(arguments);
+    if (mode == quelvane::ProgramMode::help) {
+        std::u16string help = joined({std::u16string(quelvane::kBanner)});
+        try {
+            help += joined(quelvane::helpLines(quelvane::locateRuleFile(platform::executablePath().parent_path())));
+        } catch (const std::exception&) {
+            help += u"\n";
+        }
+        showMessage(help, MB_ICONINFORMATION);
+        return 0;
+    }
+    if (mode != quelvane::ProgramMode::rules && mode != quelvane::ProgramMode::watch) {
+        showMessage(u"quelvanew.exe keeps titles without a console: start it with no option or /WATCH.\n"
+                    u"For " + arguments.front() + u" use quelvane.exe, in a console.",
+                    MB_ICONWARNING);
+        return 1;
+    }
+    // The shell's verbs (Edit rules, Open log) may use COM.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const int status = keepTitles();
+    if (SUCCEEDED(com)) CoUninitialize();
+    return status;
+}

@@ -1,0 +1,136 @@
+#include "tool/rules/rule_processing.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/ini_file.h"
+#include "tool/rules/rename_and_report.h"
+#include "tool/rules/rule_file.h"
+#include "tool/rules/title_placeholders.h"
+#include "tool/title_memory/title_records.h"
+
+namespace quelvane {
+
+void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
+                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+    const RuleFile file = openRuleFile(aRuleFile);
+    if (!file.rules) {
+        anOutput.writeLine(file.problem);
+        return;
+    }
+    processRuleFile(*file.rules, aFinder, aDesktop, anOutput);
+}
+
+namespace {
+
+// The first catalogued window that aRule matches and that is shown.
+const unitWindowFinder::TWindowRec* firstShown(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder) {
+    const unitWindowFinder::TCriteriaMatcher matcher(aRule.criteria);
+    for (std::int32_t i = 0; i < aFinder.count(); ++i) {
+        const unitWindowFinder::TWindowRec& record = aFinder.getItem(i);
+        if (record.visible() && matcher.matches(aFinder.textsOf(record))) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
+                                                             const unitWindowFinder::TWindowFinder& aFinder) {
+    if (aRule.problem != Rule::Problem::none) return {};
+    const bool shownOnly = aRule.hidden == Rule::Hidden::skip;
+    if (aRule.windows == Rule::Windows::all) {
+        std::vector<const unitWindowFinder::TWindowRec*> windows = aFinder.getWindows(aRule.criteria);
+        if (shownOnly) std::erase_if(windows, [](const unitWindowFinder::TWindowRec* aWindow) { return !aWindow->visible(); });
+        return windows;
+    }
+    const unitWindowFinder::TWindowRec* first = shownOnly ? firstShown(aRule, aFinder) : aFinder.getWindow(aRule.criteria);
+    if (first == nullptr) return {};
+    return {first};
+}
+
+bool takesHiddenBesideShown(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder) {
+    if (aRule.hidden == Rule::Hidden::skip) return false;
+    const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(aRule, aFinder);
+    const auto hidden = [](const unitWindowFinder::TWindowRec* aWindow) { return !aWindow->visible(); };
+    if (std::none_of(windows.begin(), windows.end(), hidden)) return false;
+    if (aRule.windows == Rule::Windows::all) return !std::all_of(windows.begin(), windows.end(), hidden);
+    return firstShown(aRule, aFinder) != nullptr;
+}
+
+RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                      platform::LineWriter& anOutput, const KeptNumbers& someKept, bool aNamingWindows) {
+    RuleOutcome outcome{std::move(aRule), {}, {}};
+    const Rule& rule = outcome.rule;
+    anOutput.writeLine(processingLine(rule.section));
+    const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(rule, aFinder);
+    if (windows.empty()) {
+        anOutput.writeLine(rule.problem != Rule::Problem::none ? problemLine(rule)
+                                                               : u"** Could not find window for this section");
+        return outcome;
+    }
+    // The kept numbers of the windows still there, which no other takes.
+    const auto keptNumberOf = [&someKept](const unitWindowFinder::TWindowRec& aWindow) -> std::optional<std::uint32_t> {
+        const auto kept = someKept.find(aWindow.currentHandle());
+        if (kept == someKept.end() || !(kept->second.identity == WindowIdentity{aWindow.windowClass(), aWindow.processId()})) {
+            return std::nullopt;
+        }
+        return kept->second.number;
+    };
+    std::set<std::uint32_t> keptNumbers;
+    for (const unitWindowFinder::TWindowRec* window : windows) {
+        if (const std::optional<std::uint32_t> number = keptNumberOf(*window)) keptNumbers.insert(*number);
+    }
+    // A window that keeps its title takes no number: those renamed count 1, 2, 3... without gaps.
+    std::uint32_t lastFresh = 0;
+    for (const unitWindowFinder::TWindowRec* window : windows) {
+        const std::optional<std::uint32_t> kept = keptNumberOf(*window);
+        std::uint32_t number = lastFresh + 1;
+        while (!kept && keptNumbers.count(number) != 0) ++number;
+        if (kept) number = *kept;
+        const std::u16string appTitle =
+            placeholderTitle(aDesktop, window->currentHandle(), rule.newTitle, window->windowTitle());
+        unitWindowFinder::TWindowTexts texts = aFinder.textsOf(*window);
+        texts.windowTitle = appTitle;
+        texts.record = nullptr;  // its title is no longer the record's
+        const std::u16string newTitle =
+            makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines()), texts, number);
+        // The catalogue is a moment ago: the handle must still name the window it saw.
+        const WindowIdentity identity{window->windowClass(), window->processId()};
+        const ChangedWindow changed{window->exeName(), window->windowTitle()};
+        const platform::SetTitleResult result = setTitleAndReport(window->currentHandle(), newTitle, &identity,
+                                                                  aDesktop, anOutput, aNamingWindows ? &changed : nullptr);
+        if (result.succeeded()) {
+            if (!kept) lastFresh = number;
+            recordRename(aDesktop, window->currentHandle(), newTitle, appTitle);
+            outcome.renamed.push_back(RenamedWindow{window->currentHandle(), number, appTitle, newTitle, identity});
+        } else if (!result.windowGone()) {
+            outcome.refused.push_back(window->currentHandle());
+        }
+    }
+    return outcome;
+}
+
+std::vector<Rule> readRules(const platform::IniFile& aRules) {
+    std::vector<Rule> rules;
+    for (const std::u16string& section : aRules.sectionNames()) {
+        std::optional<Rule> rule = readRule(aRules, section);
+        if (rule) rules.push_back(std::move(*rule));
+    }
+    return rules;
+}
+
+std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
+                                         const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                                         platform::LineWriter& anOutput) {
+    std::vector<RuleOutcome> outcomes;
+    for (Rule& rule : readRules(aRules)) outcomes.push_back(applyRule(std::move(rule), aFinder, aDesktop, anOutput));
+    return outcomes;
+}
+
+}  // namespace quelvane

@@ -1,0 +1,32 @@
+#include "tool/title_memory/restore_titles.h"
+
+#include <optional>
+#include <string>
+
+#include "tool/rules/rename_and_report.h"
+#include "tool/title_memory/title_records.h"
+
+namespace quelvane {
+
+void restoreTitles(const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                   platform::LineWriter& anOutput) {
+    bool any = false;
+    for (const unitWindowFinder::TVisitedWindow& window : aFinder.visitedWindows()) {
+        if (window.reason == unitWindowFinder::TExclusion::gone) continue;
+        const std::u16string title = ownTitleOf(window.windowTitle);
+        const std::optional<std::u16string> appTitle = recordedAppTitle(aDesktop.titleRecord(window.handle), title);
+        if (!appTitle) continue;
+        any = true;
+        const platform::SetTitleResult result = aDesktop.setWindowText(window.handle, *appTitle);
+        if (result.succeeded()) {
+            aDesktop.eraseTitleRecord(window.handle);
+            anOutput.writeLine(u"-- Given back: " + changeLine(window.exeName, title, *appTitle));
+        } else if (!result.windowGone()) {
+            anOutput.writeLine(u"** Not given back: " + changeLine(window.exeName, title, *appTitle) + u" - " +
+                               lastErrorText(result.errorCode()));
+        }
+    }
+    if (!any) anOutput.writeLine(u"-- No window shows a title quelvane wrote");
+}
+
+}  // namespace quelvane
