@@ -6,6 +6,7 @@
 #include "platform/ini_file.h"
 #include "tool/title_memory/app_title_view.h"
 #include "tool/rules/display_text.h"
+#include "tool/rules/rule.h"
 #include "window_catalogue/window_finder.h"
 #include "window_catalogue/window_key.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 using unitWindowFinder::TExclusion;
 using unitWindowFinder::TVisitedWindow;
-
-constexpr std::u16string_view kDefaultSection = u"_default";
 
 std::size_t twinsOf(const TVisitedWindow& aWindow, const std::vector<TVisitedWindow>& someVisited) {
     if (aWindow.reason != TExclusion::ambiguous) return 0;
