@@ -56,8 +56,8 @@ inline KeeperLink keeperOfNoSession() {
 
 inline int runProgram(const std::vector<std::u16string>& someArguments, const ExecutableForTest& anExecutable,
                       const DesktopForTest& aDesktop, platform::LineWriter& anOutput) {
-    return runProgram(programMode(someArguments), anExecutable.source(), aDesktop.opener(), anOutput,
-                      keeperOfNoSession(), namedRuleFile(someArguments));
+    return runProgram(readCommandLine(someArguments), anExecutable.source(), aDesktop.opener(), anOutput,
+                      keeperOfNoSession());
 }
 
 }  // namespace quelvane

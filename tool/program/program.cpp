@@ -50,7 +50,8 @@ RuleFileChoice chooseRuleFile(const ExecutablePathSource& anExecutablePath) {
 
 // The run once the desktop is open.
 int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, platform::Desktop& aDesktop,
-                 platform::LineWriter& anOutput, const std::optional<std::filesystem::path>& aRuleFile) {
+                 platform::LineWriter& anOutput, const std::optional<std::filesystem::path>& aRuleFile,
+                 std::u16string_view aNotUnderstood) {
     const RuleFileChoice ruleFile = aRuleFile              ? RuleFileChoice{*aRuleFile, {}, u""}
                                     : readsRuleFile(aMode) ? chooseRuleFile(anExecutablePath)
                                                            : RuleFileChoice{};
@@ -90,23 +91,24 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             return 0;
         case ProgramMode::pick:
         case ProgramMode::help:
+        case ProgramMode::version:
         case ProgramMode::reload:
         case ProgramMode::stop:
         case ProgramMode::unknown:
             break;
     }
-    anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
+    anOutput.writeLine(kUnknownOptionLine);
+    if (!aNotUnderstood.empty()) anOutput.writeLine(aNotUnderstood);
     return kUnknownOptionStatus;
 }
 
-}  // namespace
-
-int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
-               platform::LineWriter& anOutput, const KeeperLink& aKeeper,
-               const std::optional<std::filesystem::path>& aRuleFile) {
+int runMode(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
+            platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+            const std::optional<std::filesystem::path>& aRuleFile, std::u16string_view aNotUnderstood) {
     // The JSON document is all a script reads: no banner, no progress.
     const bool json = aMode == ProgramMode::json;
     if (!json) anOutput.writeLine(kBanner);
+    if (aMode == ProgramMode::version) return 0;
     if (aMode == ProgramMode::help) {
         writeHelp(anExecutablePath, anOutput);
         return 0;
@@ -129,7 +131,7 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
     }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {
-        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput, aRuleFile);
+        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput, aRuleFile, aNotUnderstood);
     } catch (const platform::DesktopUnavailable& anError) {
         // Standard output stays one JSON document or nothing: the caller
         // reports this on standard error.
@@ -141,4 +143,25 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
     }
 }
 
+}  // namespace
+
+int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
+               platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               const std::optional<std::filesystem::path>& aRuleFile) {
+    return runMode(aMode, anExecutablePath, anOpenDesktop, anOutput, aKeeper, aRuleFile, {});
+}
+
+int runProgram(const CommandLine& aCommandLine, const ExecutablePathSource& anExecutablePath,
+               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput, const KeeperLink& aKeeper) {
+    return runMode(aCommandLine.mode, anExecutablePath, anOpenDesktop, anOutput, aKeeper, aCommandLine.ruleFile,
+                   aCommandLine.notUnderstood);
+}
+
+int refuseCommandLine(const CommandLine& aCommandLine, platform::LineWriter& anErrors) {
+    anErrors.writeLine(kUnknownOptionLine);
+    anErrors.writeLine(aCommandLine.notUnderstood);
+    return kUnknownOptionStatus;
+}
+
 }  // namespace quelvane
+
