@@ -165,6 +165,7 @@ std::vector<std::u16string> pickedSection(const PickedWindowTexts& aWindow, cons
     lines.emplace_back(wildcard ? u"match=wildcard" : u"match=exact");
     // Empty values here, not the defaults' ones.
     if (someFacts.defaultCommandLine) lines.emplace_back(u"cmdline=");
+    for (const std::u16string& exclusion : someFacts.defaultExclusions) lines.push_back(exclusion + u"=");
     if (aWindow.twins > 0) {
         lines.push_back(u"; " + number(aWindow.twins) + (aWindow.twins == 1 ? u" other window has" : u" other windows have") +
                         u" the same exe, title and class: a rule takes none of");

@@ -32,6 +32,9 @@ struct RuleFileFacts {
     std::vector<std::u16string> sectionNames;
     bool defaultCommandLine = false;
     bool defaultWindows = false;
+    // The exclusions [_default] gives (notexe, ...): the new section empties
+    // each, so that no default keeps it from the window it was made for.
+    std::vector<std::u16string> defaultExclusions;
 };
 
 // Whether one character (a code point, one or two UTF-16 units) is written

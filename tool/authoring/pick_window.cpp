@@ -35,6 +35,12 @@ RuleFileFacts readRuleFileFacts(const std::optional<std::filesystem::path>& aRul
         facts.sectionNames = rules->sectionNames();
         facts.defaultCommandLine = !rules->readString(kDefaultSection, u"cmdline", u"").empty();
         facts.defaultWindows = !rules->readString(kDefaultSection, u"windows", u"").empty();
+        for (const unitWindowFinder::TCriterion criterion : unitWindowFinder::kCriteria) {
+            const std::u16string key = unitWindowFinder::exclusionKeyOf(criterion);
+            if (isRuleKey(key) && !rules->readString(kDefaultSection, key, u"").empty()) {
+                facts.defaultExclusions.push_back(key);
+            }
+        }
     } catch (const std::exception&) {
         // Not there or not readable: a run would say so; the section is whole without it.
     }

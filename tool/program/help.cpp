@@ -50,11 +50,15 @@ constexpr std::u16string_view kModes[] = {
 
 constexpr std::u16string_view kRuleKeyLines[] = {
     u"Each [section] is a rule; the section [_default] gives every rule defaults",
-    u"for exe, title, class, cmdline, match, windows and hidden. The keys:",
+    u"for every key but settitle. The keys:",
     u"  exe=NAME        file name of the window's executable, e.g. notepad.exe",
     u"  title=TEXT      the window's whole title; (untitled) for a window without one",
     u"  class=NAME      the window's class name",
     u"  cmdline=TEXT    the command line its process was started with",
+    u"  notexe=NAME     what the rule must not take, also nottitle, notclass and",
+    u"                  notcmdline: compared as exe, title, class and cmdline are;",
+    u"                  a window is taken when every criterion matches and no",
+    u"                  exclusion does",
     u"  match=wildcard  * in exe, title, class and cmdline stands for any run of",
     u"                  characters, ? for one; match=exact (the default) compares",
     u"                  whole values; match=regex searches for a regular expression",

@@ -33,6 +33,13 @@ std::optional<Rule::Hidden> hiddenModeOf(std::u16string_view aValue) {
 
 }  // namespace
 
+bool isRuleKey(std::u16string_view aName) {
+    for (const RuleKey& key : kRuleKeys) {
+        if (key.name == aName) return true;
+    }
+    return false;
+}
+
 std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection) {
     if (unitWindowFinder::sameTextAscii(aSection, kDefaultSection)) return std::nullopt;
 
@@ -51,6 +58,10 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
     rule.criteria.windowTitle = value(u"title");
     rule.criteria.windowClass = value(u"class");
     rule.criteria.commandLine = value(u"cmdline");
+    for (const unitWindowFinder::TCriterion criterion : unitWindowFinder::kCriteria) {
+        const std::u16string key = unitWindowFinder::exclusionKeyOf(criterion);
+        if (isRuleKey(key)) rule.criteria.exclusion(criterion) = value(key);
+    }
     rule.newTitle = value(u"settitle");
     rule.matchValue = value(u"match");
     rule.windowsValue = value(u"windows");
@@ -95,7 +106,7 @@ std::u16string problemLine(const Rule& aRule, SectionNamed aNamed) {
             return u"** Unknown windows mode '" + displayText(aRule.windowsValue) + u"' " + section;
         case Rule::Problem::invalidRegex:
             return u"** Invalid regular expression in '" +
-                   std::u16string(unitWindowFinder::keyOf(aRule.regexError->criterion)) + u"' " + section + u" - " +
+                   aRule.regexError->key() + u"' " + section + u" - " +
                    displayText(aRule.regexError->reason);
         case Rule::Problem::unknownHiddenMode:
             return u"** Unknown hidden mode '" + displayText(aRule.hiddenValue) + u"' " + section;

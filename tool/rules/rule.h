@@ -46,9 +46,13 @@ struct RuleKey {
     bool fromDefaults;
 };
 inline constexpr RuleKey kRuleKeys[] = {
-    {u"exe", true},   {u"title", true},   {u"class", true},  {u"cmdline", true},
-    {u"match", true}, {u"windows", true}, {u"hidden", true}, {u"settitle", false},
+    {u"exe", true},        {u"title", true},       {u"class", true},      {u"cmdline", true},
+    {u"notexe", true},     {u"nottitle", true},    {u"notclass", true},   {u"notcmdline", true},
+    {u"match", true},      {u"windows", true},     {u"hidden", true},     {u"settitle", false},
 };
+
+// aName is a key of the table, as the table writes it.
+bool isRuleKey(std::u16string_view aName);
 
 // The section that gives defaults instead of being a rule (any letter case).
 inline constexpr std::u16string_view kDefaultSection = u"_default";
