@@ -188,7 +188,8 @@ std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     if (found == nullptr) return std::nullopt;
     WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
                       throughTextBuffer(found->spec.className), found->spec.processId, found->spec.hostProcessId,
-                      found->spec.visible, found->spec.cloaked};
+                      found->spec.visible, found->spec.cloaked, throughTextBuffer(found->spec.instanceName),
+                      throughTextBuffer(found->spec.windowRole)};
     if (found->titleAfterNextRead) setTitleByApp(aHandle, *std::exchange(found->titleAfterNextRead, std::nullopt));
     return facts;
 }

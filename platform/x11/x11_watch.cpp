@@ -202,7 +202,8 @@ void X11Watch::resolveMappedRootChildren() {
 
 bool X11Watch::isWatchedProperty(xcb_atom_t anAtom) const {
     return anAtom == fAtoms.netWmName || anAtom == XCB_ATOM_WM_NAME || anAtom == XCB_ATOM_WM_CLASS ||
-           anAtom == fAtoms.netWmWindowType || anAtom == fAtoms.netWmState || anAtom == fAtoms.netWmPid;
+           anAtom == fAtoms.netWmWindowType || anAtom == fAtoms.netWmState || anAtom == fAtoms.netWmPid ||
+           anAtom == fAtoms.wmWindowRole;
 }
 
 void X11Watch::deriveClients() {

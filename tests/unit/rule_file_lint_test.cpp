@@ -50,7 +50,8 @@ TEST(RuleFileLint, EachKindOfProblemIsSaidOnALineOfItsOwn) {
         {"an unknown key near none",
          "[Eyes]\nmonitor=2\n",
          {u"[Eyes]", u"** Unknown key 'monitor' at line 2 in section [Eyes] - the keys are exe, title, class, "
-                     u"cmdline, notexe, nottitle, notclass, notcmdline, match, windows, hidden, settitle"}},
+                     u"instance, role, cmdline, notexe, nottitle, notclass, notinstance, notrole, notcmdline, match, "
+                     u"windows, hidden, settitle"}},
         {"exclusions, in the defaults and in a rule, and one mistyped",
          "[_default]\nnotexe=steam.exe\n[Browsers]\nexe=firefox.exe\nNotTitle=Private*\nnotclas=x\nsettitle=B\n",
          {u"[_default]", u"[Browsers]",
@@ -155,7 +156,7 @@ TEST(RuleFileLint, KnowsEveryKeyARuleReads) {
     text += "[A]\n";
     for (const RuleKey& key : kRuleKeys) text += platform::toUtf8(key.name) + "=x\n";
     EXPECT_EQ(lintRuleFile(text).problemCount(), 0u) << text;
-    EXPECT_EQ(std::size(kRuleKeys), 12u);
+    EXPECT_EQ(std::size(kRuleKeys), 16u);
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ std::u16string sectionName(const PickedWindowTexts& aWindow, const RuleFileFacts
 // in it that would stand for something else, no longer than a value is read.
 bool writableAsNewTitle(std::u16string_view aTitle, const WritableCharacter& aWritable) {
     if (hasOdd(aTitle, aWritable) || aTitle.size() + 2 >= platform::kIniValueBuffer) return false;
-    TitleFacts some{u"a", u"b", u"c", 2, 3, u"d"};
-    TitleFacts other{u"e", u"f", u"g", 4, 5, u"h"};
+    TitleFacts some{u"a", u"b", u"c", 2, 3, u"d", nullptr, u"i", u"j"};
+    TitleFacts other{u"e", u"f", u"g", 4, 5, u"h", nullptr, u"k", u"l"};
     return expandTitle(aTitle, some) == aTitle && expandTitle(aTitle, other) == aTitle;
 }
 

@@ -58,6 +58,8 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
     rule.criteria.windowTitle = value(u"title");
     rule.criteria.windowClass = value(u"class");
     rule.criteria.commandLine = value(u"cmdline");
+    rule.criteria.instanceName = value(u"instance");
+    rule.criteria.windowRole = value(u"role");
     for (const unitWindowFinder::TCriterion criterion : unitWindowFinder::kCriteria) {
         const std::u16string key = unitWindowFinder::exclusionKeyOf(criterion);
         if (isRuleKey(key)) rule.criteria.exclusion(criterion) = value(key);

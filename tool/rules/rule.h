@@ -46,9 +46,10 @@ struct RuleKey {
     bool fromDefaults;
 };
 inline constexpr RuleKey kRuleKeys[] = {
-    {u"exe", true},        {u"title", true},       {u"class", true},      {u"cmdline", true},
-    {u"notexe", true},     {u"nottitle", true},    {u"notclass", true},   {u"notcmdline", true},
-    {u"match", true},      {u"windows", true},     {u"hidden", true},     {u"settitle", false},
+    {u"exe", true},        {u"title", true},       {u"class", true},       {u"instance", true},
+    {u"role", true},       {u"cmdline", true},     {u"notexe", true},      {u"nottitle", true},
+    {u"notclass", true},   {u"notinstance", true}, {u"notrole", true},     {u"notcmdline", true},
+    {u"match", true},      {u"windows", true},     {u"hidden", true},      {u"settitle", false},
 };
 
 // aName is a key of the table, as the table writes it.

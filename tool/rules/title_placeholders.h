@@ -1,6 +1,6 @@
 // The new title of a rule may carry the matched window's own texts and what
-// tells identical windows apart: %title%, %exe%, %class%, %n%, %pid% and
-// %cmdline%, and in a rule of regular expressions what each named group took,
+// tells identical windows apart: %title%, %exe%, %class%, %instance%, %role%,
+// %n%, %pid% and %cmdline%, and in a rule of regular expressions what each named group took,
 // as %NAME%; all in any letter case.
 #pragma once
 
@@ -22,6 +22,8 @@ struct TitleFacts {
     std::uint32_t processId = 0;    // %pid%: 0 when unknown, which puts in nothing
     std::u16string_view commandLine{};                        // %cmdline%
     const unitWindowFinder::TNamedGroups* groups = nullptr;  // %NAME%: the rule's named groups
+    std::u16string_view instanceName{};  // %instance%
+    std::u16string_view windowRole{};    // %role%
 };
 
 // aPattern with each placeholder replaced by what it stands for. Every other
