@@ -387,7 +387,7 @@ private:
     void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
         std::vector<WindowHandle> candidates;
         for (const WindowHandle handle : someCandidates) {
-            if (isFreeTwinOrNot(handle)) candidates.push_back(handle);
+            if (isFree(handle)) candidates.push_back(handle);
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
@@ -414,7 +414,7 @@ private:
 
     // aRule, a rule of every window, takes aHandle when it is free and matches.
     void takeIfMatching(std::size_t aRule, WindowHandle aHandle) {
-        if (!isFreeTwinOrNot(aHandle)) return;
+        if (!isFree(aHandle)) return;
         const TLiveCatalogue::Window& window = *fCatalogue.find(aHandle);
         if (!shownEnough(aRule, window)) return;
         if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria).matches(fCatalogue.textsOf(window))) {
@@ -431,11 +431,10 @@ private:
                facts->processId == renamed->identity.processId;
     }
 
-    // Catalogued, held by no rule, and not a window that keeps refusing.
-    bool isFree(WindowHandle aHandle) const { return fCatalogue.isCatalogued(aHandle) && isFreeTwinOrNot(aHandle); }
-
-    // The same, but a twin of another window too: what a rule of every window takes.
-    bool isFreeTwinOrNot(WindowHandle aHandle) const {
+    // Catalogued or a twin, held by no rule, and not a window that keeps
+    // refusing. A rule of the first window takes a twin only where it tells
+    // it apart from the others (TLiveCatalogue::firstMatch).
+    bool isFree(WindowHandle aHandle) const {
         if (fHolds.isHeld(aHandle) || !fCatalogue.isEligible(aHandle)) return false;
         return !fHolds.keepsRefusing(*fCatalogue.find(aHandle), fWatch.now());
     }
@@ -467,7 +466,7 @@ private:
             fHolds.forget(*held);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
-                if (isFreeTwinOrNot(handle)) someCandidates.push_back(handle);
+                if (isFree(handle)) someCandidates.push_back(handle);
             }
         }
     }

@@ -1,0 +1,114 @@
+// Twins (windows alike in executable, title and class) under every mode: one
+// rule takes the same windows in a plain run, in /CHECK and in the keeper,
+// whether the twins were open at the start or opened later. A rule of the
+// first window takes a twin only where its criteria tell it apart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/text_encoding.h"
+#include "tests/support/program_run.h"
+#include "tests/support/recording_line_writer.h"
+#include "tests/support/watch_mode_fixture.h"
+
+namespace quelvane {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::WindowHandle;
+using testing::Lines;
+
+struct Case {
+    const char* name;
+    std::string keys;              // of section [T]
+    std::set<std::string> taken;   // which of the terminals "a", "b", "c" get the title "T"
+};
+
+const Case kCases[]{
+    {"a command line that picks out one twin", "match=wildcard\ncmdline=* -name b\nsettitle=T", {"b"}},
+    {"a command line of two twins", "match=regex\ncmdline=-name (a|b)$\nsettitle=T", {}},
+    {"a command line of every twin", "match=wildcard\ncmdline=xterm *\nsettitle=T", {}},
+    {"the title alone", "title=Terminal\nsettitle=T", {}},
+    {"exact, one twin", "cmdline=xterm -name c\nsettitle=T", {"c"}},
+    {"regex, one twin", "match=regex\nexe=^xterm$\ncmdline=-name a$\nsettitle=T", {"a"}},
+    {"every window of two", "match=regex\ncmdline=-name (a|b)$\nwindows=all\nsettitle=T", {"a", "b"}},
+    {"hidden=skip, one twin", "match=wildcard\ncmdline=* -name a\nhidden=skip\nsettitle=T", {"a"}},
+};
+
+class TwinsInEveryMode : public testing::WatchRun, public ::testing::TestWithParam<Case> {
+protected:
+    // Three xterms alike but for their command lines, one process each.
+    void openTerminals() {
+        platform::ProcessId process = 500;
+        for (const std::string name : {"a", "b", "c"}) {
+            terminals[name] = desktop.addWindow({u"Terminal", u"XTerm", process, {}});
+            desktop.addProcess(process, u"xterm");
+            desktop.setCommandLine(process, {u"xterm -name " + platform::fromUtf8(name), u""});
+            ++process;
+        }
+    }
+
+    std::set<std::string> retitled(bool aKept) const {
+        std::set<std::string> names;
+        for (const auto& [name, handle] : terminals) {
+            if ((aKept ? keptTitleOf(handle) : titleOf(handle)) == u"T") names.insert(name);
+        }
+        return names;
+    }
+
+    int run(const std::vector<std::u16string>& someArguments, Lines* someLines = nullptr) {
+        testing::RecordingLineWriter out;
+        const int status = runProgram(someArguments, (directory.path() / "quelvane").u16string(), desktop, out);
+        if (someLines != nullptr) *someLines = out.lines();
+        return status;
+    }
+
+    std::map<std::string, WindowHandle> terminals;
+};
+
+TEST_P(TwinsInEveryMode, ARunACheckAndTheKeeperTakeTheSameWindows) {
+    const Case& c = GetParam();
+    writeRules("[T]\n" + c.keys + "\n");
+    openTerminals();
+
+    Lines check;
+    EXPECT_EQ(run({u"/CHECK"}, &check), 0);
+    std::size_t wouldRename = 0;
+    for (const std::u16string& line : check) if (line.starts_with(u"-- Would rename ")) ++wouldRename;
+    EXPECT_EQ(wouldRename, c.taken.size()) << "/CHECK";
+    EXPECT_EQ(retitled(false), std::set<std::string>{}) << "/CHECK renames nothing";
+
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(retitled(false), c.taken) << "a plain run";
+}
+
+TEST_P(TwinsInEveryMode, TheKeeperTakesTheSameWindowsAtItsStart) {
+    const Case& c = GetParam();
+    writeRules("[T]\n" + c.keys + "\n");
+    openTerminals();
+    watch();
+    EXPECT_EQ(retitled(true), c.taken) << "open at the start";
+}
+
+TEST_P(TwinsInEveryMode, TheKeeperTakesTheSameWindowsWhenTheyOpenLater) {
+    const Case& c = GetParam();
+    writeRules("[T]\n" + c.keys + "\n");
+    desktop.at(1s, [this] { openTerminals(); });
+    watch();
+    EXPECT_EQ(retitled(true), c.taken) << "opened while the keeper runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwinsInEveryMode, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& anInfo) {
+                             std::string name = anInfo.param.name;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace quelvane
