@@ -38,7 +38,7 @@ const Case kCases[]{
     {"hidden=skip, one twin", "match=wildcard\ncmdline=* -name a\nhidden=skip\nsettitle=T", {"a"}},
 };
 
-class TwinsInEveryMode : public testing::WatchRun, public ::testing::TestWithParam<Case> {
+class Terminals : public testing::WatchRun {
 protected:
     // Three xterms alike but for their command lines, one process each.
     void openTerminals() {
@@ -68,6 +68,28 @@ protected:
 
     std::map<std::string, WindowHandle> terminals;
 };
+
+class TwinsInEveryMode : public Terminals, public ::testing::TestWithParam<Case> {};
+class TwinsTest : public Terminals, public ::testing::Test {};
+
+// What /CHECK says of a twin tells it from the others: its process and command line.
+TEST_F(TwinsTest, CheckSaysWhichTwinItWouldRename) {
+    writeRules("[T]\nmatch=regex\ncmdline=-name (a|c)$\nwindows=all\nsettitle=T\n");
+    openTerminals();
+    desktop.add(u"xterm", u"Unlike", u"XTerm");
+    Lines check;
+    EXPECT_EQ(run({u"/CHECK"}, &check), 0);
+    const Lines expected{u"Processing T", u"-- Would rename [xterm] - Terminal - {XTerm} (process 500: xterm -name a) to 'T'",
+                         u"-- Would rename [xterm] - Terminal - {XTerm} (process 502: xterm -name c) to 'T'"};
+    ASSERT_GE(check.size(), 3u + expected.size());
+    EXPECT_EQ(Lines(check.begin() + 3, check.begin() + 3 + static_cast<std::ptrdiff_t>(expected.size())), expected);
+
+    // A window of the catalogue is told apart by its texts alone.
+    writeRules("[U]\ntitle=Unlike\nsettitle=U\n");
+    EXPECT_EQ(run({u"/CHECK"}, &check), 0);
+    ASSERT_GE(check.size(), 5u);
+    EXPECT_EQ(check[4], u"-- Would rename [xterm] - Unlike - {XTerm} to 'U'");
+}
 
 TEST_P(TwinsInEveryMode, ARunACheckAndTheKeeperTakeTheSameWindows) {
     const Case& c = GetParam();
