@@ -72,6 +72,25 @@ protected:
 class TwinsInEveryMode : public Terminals, public ::testing::TestWithParam<Case> {};
 class TwinsTest : public Terminals, public ::testing::Test {};
 
+// /LIST leaves twins out as ever, and says beside the list how many.
+TEST_F(TwinsTest, ListSaysBesideTheListHowManyWindowsAlikeItLeftOut) {
+    openTerminals();
+    desktop.add(u"xterm", u"Unlike", u"XTerm");
+    testing::RecordingLineWriter out;
+    testing::RecordingLineWriter notes;
+    EXPECT_EQ(runProgram({u"/LIST"}, directory.path() / "quelvane", desktop, out, &notes), 0);
+    EXPECT_EQ(Lines(out.lines().begin() + 2, out.lines().end()),
+              (Lines{u"Window List (Entries => [EXE] - TITLE - {CLASS})", u"[xterm] - Unlike - {XTerm}"}));
+    EXPECT_EQ(notes.lines(),
+              Lines{u"-- 3 windows alike (the same executable, title and class) are left out; quelvane /JSON lists them"});
+
+    // Without twins there is nothing to say.
+    for (const auto& [name, handle] : terminals) desktop.destroyWindow(handle);
+    testing::RecordingLineWriter quiet;
+    EXPECT_EQ(runProgram({u"/LIST"}, directory.path() / "quelvane", desktop, out, &quiet), 0);
+    EXPECT_EQ(quiet.lines(), Lines{});
+}
+
 // What /CHECK says of a twin tells it from the others: its process and command line.
 TEST_F(TwinsTest, CheckSaysWhichTwinItWouldRename) {
     writeRules("[T]\nmatch=regex\ncmdline=-name (a|c)$\nwindows=all\nsettitle=T\n");
