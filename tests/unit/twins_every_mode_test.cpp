@@ -91,6 +91,29 @@ TEST_F(TwinsTest, ListSaysBesideTheListHowManyWindowsAlikeItLeftOut) {
     EXPECT_EQ(quiet.lines(), Lines{});
 }
 
+// A reload asked for with the rule file unchanged changes no title and
+// writes none: a held window stays held though a twin of its application's
+// title has opened since, and the right titles are not written again.
+TEST_F(TwinsTest, AReloadOfAnUnchangedRuleFileKeepsEveryHoldAndWritesNoTitle) {
+    const WindowHandle held = desktop.add(u"app.exe", u"Doc", u"Frame");
+    const WindowHandle numbered = desktop.add(u"term.exe", u"Shell", u"Term");
+    writeRules("[Doc]\nexe=app.exe\nsettitle=Mine\n[Shells]\nexe=term.exe\nwindows=all\nsettitle=Shell %n%\n");
+    WindowHandle twin = 0;
+    desktop.at(1s, [&] { twin = desktop.add(u"app.exe", u"Doc", u"Frame"); });
+    desktop.at(2s, [&] { desktop.requestReload(); });
+    desktop.at(3s, [&] {
+        EXPECT_EQ(titleOf(held), u"Mine");
+        EXPECT_EQ(titleOf(numbered), u"Shell 1");
+        EXPECT_EQ(desktop.window(held).titleChanges, 1) << "the right title is not written again";
+        EXPECT_EQ(desktop.window(numbered).titleChanges, 1);
+        EXPECT_EQ(titleOf(twin), u"Doc") << "the rule holds its window already";
+    });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", std::u16string(testing::kSuccess), u"Processing Shells",
+                              std::u16string(testing::kSuccess), u"-- Reading the rule file again, as asked",
+                              u"Processing Doc", std::u16string(testing::kSuccess), u"Processing Shells",
+                              std::u16string(testing::kSuccess)}));
+}
+
 // What /CHECK says of a twin tells it from the others: its process and command line.
 TEST_F(TwinsTest, CheckSaysWhichTwinItWouldRename) {
     writeRules("[T]\nmatch=regex\ncmdline=-name (a|c)$\nwindows=all\nsettitle=T\n");
