@@ -57,8 +57,8 @@ inline KeeperLink keeperOfNoSession() {
 inline int runProgram(const std::vector<std::u16string>& someArguments, const ExecutableForTest& anExecutable,
                       const DesktopForTest& aDesktop, platform::LineWriter& anOutput,
                       platform::LineWriter* aNotes = nullptr) {
-    return runProgram(programMode(someArguments), anExecutable.source(), aDesktop.opener(), anOutput,
-                      keeperOfNoSession(), namedRuleFile(someArguments), aNotes);
+    return runProgram(readCommandLine(someArguments), anExecutable.source(), aDesktop.opener(), anOutput,
+                      keeperOfNoSession(), aNotes);
 }
 
 }  // namespace quelvane

@@ -68,7 +68,7 @@ RuleFileChoice chooseRuleFile(const ExecutablePathSource& anExecutablePath) {
 // The run once the desktop is open.
 int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, platform::Desktop& aDesktop,
                  platform::LineWriter& anOutput, const std::optional<std::filesystem::path>& aRuleFile,
-                 platform::LineWriter* aNotes) {
+                 std::u16string_view aNotUnderstood, platform::LineWriter* aNotes) {
     const RuleFileChoice ruleFile = aRuleFile              ? RuleFileChoice{*aRuleFile, {}, u""}
                                     : readsRuleFile(aMode) ? chooseRuleFile(anExecutablePath)
                                                            : RuleFileChoice{};
@@ -108,23 +108,25 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             return 0;
         case ProgramMode::pick:
         case ProgramMode::help:
+        case ProgramMode::version:
         case ProgramMode::reload:
         case ProgramMode::stop:
         case ProgramMode::unknown:
             break;
     }
-    anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
+    anOutput.writeLine(kUnknownOptionLine);
+    if (!aNotUnderstood.empty()) anOutput.writeLine(aNotUnderstood);
     return kUnknownOptionStatus;
 }
 
-}  // namespace
-
-int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
-               platform::LineWriter& anOutput, const KeeperLink& aKeeper,
-               const std::optional<std::filesystem::path>& aRuleFile, platform::LineWriter* aNotes) {
+int runMode(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
+            platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+            const std::optional<std::filesystem::path>& aRuleFile, std::u16string_view aNotUnderstood,
+            platform::LineWriter* aNotes) {
     // The JSON document is all a script reads: no banner, no progress.
     const bool json = aMode == ProgramMode::json;
     if (!json) anOutput.writeLine(kBanner);
+    if (aMode == ProgramMode::version) return 0;
     if (aMode == ProgramMode::help) {
         writeHelp(anExecutablePath, anOutput);
         return 0;
@@ -147,7 +149,7 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
     }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {
-        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput, aRuleFile, aNotes);
+        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput, aRuleFile, aNotUnderstood, aNotes);
     } catch (const platform::DesktopUnavailable& anError) {
         // Standard output stays one JSON document or nothing: the caller
         // reports this on standard error.
@@ -159,4 +161,26 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
     }
 }
 
+}  // namespace
+
+int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
+               platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               const std::optional<std::filesystem::path>& aRuleFile, platform::LineWriter* aNotes) {
+    return runMode(aMode, anExecutablePath, anOpenDesktop, anOutput, aKeeper, aRuleFile, {}, aNotes);
+}
+
+int runProgram(const CommandLine& aCommandLine, const ExecutablePathSource& anExecutablePath,
+               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               platform::LineWriter* aNotes) {
+    return runMode(aCommandLine.mode, anExecutablePath, anOpenDesktop, anOutput, aKeeper, aCommandLine.ruleFile,
+                   aCommandLine.notUnderstood, aNotes);
+}
+
+int refuseCommandLine(const CommandLine& aCommandLine, platform::LineWriter& anErrors) {
+    anErrors.writeLine(kUnknownOptionLine);
+    anErrors.writeLine(aCommandLine.notUnderstood);
+    return kUnknownOptionStatus;
+}
+
 }  // namespace quelvane
+

@@ -50,7 +50,20 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
 // nothing when the catalogue left out none.
 std::u16string twinsLeftOutLine(const unitWindowFinder::TWindowFinder& aFinder);
 
+// The same for a command line as read: one that is not understood gets the
+// unknown option's line and then its own, which says what it did not
+// understand, and ends with status 2.
+int runProgram(const CommandLine& aCommandLine, const ExecutablePathSource& anExecutablePath,
+               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               platform::LineWriter* aNotes = nullptr);
+
 // The exit status of a run given an option it does not know.
 inline constexpr int kUnknownOptionStatus = 2;
+
+inline constexpr std::u16string_view kUnknownOptionLine = u"Unknown option - Use /list to get a list of windows";
+
+// What a mode whose standard output is data (writesDataOnly) writes for a
+// command line it does not understand, on standard error, in place of a run.
+int refuseCommandLine(const CommandLine& aCommandLine, platform::LineWriter& anErrors);
 
 }  // namespace quelvane
