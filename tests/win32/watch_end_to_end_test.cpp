@@ -103,6 +103,16 @@ protected:
         return std::wstring(buffer, static_cast<std::size_t>(std::max(length, 0)));
     }
 
+    // aWindow's title is aTitle within aBound.
+    static bool titleBecomes(HWND aWindow, const std::wstring& aTitle, std::chrono::milliseconds aBound) {
+        const auto end = std::chrono::steady_clock::now() + aBound;
+        while (title(aWindow) != aTitle) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
     static inline std::unique_ptr<WindowHelper> sHelper;
     const std::string t = std::to_string(GetCurrentProcessId());
     const std::wstring w = std::to_wstring(GetCurrentProcessId());
@@ -259,7 +269,9 @@ TEST_F(WatchEndToEnd, ARuleFileSavedThroughARenameAppliesItsNewRules) {
     expectSection("New", kSuccess);
     EXPECT_EQ(title(second), L"QvW" + w + L" new rule");
 
-    // The old rule's hold went with the old file.
+    // The old rule's hold went with the old file, and its window has its
+    // own title back (written once the new rules are applied).
+    EXPECT_TRUE(titleBecomes(first, L"QvW" + w + L" first", 5s));
     helper().setTitle("first", L"QvW" + w + L" first again");
     expectNoLineWithin(1s);
     EXPECT_EQ(title(first), L"QvW" + w + L" first again");
