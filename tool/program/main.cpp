@@ -79,8 +79,9 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
             desktop = platform::openDesktop();
             return *desktop;
         };
+        StderrLineWriter notes;
         return runProgram(commandLine, ExecutablePathSource(platform::executablePath), openDesktop, output,
-                          KeeperLink{});
+                          KeeperLink{}, &notes);
     } catch (const platform::DesktopUnavailable& anError) {
         // Only with /JSON: standard output stays one JSON document or nothing.
         std::fprintf(stderr, "** %s\n", shown(anError).c_str());
