@@ -69,9 +69,9 @@ TEST_P(InstanceAndRoleRules, TakeTheWindowsTheyName) {
 }
 
 const InstanceCase kInstanceCases[]{
-    // Two xterms of one title are twins in the catalogue: only windows=all takes either.
-    {"exact instance", "instance=WEB1\nwindows=all\nsettitle=%instance% (%class%)", {{"web1", u"web1 (XTerm)"}}},
-    {"twins need windows=all", "instance=web1\nsettitle=X", {}, u"** Could not find window for this section"},
+    // Two xterms of one title are twins in the catalogue: the instance tells them apart.
+    {"exact instance", "instance=WEB1\nsettitle=%instance% (%class%)", {{"web1", u"web1 (XTerm)"}}},
+    {"instance of twins alike", "match=wildcard\ninstance=*1\nsettitle=X", {}, u"** Could not find window for this section"},
     {"instance is not the class", "class=web1\nsettitle=X", {}, u"** Could not find window for this section"},
     {"wildcard instance", "match=wildcard\ninstance=*1\nwindows=all\nsettitle=[%instance%] %title%",
      {{"web1", u"[web1] ssh"}, {"db1", u"[db1] ssh"}}},
