@@ -138,7 +138,8 @@ bool writableAsNewTitle(std::u16string_view aTitle, const WritableCharacter& aWr
     if (hasOdd(aTitle, aWritable) || aTitle.size() + 2 >= platform::kIniValueBuffer) return false;
     TitleFacts some{u"a", u"b", u"c", 2, 3, u"d", nullptr, u"i", u"j"};
     TitleFacts other{u"e", u"f", u"g", 4, 5, u"h", nullptr, u"k", u"l"};
-    return expandTitle(aTitle, some) == aTitle && expandTitle(aTitle, other) == aTitle;
+    return expandTitle(aTitle, some) == aTitle && expandTitle(aTitle, other) == aTitle &&
+           runValuesOf(aTitle, RunFacts{}).values.empty();
 }
 
 std::u16string number(std::size_t aValue) { return platform::fromUtf8(std::to_string(aValue)); }

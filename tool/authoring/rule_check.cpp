@@ -160,6 +160,11 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, const unitWindowFinder
         applyRule(aRule, aFinder, dryRun, wouldRename);
         writeRuleProblems(aRule, aSection, true, problems);
         problems.write(keysNoWindowHas(aRule, aDesktop));
+        for (const std::u16string& name : aRule.run.unsetVariables) {
+            problems.write(u"** Section [" + displayText(aRule.section) + u"] names the environment variable '" +
+                           displayText(name) + u"', which is not set: %env:" + displayText(name) +
+                           u"% puts in nothing");
+        }
         if (takesHiddenBesideShown(aRule, aFinder)) {
             problems.write(u"** Section [" + displayText(aRule.section) +
                            u"] would rename a hidden window while shown windows match too - hidden=skip takes "

@@ -343,7 +343,7 @@ private:
     // How aRule makes its titles: with what its criteria find and the
     // command lines the catalogue keeps.
     TitleRecipe recipeOf(std::size_t aRule) const {
-        return TitleRecipe(fRules[aRule].newTitle, fRules[aRule].criteria, fCatalogue.commandLines());
+        return TitleRecipe(fRules[aRule].newTitle, fRules[aRule].criteria, fCatalogue.commandLines(), &fRules[aRule].run);
     }
 
     // A rule with a wildcard or regular-expression title follows the match:

@@ -112,7 +112,9 @@ constexpr std::u16string_view kRuleKeyLines[] = {
     u"  settitle=TEXT   the new title; %title%, %exe%, %class%, %instance% and",
     u"                  %role% in it stand for the window's own, %n% for its",
     u"                  number among the windows the rule renames, %pid% for its",
-    u"                  process id, %cmdline% for its command line",
+    u"                  process id, %cmdline% for its command line; %host%, %user%",
+    u"                  and %env:NAME% for this machine's host name, the user and",
+    u"                  the environment variable NAME",
     u"Values compare without regard to the case of the letters a-z. Of the windows",
     u"a rule matches, the first in /LIST's order is renamed.",
 };

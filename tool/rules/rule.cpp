@@ -40,7 +40,7 @@ bool isRuleKey(std::u16string_view aName) {
     return false;
 }
 
-std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection) {
+std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection, const RunFacts& aRun) {
     if (unitWindowFinder::sameTextAscii(aSection, kDefaultSection)) return std::nullopt;
 
     // Read by the table, so that what a rule reads and what the lint knows agree.
@@ -65,6 +65,7 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
         if (isRuleKey(key)) rule.criteria.exclusion(criterion) = value(key);
     }
     rule.newTitle = value(u"settitle");
+    rule.run = runValuesOf(rule.newTitle, aRun);
     rule.matchValue = value(u"match");
     rule.windowsValue = value(u"windows");
     rule.hiddenValue = value(u"hidden");

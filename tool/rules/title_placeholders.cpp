@@ -65,6 +65,16 @@ std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someF
                 if ((replaced = replace(name, text))) break;
             }
         }
+        if (!replaced && someFacts.run != nullptr) {
+            const RunPlaceholder placeholder = runPlaceholderAt(rest);
+            for (const auto& [key, text] : someFacts.run->values) {
+                if (placeholder.length == 0 || key != placeholder.key) continue;
+                result.append(text);
+                position = percent + placeholder.length;
+                replaced = true;
+                break;
+            }
+        }
         // A "%" that starts no placeholder stays; the next may start one.
         if (!replaced) {
             result += u'%';
@@ -90,6 +100,7 @@ std::u16string makeTitle(const TitleRecipe& aRecipe, const unitWindowFinder::TWi
     TitleFacts facts{aWindow.windowTitle, aWindow.exeName, aWindow.windowClass, aNumber, aWindow.processId};
     facts.instanceName = aWindow.instanceName;
     facts.windowRole = aWindow.windowRole;
+    facts.run = aRecipe.run;
     // What only some rules use is found only for them: a command line is
     // read, and the criteria searched again, only for a pattern that asks.
     if (aRecipe.commandLines != nullptr && expandsCommandLine(aRecipe.pattern)) {

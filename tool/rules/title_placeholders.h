@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tool/rules/run_placeholders.h"
 #include "window_catalogue/regex_pattern.h"
 #include "window_catalogue/window_criteria.h"
 
@@ -24,6 +25,7 @@ struct TitleFacts {
     const unitWindowFinder::TNamedGroups* groups = nullptr;  // %NAME%: the rule's named groups
     std::u16string_view instanceName{};  // %instance%
     std::u16string_view windowRole{};    // %role%
+    const RunValues* run = nullptr;       // %host%, %user%, %env:NAME%: after the named groups
 };
 
 // aPattern with each placeholder replaced by what it stands for. Every other
@@ -45,12 +47,13 @@ struct TitleRecipe {
     TitleRecipe(const std::u16string& aPattern) : pattern(aPattern) {}     // NOLINT(google-explicit-constructor)
     TitleRecipe(const char16_t* aPattern) : pattern(aPattern) {}           // NOLINT(google-explicit-constructor)
     TitleRecipe(std::u16string_view aPattern, const unitWindowFinder::TWindowCriteria& someCriteria,
-                unitWindowFinder::TCommandLines& someCommandLines)
-        : pattern(aPattern), criteria(&someCriteria), commandLines(&someCommandLines) {}
+                unitWindowFinder::TCommandLines& someCommandLines, const RunValues* someRunValues = nullptr)
+        : pattern(aPattern), criteria(&someCriteria), commandLines(&someCommandLines), run(someRunValues) {}
 
     std::u16string_view pattern;
     const unitWindowFinder::TWindowCriteria* criteria = nullptr;
     unitWindowFinder::TCommandLines* commandLines = nullptr;
+    const RunValues* run = nullptr;  // what the rule's run placeholders put in
 };
 
 // aRecipe's title for aWindow, whose title is taken to be aWindow.windowTitle
