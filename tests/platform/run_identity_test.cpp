@@ -46,7 +46,12 @@ TEST(RunIdentity, HostAndUserAreTheSystemsOwn) {
         << toUtf8(userNameOfThisProcess());
 }
 
-int setVariable(const char* aName, const char* aValue) { return _putenv_s(aName, aValue); }
+// Set as wide text: the narrow form takes the bytes in the ANSI code page.
+int setVariable(const char* aName, const char* aValue) {
+    const std::u16string name = fromUtf8(aName);
+    const std::u16string value = fromUtf8(aValue);
+    return _wputenv_s(std::wstring(name.begin(), name.end()).c_str(), std::wstring(value.begin(), value.end()).c_str());
+}
 #else
 TEST(RunIdentity, HostAndUserAreTheSystemsOwn) {
     utsname names{};

@@ -82,7 +82,12 @@ TEST(RunPlaceholders, ANamedGroupOfTheSameNameComesFirst) {
 }
 
 #ifdef _WIN32
-int setVariable(const char* aName, const char* aValue) { return _putenv_s(aName, aValue); }
+// Set as wide text: the narrow form takes the bytes in the ANSI code page.
+int setVariable(const char* aName, const char* aValue) {
+    const std::u16string name = platform::fromUtf8(aName);
+    const std::u16string value = platform::fromUtf8(aValue);
+    return _wputenv_s(std::wstring(name.begin(), name.end()).c_str(), std::wstring(value.begin(), value.end()).c_str());
+}
 #else
 int setVariable(const char* aName, const char* aValue) { return setenv(aName, aValue, 1); }
 #endif
