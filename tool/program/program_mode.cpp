@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/command_line.h"
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
@@ -33,7 +34,7 @@ ProgramMode programMode(const std::vector<std::u16string>& someArguments) {
 
 std::optional<std::filesystem::path> namedRuleFile(const std::vector<std::u16string>& someArguments) {
     if (someArguments.size() < 2 || programMode(someArguments) != ProgramMode::check) return std::nullopt;
-    return std::filesystem::path(someArguments[1]);
+    return platform::argumentPath(someArguments[1]);
 }
 
 bool readsRuleFile(ProgramMode aMode) {
