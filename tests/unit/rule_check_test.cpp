@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -334,9 +335,14 @@ TEST_F(RuleCheckTest, RunsBesideAKeeper) {
 }
 
 TEST_F(RuleCheckTest, AnUnknownOptionEndsWithStatus2) {
-    for (const std::u16string option : {u"/WACTH", u"--list", u"/CHECKS", u"check"}) {
+    const std::pair<std::u16string, std::u16string> options[] = {
+        {u"/WACTH", u""}, {u"--list", u" (the option is /LIST)"}, {u"/CHECKS", u""},
+        {u"check", u" (the option is /CHECK)"}};
+    for (const auto& [option, resembling] : options) {
         const Outcome run = runQuelvane(*this, {option});
-        EXPECT_EQ(run.lines, (Lines{u"Unknown option - Use /list to get a list of windows"}));
+        EXPECT_EQ(run.lines, (Lines{u"Unknown option - Use /list to get a list of windows",
+                                    u"** Unknown option '" + option + u"'" + resembling +
+                                        u" - quelvane /? lists the options"}));
         EXPECT_EQ(run.status, 2);
     }
 }
