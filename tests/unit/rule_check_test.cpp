@@ -259,18 +259,20 @@ TEST_F(RuleCheckTest, AnotherRuleFileOrNone) {
 // it and gives the system's reason, not the run's "no rule file here".
 TEST_F(RuleCheckTest, ANamedPathThatCannotBeReadIsNamedWithTheReason) {
     std::filesystem::create_directory(directory.path() / "rules.d");
-    std::filesystem::create_symlink("absent.ini", directory.path() / "dangling.ini");
     directory.write("file", "");
     struct Case {
         std::filesystem::path path;
         std::u16string reason;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {directory.path() / "missing.ini", u"No such file or directory"},
-        {directory.path() / "dangling.ini", u"No such file or directory"},
         {directory.path() / "rules.d", u"Is a directory"},
-        {directory.path() / "file" / "below.ini", u"Not a directory"},
     };
+#ifndef _WIN32
+    cases.push_back({directory.path() / "file" / "below.ini", u"Not a directory"});
+    std::filesystem::create_symlink("absent.ini", directory.path() / "dangling.ini");
+    cases.push_back({directory.path() / "dangling.ini", u"No such file or directory"});
+#endif
     for (const Case& each : cases) {
         const std::u16string path = platform::fromUtf8(each.path.string());
         const Outcome check = runQuelvane(*this, {u"/CHECK", each.path.u16string()});

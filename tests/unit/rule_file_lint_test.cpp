@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ini_file.h"
 #include "platform/portable/ini_document.h"
 #include "platform/text_encoding.h"
 #include "tool/rules/rule.h"
@@ -117,9 +118,10 @@ TEST(RuleFileLint, TheLikelyKeyIsTheNearestWithinReach) {
     }
 }
 
-// The lint reads the lines as the reader does: the same sections, in the same
-// order, on every file of the reader's fuzzing corpus (odd bytes, encodings,
-// line ends, NULs); every problem one "** " line.
+// The lint reads the lines as this platform's reader does (on Windows the
+// profile service itself, reading in the ANSI code page): the same sections,
+// in the same order, on every file of the reader's fuzzing corpus (odd bytes,
+// encodings, line ends, NULs); every problem one "** " line.
 TEST(RuleFileLint, NamesTheSectionsTheReaderNames) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(QUELVANE_INI_CORPUS)) {
@@ -128,7 +130,7 @@ TEST(RuleFileLint, NamesTheSectionsTheReaderNames) {
         const RuleFileLint lint = lintRuleFile(bytes);
         Lines names;
         for (const RuleFileLint::Section& section : lint.sections) names.push_back(section.name);
-        EXPECT_EQ(names, platform::portable::parseIniFile(bytes)->sectionNames()) << entry.path();
+        EXPECT_EQ(names, platform::iniFileFromBytes(bytes)->sectionNames()) << entry.path();
         Lines problems = lint.fileProblems;
         for (const RuleFileLint::Section& section : lint.sections) {
             problems.insert(problems.end(), section.problems.begin(), section.problems.end());
