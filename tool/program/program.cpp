@@ -89,6 +89,7 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             restoreTitles(finder, aDesktop, anOutput);
             return 0;
         case ProgramMode::pick:
+        case ProgramMode::rename:
         case ProgramMode::help:
         case ProgramMode::reload:
         case ProgramMode::stop:

@@ -17,6 +17,7 @@ constexpr Option kOptions[] = {
     {u"/RELOAD", ProgramMode::reload}, {u"/STOP", ProgramMode::stop}, {u"/RESTORE", ProgramMode::restore},
     {u"/CHECK", ProgramMode::check},
     {u"/PICK", ProgramMode::pick},
+    {u"/RENAME", ProgramMode::rename},
     {u"/?", ProgramMode::help},    {u"-H", ProgramMode::help},    {u"--HELP", ProgramMode::help},
 };
 
