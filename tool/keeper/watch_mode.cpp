@@ -126,12 +126,14 @@ private:
     // The same pass as a plain run on aFinder's catalogue: every section's
     // lines, but for the rules someCarried already holds windows for (a rule
     // kept as it was over a reload), which keep them and write nothing
-    // (unless a rule renames their window: the last rename wins). A kept rule
-    // of every window then takes the matching windows nothing holds.
-    // A rule of every window applied again numbers the windows of
-    // someKeptNumbers (one set per rule) as they were.
+    // (unless a rule renames their window: the last rename wins), or with
+    // aReportCarried their lines as a run of them would be, writing only a
+    // title that is not right. A kept rule of every window then takes the
+    // matching windows nothing holds. A rule of every window applied again
+    // numbers the windows of someKeptNumbers (one set per rule) as they were.
     void firstPass(std::vector<Rule> someRules, const unitWindowFinder::TWindowFinder& aFinder,
-                   std::vector<std::vector<Carried>> someCarried, std::vector<KeptNumbers> someKeptNumbers = {}) {
+                   std::vector<std::vector<Carried>> someCarried, std::vector<KeptNumbers> someKeptNumbers = {},
+                   bool aReportCarried = false) {
         fRules = std::move(someRules);
         std::vector<Rule::Windows> reaches;
         for (const Rule& rule : fRules) reaches.push_back(rule.windows);
@@ -142,10 +144,13 @@ private:
         // Command lines are read once per process however many passes ask.
         aFinder.commandLines().adopt(fCatalogue.commandLines());
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
-            for (Carried& carried : someCarried[rule]) fHolds.carry(rule, carried.first, std::move(carried.second));
+            for (const Carried& carried : someCarried[rule]) fHolds.carry(rule, carried.first, carried.second);
         }
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
-            if (!someCarried[rule].empty()) continue;
+            if (!someCarried[rule].empty()) {
+                if (aReportCarried) reportCarried(rule, someCarried[rule]);
+                continue;
+            }
             RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput, someKeptNumbers[rule], true);
             // A window renamed by several rules belongs to the last of them.
             for (RenamedWindow& renamed : outcome.renamed) {
@@ -166,6 +171,37 @@ private:
             if (someCarried[rule].empty() || !reachesEvery(rule)) continue;
             const std::vector<WindowHandle> eligible = fCatalogue.eligible();
             for (const WindowHandle handle : eligible) takeIfMatching(rule, handle);
+        }
+    }
+
+    // The lines of a kept rule read again as asked: its section, and a
+    // success for each window it holds, whose title is written only where
+    // it is not the rule's now (set while events went unannounced, say).
+    void reportCarried(std::size_t aRule, const std::vector<Carried>& someCarried) {
+        fOutput.writeLine(processingLine(fRules[aRule].section));
+        for (const Carried& carried : someCarried) {
+            const WindowHolds::Hold* hold = fHolds.holdOf(carried.first);
+            // An earlier rule, applied again, renamed it: the last rename
+            // wins, as in a plain run.
+            if (hold != nullptr && hold->rule < aRule) {
+                fHolds.carry(aRule, carried.first, carried.second);
+                hold = fHolds.holdOf(carried.first);
+            }
+            fCatalogue.refresh(carried.first);
+            const TLiveCatalogue::Window* window = fCatalogue.find(carried.first);
+            if (hold == nullptr || hold->rule != aRule || window == nullptr) continue;
+            const ChangedWindow changed{window->exeName, hold->appTitle};
+            if (window->title == platform::keptByRead(hold->written)) {
+                fOutput.writeLine(std::u16string(kSuccessLine) + u" - " +
+                                  changeLine(changed.exeName, changed.oldTitle, hold->written));
+                continue;
+            }
+            const platform::SetTitleResult result =
+                setTitleAndReport(carried.first, hold->written, &hold->identity, fDesktop, fOutput, &changed);
+            if (result.succeeded()) {
+                recordRename(fDesktop, carried.first, hold->written, hold->appTitle);
+                fHolds.wrote(carried.first, fWatch.now());
+            }
         }
     }
 
@@ -387,7 +423,7 @@ private:
     void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
         std::vector<WindowHandle> candidates;
         for (const WindowHandle handle : someCandidates) {
-            if (isFreeTwinOrNot(handle)) candidates.push_back(handle);
+            if (isFree(handle)) candidates.push_back(handle);
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
@@ -414,7 +450,7 @@ private:
 
     // aRule, a rule of every window, takes aHandle when it is free and matches.
     void takeIfMatching(std::size_t aRule, WindowHandle aHandle) {
-        if (!isFreeTwinOrNot(aHandle)) return;
+        if (!isFree(aHandle)) return;
         const TLiveCatalogue::Window& window = *fCatalogue.find(aHandle);
         if (!shownEnough(aRule, window)) return;
         if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria).matches(fCatalogue.textsOf(window))) {
@@ -431,11 +467,10 @@ private:
                facts->processId == renamed->identity.processId;
     }
 
-    // Catalogued, held by no rule, and not a window that keeps refusing.
-    bool isFree(WindowHandle aHandle) const { return fCatalogue.isCatalogued(aHandle) && isFreeTwinOrNot(aHandle); }
-
-    // The same, but a twin of another window too: what a rule of every window takes.
-    bool isFreeTwinOrNot(WindowHandle aHandle) const {
+    // Catalogued or a twin, held by no rule, and not a window that keeps
+    // refusing. A rule of the first window takes a twin only where it tells
+    // it apart from the others (TLiveCatalogue::firstMatch).
+    bool isFree(WindowHandle aHandle) const {
         if (fHolds.isHeld(aHandle) || !fCatalogue.isEligible(aHandle)) return false;
         return !fHolds.keepsRefusing(*fCatalogue.find(aHandle), fWatch.now());
     }
@@ -467,7 +502,7 @@ private:
             fHolds.forget(*held);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
-                if (isFreeTwinOrNot(handle)) someCandidates.push_back(handle);
+                if (isFree(handle)) someCandidates.push_back(handle);
             }
         }
     }
@@ -576,10 +611,10 @@ private:
         if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fRules, rules));
         writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
         if (rules == fRules && !aForced) return;  // saved, but no rule changed
-        // A rule kept as it was keeps its windows, and their numbers; asked
-        // for, every rule is applied again (a title changed while paused is
-        // set back), and a rule of every window kept as it was gives its
-        // windows their numbers again, as a save would keep them.
+        // A rule kept as it was keeps its windows, and their numbers, also
+        // when a twin of one has opened since; asked for, its lines are
+        // written again and a title that is not right is set back, but no
+        // right title is written again. Every other rule is applied again.
         std::vector<std::size_t> keptAs(fRules.size(), rules.size());
         for (std::size_t rule = 0; rule < rules.size(); ++rule) {
             for (std::size_t old = 0; old < fRules.size(); ++old) {
@@ -592,11 +627,7 @@ private:
         std::vector<KeptNumbers> keptNumbers(rules.size());
         for (const auto& [window, hold] : fHolds.heldWindows()) {
             if (keptAs[hold.rule] == rules.size() || fCatalogue.find(window) == nullptr) continue;
-            if (!aForced) {
-                carried[keptAs[hold.rule]].emplace_back(window, hold);
-            } else if (reachesEvery(hold.rule)) {
-                keptNumbers[keptAs[hold.rule]].emplace(window, KeptNumber{hold.identity, hold.number});
-            }
+            carried[keptAs[hold.rule]].emplace_back(window, hold);
         }
         // Resumed: the windows held before the pause were given back, their numbers kept here.
         for (const auto& [window, hold] : std::exchange(fHeldBeforePause, {})) {
@@ -620,7 +651,7 @@ private:
         unitWindowFinder::TWindowFinder finder(asTheApplicationsHaveIt);
         finder.loadWindowList();
         const std::vector<Carried> heldBefore(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
-        firstPass(std::move(rules), finder, std::move(carried), std::move(keptNumbers));
+        firstPass(std::move(rules), finder, std::move(carried), std::move(keptNumbers), aForced);
         // What no rule takes now, a rule removed or changed, is its application's again.
         for (const Carried& window : heldBefore) {
             if (!fHolds.isHeld(window.first)) giveBack(window.first, window.second);

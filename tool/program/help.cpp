@@ -40,6 +40,7 @@ constexpr std::u16string_view kModes[] = {
     u"                  cancels, at most 60 s) and write a rule section for it, and",
     u"                  nothing else, to standard output (exit status 1 when it",
     u"                  writes none): quelvane /PICK >> quelvane.ini",
+    u"  /VERSION        write the version line alone (also --version)",
     u"  /?, -h, --help  this text",
     u"Options may be written in any letter case.",
     u"On Windows, quelvanew.exe runs /WATCH without a console: it writes its lines",
@@ -59,7 +60,8 @@ constexpr std::u16string_view kRuleKeyLines[] = {
     u"                  whole values; match=regex searches for a regular expression",
     u"                  (RE2), and %NAME% in settitle is what (?P<NAME>...) took",
     u"  windows=all     rename every matching window, also those alike that /LIST",
-    u"                  leaves out; windows=first (the default) renames the first",
+    u"                  leaves out; windows=first (the default) renames the first,",
+    u"                  or the one of those alike that only it matches (cmdline)",
     u"  hidden=skip     only windows that are shown are candidates (on Windows:",
     u"                  visible and not cloaked); hidden=include (the default) takes",
     u"                  hidden windows too",
@@ -74,10 +76,12 @@ constexpr std::u16string_view kRuleKeyLines[] = {
 constexpr std::u16string_view kExitStatus[] = {
     u"Exit status: 0 when the run ends, whatever the rules' outcomes; 1 when the",
     u"desktop cannot be reached, or /CHECK finds a problem; 2 for an unknown",
-    u"option; non-zero when standard output cannot be written.",
+    u"option, a second option or an argument the option does not take; non-zero",
+    u"when standard output cannot be written.",
 };
 
-std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines) {
+std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines,
+                                       const std::filesystem::path& anApplicationDirectory) {
     std::vector<std::u16string> lines(std::begin(kModes), std::end(kModes));
     lines.emplace_back();
     lines.insert(lines.end(), someRuleFileLines.begin(), someRuleFileLines.end());
@@ -85,13 +89,15 @@ std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRu
     lines.insert(lines.end(), std::begin(kRuleKeyLines), std::end(kRuleKeyLines));
     lines.emplace_back();
     lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
-    if (platform::hasManualPages()) lines.emplace_back(u"More in the manual page: man quelvane");
+    // The path is the system's bytes: shown as window texts are.
+    if (const auto manual = platform::manualLine(anApplicationDirectory)) lines.push_back(displayText(*manual));
     return lines;
 }
 
 }  // namespace
 
-std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
+std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile,
+                                      const std::filesystem::path& anApplicationDirectory) {
     std::vector<std::u16string> ruleFile{aRuleFile.candidates.size() == 1
                                              ? u"Rule file:"
                                              : u"Rule file, the first of these that exists:"};
@@ -100,17 +106,17 @@ std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
         ruleFile.push_back(u"  " + displayText(platform::displayPath(aRuleFile.candidates[i])) +
                            (aRuleFile.found == i ? u" - used" : u" - not found"));
     }
-    return helpAround(ruleFile);
+    return helpAround(ruleFile, anApplicationDirectory);
 }
 
 std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile) {
-    return helpAround({u"Rule file: not known - " + std::u16string(aWhyNoRuleFile)});
+    return helpAround({u"Rule file: not known - " + std::u16string(aWhyNoRuleFile)}, {});
 }
 
 void writeHelp(const ExecutablePathSource& anExecutablePath, platform::LineWriter& anOutput) {
     const ApplicationDirectory directory = findApplicationDirectory(anExecutablePath);
     const std::vector<std::u16string> lines =
-        directory.path ? helpLines(locateRuleFile(*directory.path))
+        directory.path ? helpLines(locateRuleFile(*directory.path), *directory.path)
                        : helpLines(u"could not find the application directory - " + directory.whyUnknown);
     for (const std::u16string& line : lines) anOutput.writeLine(line);
 }
