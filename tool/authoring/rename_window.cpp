@@ -40,7 +40,7 @@ std::u16string markLine(platform::WindowHandle aWindow) {
 }
 
 // The window a section's mark names; nullopt for a section /RENAME did not write.
-std::optional<platform::WindowHandle> markedWindow(const RuleFileBytes::Section& aSection) {
+std::optional<platform::WindowHandle> markedWindow(const RuleFileEdit::Section& aSection) {
     for (const std::u16string& line : aSection.lines) {
         if (!line.starts_with(kRenameMark)) continue;
         const std::u16string_view rest = std::u16string_view(line).substr(kRenameMark.size());
@@ -51,11 +51,11 @@ std::optional<platform::WindowHandle> markedWindow(const RuleFileBytes::Section&
 
 // The section an earlier /RENAME wrote for aWindow: the one whose mark names
 // it, or one whose rule takes it alone now (the window started again).
-const RuleFileBytes::Section* earlierSection(const RuleFileBytes& aFile, const platform::IniFile* aRules,
+const RuleFileEdit::Section* earlierSection(const RuleFileEdit& aFile, const platform::IniFile* aRules,
                                              const unitWindowFinder::TWindowFinder& aFinder,
                                              platform::WindowHandle aWindow) {
-    const RuleFileBytes::Section* takingIt = nullptr;
-    for (const RuleFileBytes::Section& section : aFile.sections()) {
+    const RuleFileEdit::Section* takingIt = nullptr;
+    for (const RuleFileEdit::Section& section : aFile.sections()) {
         const std::optional<platform::WindowHandle> marked = markedWindow(section);
         if (!marked) continue;
         if (*marked == aWindow) return &section;
@@ -243,9 +243,9 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
         anOutput.writeLine(couldNot(u"read", aRuleFile, anError));
         return 1;
     }
-    const RuleFileBytes file(bytes);
+    const RuleFileEdit file(bytes);
     const RuleFile rules = exists ? openRuleFile(aRuleFile) : RuleFile{};
-    const RuleFileBytes::Section* earlier = earlierSection(file, rules.rules.get(), finder, aWindow);
+    const RuleFileEdit::Section* earlier = earlierSection(file, rules.rules.get(), finder, aWindow);
     const platform::RuleFileEncoding encoding = file.encoding();
     const WritableCharacter writable = [encoding](std::u16string_view aCharacter) {
         return platform::carriedInEncoding(aCharacter, encoding);

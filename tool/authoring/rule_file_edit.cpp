@@ -27,7 +27,7 @@ bool isKeyOrHeader(std::u16string_view aLine) {
 
 }  // namespace
 
-RuleFileBytes::RuleFileBytes(std::string someBytes)
+RuleFileEdit::RuleFileEdit(std::string someBytes)
     : fBytes(std::move(someBytes)), fEncoding(platform::ruleFileEncodingOf(fBytes)) {
     const std::size_t unit = platform::codeUnitSize(fEncoding);
     std::size_t start = platform::byteOrderMarkSize(fEncoding);
@@ -58,18 +58,18 @@ RuleFileBytes::RuleFileBytes(std::string someBytes)
     }
 }
 
-std::u16string RuleFileBytes::textOf(const Line& aLine) const {
+std::u16string RuleFileEdit::textOf(const Line& aLine) const {
     return platform::decodeRuleFileText(std::string_view(fBytes).substr(aLine.begin, aLine.content - aLine.begin),
                                         fEncoding);
 }
 
-std::string RuleFileBytes::encoded(const std::vector<std::u16string>& someLines) const {
+std::string RuleFileEdit::encoded(const std::vector<std::u16string>& someLines) const {
     std::u16string text;
     for (const std::u16string& line : someLines) text += line + fLineEnding;
     return platform::encodeRuleFileText(text, fEncoding);
 }
 
-std::string RuleFileBytes::replaced(const Section& aSection, const std::vector<std::u16string>& someLines) const {
+std::string RuleFileEdit::replaced(const Section& aSection, const std::vector<std::u16string>& someLines) const {
     std::string bytes = fBytes.substr(0, aSection.begin) + encoded(someLines);
     // A section that ended the file without a line ending still ends it so.
     if (aSection.end == fBytes.size() && !fLines.empty() && fLines.back().content == fLines.back().end &&
@@ -80,7 +80,7 @@ std::string RuleFileBytes::replaced(const Section& aSection, const std::vector<s
     return bytes + fBytes.substr(aSection.end);
 }
 
-std::string RuleFileBytes::appended(const std::vector<std::u16string>& someLines) const {
+std::string RuleFileEdit::appended(const std::vector<std::u16string>& someLines) const {
     std::string bytes = fBytes;
     if (!fLines.empty() && fLines.back().content == fLines.back().end) bytes += encoded({u""});
     std::vector<std::u16string> lines;
@@ -89,7 +89,7 @@ std::string RuleFileBytes::appended(const std::vector<std::u16string>& someLines
     return bytes + encoded(lines);
 }
 
-std::string RuleFileBytes::removed(const Section& aSection) const {
+std::string RuleFileEdit::removed(const Section& aSection) const {
     std::size_t begin = aSection.begin;
     // The blank line a writer put before it goes with it.
     for (std::size_t i = 0; i < fLines.size(); ++i) {

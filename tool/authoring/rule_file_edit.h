@@ -13,10 +13,10 @@
 
 namespace quelvane {
 
-class RuleFileBytes {
+class RuleFileEdit {
 public:
     // The file's bytes; empty for a file that is not there yet.
-    explicit RuleFileBytes(std::string someBytes);
+    explicit RuleFileEdit(std::string someBytes);
 
     platform::RuleFileEncoding encoding() const { return fEncoding; }
     // The line ending its lines have: that of its first line that has one;
