@@ -50,12 +50,15 @@ TEST(RunPlaceholders, ExpandOnceAndNeverAgain) {
         {u"%env:% and %env:HOME", u"%env:% and %env:HOME"},
         {u"%env:QV_PERCENT%", u"%title%"},
         {u"%hosts% %user", u"%hosts% %user"},
+        // A line break in a variable is a space in the title, as in every placeholder.
+        {u"<%env:QV_LINES%>", u"<a b>"},
     };
     for (const Case& c : cases) {
         RunFacts run = someRun();
         const auto base = run.environment;
         run.environment = [base](std::u16string_view aName) -> std::optional<std::u16string> {
             if (aName == u"QV_PERCENT") return u"%title%";
+            if (aName == u"QV_LINES") return u"a\r\nb\x1B";
             return base(aName);
         };
         const RunValues values = runValuesOf(c.pattern, run);

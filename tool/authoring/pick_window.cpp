@@ -35,6 +35,8 @@ RuleFileFacts readRuleFileFacts(const std::optional<std::filesystem::path>& aRul
         facts.sectionNames = rules->sectionNames();
         facts.defaultCommandLine = !rules->readString(kDefaultSection, u"cmdline", u"").empty();
         facts.defaultWindows = !rules->readString(kDefaultSection, u"windows", u"").empty();
+        facts.defaultTitle = !rules->readString(kDefaultSection, u"title", u"").empty();
+        facts.defaultHidden = !rules->readString(kDefaultSection, u"hidden", u"").empty();
         for (const unitWindowFinder::TCriterion criterion : unitWindowFinder::kCriteria) {
             const std::u16string key = unitWindowFinder::exclusionKeyOf(criterion);
             if (isRuleKey(key) && !rules->readString(kDefaultSection, key, u"").empty()) {
