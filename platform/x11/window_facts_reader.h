@@ -3,13 +3,15 @@
 // many windows it covers. What most windows answer at once (_NET_WM_NAME,
 // WM_CLASS, the EWMH type and state, the owner from the X-Resource extension)
 // is asked of all; the fallbacks (WM_NAME, _NET_WM_PID from this host, the
-// rest of a long WM_CLASS) only of the windows that need them, in a second batch.
+// rest of a long WM_CLASS, the window manager's word on a window that is not
+// viewable) only of the windows that need them, in a second batch.
 #pragma once
 
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,18 +48,21 @@ private:
         bool name = false;               // no _NET_WM_NAME: read WM_NAME
         bool pid = false;                // no owner known: read _NET_WM_PID and the host
         std::size_t wmClassSize = 0;     // WM_CLASS was cut: its whole size
-        bool any() const { return name || pid || wmClassSize > 0; }
+        bool managerState = false;       // not viewable: does its window manager show it all the same?
+        bool any() const { return name || pid || wmClassSize > 0 || managerState; }
     };
     struct SecondAsk {
-        xcb_get_property_cookie_t wmName, pid, machine, wmClass;
+        xcb_get_property_cookie_t wmName, pid, machine, wmClass, wmState, desktop;
     };
 
     FirstAsk askFirst(xcb_window_t aWindow);
     std::optional<WindowFacts> takeFirst(const FirstAsk& anAsk, Followup& aFollowup);
     SecondAsk askSecond(xcb_window_t aWindow, const Followup& aFollowup);
     // Fills in what the second replies tell; false when the window went meanwhile.
-    bool takeSecond(const SecondAsk& anAsk, const Followup& aFollowup, WindowFacts& someFacts);
+    bool takeSecond(const SecondAsk& anAsk, const Followup& aFollowup, std::optional<std::uint32_t> aCurrentDesktop,
+                    WindowFacts& someFacts);
     std::u16string titleOfWmName(const PropertyReply& aReply);
+    std::optional<std::uint32_t> readCurrentDesktop();
     ProcessId ownerOf(xcb_res_query_client_ids_cookie_t aCookie);
 
     const XcbConnection& fConnection;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
@@ -90,9 +91,10 @@ std::string TestClient::send(const std::string& aCommand) {
     return fClient.readLine();
 }
 
+// Once openbox answers, it holds the root's redirection: a window mapped
+// from then on is taken in, which the tests wait for window by window.
 Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
     if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
-    usleep(500000);  // it announces itself before it has finished starting up
 }
 
 void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
@@ -117,6 +119,20 @@ bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {
         usleep(100000);
     }
     return false;
+}
+
+void waitUntilShown(const std::string& aDisplay, const std::vector<std::string>& someWindowIds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (const std::string& window : someWindowIds) {
+        for (;;) {
+            const testing::ChildResult result = testing::runChild({"xwininfo", "-id", window}, {{"DISPLAY", aDisplay}});
+            if (result.exitStatus == 0 && result.output.find("Map State: IsViewable") != std::string::npos) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("the window manager did not show " + window + " within 20 s");
+            }
+            usleep(10000);
+        }
+    }
 }
 
 std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty) {
