@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,7 @@ TEST_F(RuleCheckTest, AHiddenWindowTakenBesideShownOnesIsAProblem) {
 TEST_F(RuleCheckTest, AnotherRuleFileOrNone) {
     desktop.add(u"xterm", u"Other", u"XTerm");
     const std::filesystem::path elsewhere = directory.write("elsewhere.ini", "[A]\nexe=xterm\nsettitle=A\n");
-    const Outcome named = runQuelvane(*this, {u"/CHECK", elsewhere.u16string(), u"ignored"});
+    const Outcome named = runQuelvane(*this, {u"/CHECK", elsewhere.u16string()});
     EXPECT_EQ(named.lines, (Lines{u"Checking rule file " + platform::fromUtf8(elsewhere.string()), u"Processing A",
                                   u"-- Would rename [xterm] - Other - {XTerm} to 'A'", u"-- No problem found"}));
     EXPECT_EQ(named.status, 0);
@@ -260,9 +261,14 @@ TEST_F(RuleCheckTest, RunsBesideAKeeper) {
 }
 
 TEST_F(RuleCheckTest, AnUnknownOptionEndsWithStatus2) {
-    for (const std::u16string option : {u"/WACTH", u"--list", u"/CHECKS", u"check"}) {
+    const std::pair<std::u16string, std::u16string> options[] = {
+        {u"/WACTH", u""}, {u"--list", u" (the option is /LIST)"}, {u"/CHECKS", u""},
+        {u"check", u" (the option is /CHECK)"}};
+    for (const auto& [option, resembling] : options) {
         const Outcome run = runQuelvane(*this, {option});
-        EXPECT_EQ(run.lines, (Lines{u"Unknown option - Use /list to get a list of windows"}));
+        EXPECT_EQ(run.lines, (Lines{u"Unknown option - Use /list to get a list of windows",
+                                    u"** Unknown option '" + option + u"'" + resembling +
+                                        u" - quelvane /? lists the options"}));
         EXPECT_EQ(run.status, 2);
     }
 }

@@ -67,16 +67,21 @@ int pickOnThisDesktop(platform::LineWriter& anOutput) {
 int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
     try {
         platform::StdoutLineWriter output(platform::occupyMissingStandardStreams());
-        const ProgramMode mode = programMode(someArguments);
-        // Standard output is the section alone.
-        if (mode == ProgramMode::pick) return pickOnThisDesktop(output);
+        const CommandLine commandLine = readCommandLine(someArguments);
+        // Standard output is the JSON document or the section alone, or nothing.
+        if (commandLine.mode == ProgramMode::unknown && writesDataOnly(commandLine.named)) {
+            StderrLineWriter errors;
+            return refuseCommandLine(commandLine, errors);
+        }
+        if (commandLine.mode == ProgramMode::pick) return pickOnThisDesktop(output);
         std::unique_ptr<platform::Desktop> desktop;
         const DesktopOpener openDesktop = [&desktop]() -> platform::Desktop& {
             desktop = platform::openDesktop();
             return *desktop;
         };
-        return runProgram(mode, ExecutablePathSource(platform::executablePath), openDesktop,
-                          output, KeeperLink{}, namedRuleFile(someArguments));
+        StderrLineWriter notes;
+        return runProgram(commandLine, ExecutablePathSource(platform::executablePath), openDesktop, output,
+                          KeeperLink{}, &notes);
     } catch (const platform::DesktopUnavailable& anError) {
         // Only with /JSON: standard output stays one JSON document or nothing.
         std::fprintf(stderr, "** %s\n", shown(anError).c_str());

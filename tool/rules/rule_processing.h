@@ -41,9 +41,9 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
 // section is none).
 std::vector<Rule> readRules(const platform::IniFile& aRules);
 
-// The windows aRule renames: the first catalogued match, or with windows=all
-// every match; with hidden=skip, of the shown windows alone. None for a rule
-// with a problem.
+// The windows aRule renames: the first match it tells apart from every other
+// window (getWindowToldApart), or with windows=all every match; with
+// hidden=skip, of the shown windows alone. None for a rule with a problem.
 std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
                                                              const unitWindowFinder::TWindowFinder& aFinder);
 
