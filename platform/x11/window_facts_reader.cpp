@@ -36,11 +36,15 @@ bool hasResourceExtension(xcb_connection_t* aConnection) {
 // client and its frame, and a run then must not pass the window over as
 // hidden. Iconic and withdrawn clients are hidden, and so are those on
 // another virtual desktop, which a window manager unmaps but leaves normal.
-bool shownByItsManager(std::span<const std::uint32_t> aWmState, std::span<const std::uint32_t> aDesktop,
-                       std::optional<std::uint32_t> aCurrentDesktop) {
+bool isNormalState(std::span<const std::uint32_t> aWmState) {
     constexpr std::uint32_t kNormalState = 1;
+    return !aWmState.empty() && aWmState[0] == kNormalState;
+}
+
+// _NET_WM_DESKTOP against the root's _NET_CURRENT_DESKTOP; without either,
+// there is one desktop.
+bool isOnDesktopInFront(std::span<const std::uint32_t> aDesktop, std::optional<std::uint32_t> aCurrentDesktop) {
     constexpr std::uint32_t kOnEveryDesktop = 0xFFFFFFFF;
-    if (aWmState.empty() || aWmState[0] != kNormalState) return false;
     return aDesktop.empty() || !aCurrentDesktop || aDesktop[0] == kOnEveryDesktop || aDesktop[0] == *aCurrentDesktop;
 }
 
@@ -78,7 +82,7 @@ std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vecto
     bool askDesktop = false;
     for (std::size_t i = 0; i < someWindows.size(); ++i) {
         if (facts[i] && followups[i].any()) second[i] = askSecond(someWindows[i], followups[i]);
-        askDesktop = askDesktop || (facts[i] && followups[i].managerState);
+        askDesktop = askDesktop || (facts[i] && followups[i].desktop);
     }
     const std::optional<std::uint32_t> currentDesktop = askDesktop ? readCurrentDesktop() : std::nullopt;
     for (std::size_t i = 0; i < someWindows.size(); ++i) {
@@ -97,6 +101,7 @@ WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
     ask.wmClass = askProperty(connection, aWindow, XCB_ATOM_WM_CLASS, kTextLength);
     ask.type = askProperty(connection, aWindow, fAtoms.netWmWindowType, kListLength);
     ask.state = askProperty(connection, aWindow, fAtoms.netWmState, kListLength);
+    ask.wmState = askProperty(connection, aWindow, fAtoms.wmState, 2);
     ask.attributes = xcb_get_window_attributes(connection, aWindow);
     if (fHasResourceExtension) {
         const xcb_res_client_id_spec_t spec{aWindow, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -112,6 +117,7 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
     const PropertyReply wmClass = collect(connection, anAsk.wmClass, gone);
     const PropertyReply type = collect(connection, anAsk.type, gone);
     const PropertyReply state = collect(connection, anAsk.state, gone);
+    const PropertyReply wmState = collect(connection, anAsk.wmState, gone);
     const ProcessId processId = fHasResourceExtension ? ownerOf(anAsk.owner) : 0;
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, anAsk.attributes, nullptr));
@@ -135,7 +141,8 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
     window.processId = processId;
     // Viewable: mapped, and so is every window around it (a frame).
     window.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    aFollowup.managerState = !window.visible;
+    // Not viewable, but normal to its window manager: shown unless it is on another desktop.
+    aFollowup.desktop = !window.visible && isNormalState(longsOf(wmState));
     aFollowup.pid = processId == 0 && !fHostName.empty();
     return window;
 }
@@ -154,10 +161,7 @@ WindowFactsReader::SecondAsk WindowFactsReader::askSecond(xcb_window_t aWindow, 
         ask.pid = askProperty(connection, aWindow, fAtoms.netWmPid, 1);
         ask.machine = askProperty(connection, aWindow, XCB_ATOM_WM_CLIENT_MACHINE, kListLength);
     }
-    if (aFollowup.managerState) {
-        ask.wmState = askProperty(connection, aWindow, fAtoms.wmState, 2);
-        ask.desktop = askProperty(connection, aWindow, fAtoms.netWmDesktop, 1);
-    }
+    if (aFollowup.desktop) ask.desktop = askProperty(connection, aWindow, fAtoms.netWmDesktop, 1);
     return ask;
 }
 
@@ -176,10 +180,8 @@ bool WindowFactsReader::takeSecond(const SecondAsk& anAsk, const Followup& aFoll
         const std::string_view host = bytesOf(machine).substr(0, bytesOf(machine).find('\0'));
         if (pidValue.size() == 1 && host == fHostName) someFacts.processId = pidValue[0];
     }
-    if (aFollowup.managerState) {
-        const PropertyReply wmState = collect(connection, anAsk.wmState, gone);
-        const PropertyReply desktop = collect(connection, anAsk.desktop, gone);
-        someFacts.visible = shownByItsManager(longsOf(wmState), longsOf(desktop), aCurrentDesktop);
+    if (aFollowup.desktop) {
+        someFacts.visible = isOnDesktopInFront(longsOf(collect(connection, anAsk.desktop, gone)), aCurrentDesktop);
     }
     return !gone;
 }

@@ -1,9 +1,9 @@
 // The catalogue's facts of X11 windows, read in batches: every window's
 // requests first, then every reply, so a read costs a few round trips however
 // many windows it covers. What most windows answer at once (_NET_WM_NAME,
-// WM_CLASS, the EWMH type and state, the owner from the X-Resource extension)
+// WM_CLASS, the EWMH type and state, WM_STATE, the owner from the X-Resource extension)
 // is asked of all; the fallbacks (WM_NAME, _NET_WM_PID from this host, the
-// rest of a long WM_CLASS, the window manager's word on a window that is not
+// rest of a long WM_CLASS, the desktop of a normal window that is not
 // viewable) only of the windows that need them, in a second batch.
 #pragma once
 
@@ -39,7 +39,7 @@ public:
 
 private:
     struct FirstAsk {
-        xcb_get_property_cookie_t netWmName, wmClass, type, state;
+        xcb_get_property_cookie_t netWmName, wmClass, type, state, wmState;
         xcb_res_query_client_ids_cookie_t owner;
         xcb_get_window_attributes_cookie_t attributes;
     };
@@ -48,11 +48,11 @@ private:
         bool name = false;               // no _NET_WM_NAME: read WM_NAME
         bool pid = false;                // no owner known: read _NET_WM_PID and the host
         std::size_t wmClassSize = 0;     // WM_CLASS was cut: its whole size
-        bool managerState = false;       // not viewable: does its window manager show it all the same?
-        bool any() const { return name || pid || wmClassSize > 0 || managerState; }
+        bool desktop = false;            // normal but not viewable: on the desktop in front?
+        bool any() const { return name || pid || wmClassSize > 0 || desktop; }
     };
     struct SecondAsk {
-        xcb_get_property_cookie_t wmName, pid, machine, wmClass, wmState, desktop;
+        xcb_get_property_cookie_t wmName, pid, machine, wmClass, desktop;
     };
 
     FirstAsk askFirst(xcb_window_t aWindow);

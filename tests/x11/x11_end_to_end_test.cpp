@@ -168,7 +168,7 @@ TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
     const TestClient client(managed.display(), {"title=QvManagedOne\tclass=QvClass",
                                                  "title=QvManagedTwo\tclass=QvOther",
                                                  "title=QvNeverMapped\tclass=QvClass\tunmapped"});
-    ASSERT_TRUE(waitForWindowManager(managed.display(), 2)) << "openbox did not take the windows";
+    waitUntilShown(managed.display(), {client.window(0), client.window(1)});
 
     const ToolCopy tool(managed.display());
     const ChildResult listed = tool.run({"/list"});
