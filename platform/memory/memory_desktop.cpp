@@ -222,6 +222,11 @@ void MemoryDesktop::eraseTitleRecord(WindowHandle aHandle) {
     if (Window* found = liveWindow(aHandle)) found->record.reset();
 }
 
+std::optional<WindowHandle> MemoryDesktop::activeWindow() {
+    if (!fActive || liveWindow(*fActive) == nullptr) return std::nullopt;
+    return fActive;
+}
+
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
     ++fSnapshotsTaken;
     if (fSnapshotsFail) return nullptr;
@@ -234,6 +239,7 @@ SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16
     if (found == nullptr) return windowGone();
     fNow += found->answerTime;
     if (found->hung) return SetTitleResult::refused(kErrorTimeout);
+    if (found->elevated) return SetTitleResult::elevated(kErrorAccessDenied);
     if (found->refusalCode) return SetTitleResult::refused(*found->refusalCode);
     found->spec.title = aText;
     ++found->titleChanges;

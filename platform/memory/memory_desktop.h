@@ -21,6 +21,7 @@ namespace platform::memory {
 // Error codes the in-memory desktop reports, with their Win32 values.
 inline constexpr std::uint32_t kErrorInvalidWindowHandle = 1400;  // ERROR_INVALID_WINDOW_HANDLE
 inline constexpr std::uint32_t kErrorTimeout = 0x5B4;            // ERROR_TIMEOUT
+inline constexpr std::uint32_t kErrorAccessDenied = 5;           // ERROR_ACCESS_DENIED
 
 struct WindowKind {
     bool child = false;
@@ -48,6 +49,7 @@ public:
         WindowSpec spec;
         bool vanished = false;                     // destroyed: nothing about it can be read
         std::optional<std::uint32_t> refusalCode;  // set: title changes fail with this code
+        bool elevated = false;                     // its program has more rights: title changes are denied
         bool hung = false;                         // its thread no longer answers
         Clock::duration answerTime{};              // how long a title change takes it
         std::optional<int> readsBeforeVanishing;   // set: it is destroyed while being read
@@ -80,6 +82,9 @@ public:
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
     // Shown (mapped) or hidden (unmapped) by its application.
     void setVisibleByApp(WindowHandle aHandle, bool aVisible);
+    // The user brings the window to the front: it is the active one until
+    // another is, or it goes.
+    void activate(WindowHandle aHandle) { fActive = aHandle; }
     // The application sets aTitle right after the next read of its window, as
     // if it changed its title while another program was reading it.
     void changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle);
@@ -98,6 +103,9 @@ public:
     // while being catalogued.
     void vanishAfterReads(WindowHandle aHandle, int aReads);
     void refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode);
+    // Its program runs with more rights (as administrator): title changes
+    // are denied with kErrorAccessDenied, as Windows denies them.
+    void elevateWindow(WindowHandle aHandle) { windowRef(aHandle).elevated = true; }
     void hangWindow(WindowHandle aHandle);
     // Each title change of the window takes anAnswerTime on the clock.
     void answerSlowly(WindowHandle aHandle, Clock::duration anAnswerTime) { windowRef(aHandle).answerTime = anAnswerTime; }
@@ -144,6 +152,7 @@ public:
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
+    std::optional<WindowHandle> activeWindow() override;
     bool windowExists(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
@@ -181,6 +190,7 @@ private:
     std::map<ProcessId, int> fCommandLineReads;
     std::function<void(WindowHandle)> fEnumerationHook;
     bool fSnapshotsFail = false;
+    std::optional<WindowHandle> fActive;
     int fSnapshotsTaken = 0;
     int fEnumerations = 0;
     int fFactReads = 0;

@@ -183,6 +183,14 @@ std::optional<std::u16string> Win32Desktop::wholeTitle(WindowHandle aHandle) {
     return fromWide(buffer.data(), static_cast<std::size_t>(read));
 }
 
+// The foreground window is top-level; its root ancestor, should a child ever be given.
+std::optional<WindowHandle> Win32Desktop::activeWindow() {
+    const HWND foreground = GetForegroundWindow();
+    if (foreground == nullptr) return std::nullopt;
+    const HWND root = GetAncestor(foreground, GA_ROOT);
+    return reinterpret_cast<WindowHandle>(root != nullptr ? root : foreground);
+}
+
 std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return nullptr;
@@ -213,7 +221,11 @@ SetTitleResult Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16s
                                              &messageResult);
     if (sent != 0 && messageResult != 0) return SetTitleResult::ok();
     const DWORD error = GetLastError();
-    return error == ERROR_INVALID_WINDOW_HANDLE ? windowGone() : SetTitleResult::refused(error);
+    if (error == ERROR_INVALID_WINDOW_HANDLE) return windowGone();
+    // User Interface Privilege Isolation blocks a message to a window of a
+    // higher integrity level (a program run as administrator) with this.
+    if (error == ERROR_ACCESS_DENIED) return SetTitleResult::elevated(error);
+    return SetTitleResult::refused(error);
 }
 
 std::optional<TitleRecord> Win32Desktop::titleRecord(WindowHandle aHandle) { return fRecords.read(toHwnd(aHandle)); }
