@@ -2,7 +2,7 @@
 # Builds the release archives from the committed tree into build/release/:
 #   quelvane-VERSION-windows-x64.zip  quelvane.exe and quelvanew.exe (static,
 #                                     stripped), a commented sample
-#                                     quelvane.ini, README.txt, LICENSE.txt
+#                                     quelvane.sample.ini, README.txt, LICENSE.txt
 #   quelvane_VERSION_amd64.deb        made by CPack (cmake/packaging.cmake)
 #   SHA256SUMS                        for both
 # VERSION is project(VERSION) in CMakeLists.txt. The same commit gives the
@@ -54,14 +54,16 @@ for exe in quelvane quelvanew; do
   x86_64-w64-mingw32-strip --strip-all -o "$work/zip/$exe.exe" "$work/windows/tool/$exe.exe"
 done
 # Text files as Windows editors expect them: CR LF line ends.
-sed -e 's/$/\r/' "$src/examples/quelvane.ini" >"$work/zip/quelvane.ini"
+# The sample under a name of its own: a quelvane.ini beside the programs would
+# be read before the user's own in %APPDATA%\quelvane.
+sed -e 's/$/\r/' "$src/examples/quelvane.ini" >"$work/zip/quelvane.sample.ini"
 sed -e 's/$/\r/' "$src/README.md" >"$work/zip/README.txt"
 python3 "$src/scripts/windows_licence.py" "$src/LICENSE" "$src/packaging/copyright" "$work/licence.txt"
 sed -e 's/$/\r/' "$work/licence.txt" >"$work/zip/LICENSE.txt"
 zip_name=quelvane-$version-windows-x64.zip
 python3 "$src/scripts/reproducible_zip.py" "$out/$zip_name" \
   quelvane.exe="$work/zip/quelvane.exe" quelvanew.exe="$work/zip/quelvanew.exe" \
-  quelvane.ini="$work/zip/quelvane.ini" README.txt="$work/zip/README.txt" LICENSE.txt="$work/zip/LICENSE.txt"
+  quelvane.sample.ini="$work/zip/quelvane.sample.ini" README.txt="$work/zip/README.txt" LICENSE.txt="$work/zip/LICENSE.txt"
 
 (cd "$out" && sha256sum "$zip_name" "quelvane_${version}_amd64.deb" >SHA256SUMS)
 rm -rf "$work"
