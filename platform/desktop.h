@@ -144,6 +144,10 @@ public:
     // The facts of one window now; nullopt when it is gone.
     virtual std::optional<WindowFacts> windowFacts(WindowHandle aHandle) = 0;
 
+    // The window still exists: a cheaper question than its facts, where
+    // the platform has one.
+    virtual bool windowExists(WindowHandle aHandle) { return windowFacts(aHandle).has_value(); }
+
     // The window's whole title, not only what the text buffer holds (up to
     // kLongestWholeTitle units: a hostile window's huge title is never held
     // whole); nullopt when it is gone. For a title that fills the buffer,

@@ -54,6 +54,7 @@ public:
         std::optional<std::u16string> fightsWith;  // set: it puts this title back after every change
         std::optional<std::u16string> titleAfterNextRead;
         int titleChanges = 0;                      // titles set through setWindowText
+        bool announcesTitles = true;               // false: no title change of it raises an event
         std::optional<TitleRecord> record;         // left by the tool; gone with the window
     };
 
@@ -84,6 +85,14 @@ public:
     void changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle);
     // From now on the application answers every title set from outside with aTitle, at once.
     void fightBack(WindowHandle aHandle, std::u16string aTitle);
+    // From now on no change of the window's title raises an event, its
+    // application's or another program's (a window that keeps its text
+    // itself; every window under Wine).
+    void keepTitlesUnannounced(WindowHandle aHandle) { windowRef(aHandle).announcesTitles = false; }
+    // What the watch says this desktop may leave unannounced (nothing, by
+    // default). A test that sets it ends its timeline with requestStop: the
+    // keeper then looks at its windows on its own for as long as it runs.
+    void mayLeaveUnannounced(DesktopWatch::Unannounced anUnannounced) { fUnannounced = anUnannounced; }
 
     // The window is destroyed after aReads more reads of it, as if it closed
     // while being catalogued.
@@ -128,12 +137,14 @@ public:
     int enumerations() const { return fEnumerations; }
     int factReads() const { return fFactReads; }
     int waits() const { return fWaits; }
+    int existenceChecks() const { return fExistenceChecks; }
     // How many times the command line of aProcessId was read.
     int commandLineReads(ProcessId aProcessId) const;
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
+    bool windowExists(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;
@@ -174,6 +185,8 @@ private:
     int fEnumerations = 0;
     int fFactReads = 0;
     int fWaits = 0;
+    int fExistenceChecks = 0;
+    DesktopWatch::Unannounced fUnannounced;
 
     Clock::time_point fStart{std::chrono::hours(1)};
     Clock::time_point fNow = fStart;

@@ -171,6 +171,8 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
     return facts;
 }
 
+bool Win32Desktop::windowExists(WindowHandle aHandle) { return IsWindow(toHwnd(aHandle)) != FALSE; }
+
 std::optional<std::u16string> Win32Desktop::wholeTitle(WindowHandle aHandle) {
     const HWND window = toHwnd(aHandle);
     const int length = GetWindowTextLengthW(window);

@@ -29,6 +29,10 @@ using Clock = platform::DesktopWatch::Clock;
 // A stop must end the keeper within the 5 s /STOP waits for: the titles are
 // given back for at most this long.
 constexpr Clock::duration kGiveBackTime = std::chrono::seconds(3);
+// Where the desktop may leave a change unannounced, the keeper looks at what
+// it holds this often: a missed change is set back within 1 s and the time
+// a title takes to write (within the rate limit's burst).
+constexpr Clock::duration kCheckPace = std::chrono::seconds(1);
 using platform::WindowHandle;
 using unitWindowFinder::TLiveCatalogue;
 // A held window carried over a reload, and its hold.
@@ -70,6 +74,7 @@ public:
         }
         for (;;) {
             showState();
+            scheduleCheck();
             const platform::WatchReport report = fWatch.wait(fPaused ? std::nullopt : nextDeadline());
             if (report.stopRequested) {
                 writeSetBackCounts(fSetBackLog.takeAll());
@@ -113,7 +118,8 @@ public:
                 continue;
             }
             if (report.ruleFileTouched) fRuleFile.touched(fWatch.now());
-            handleWindowEvents(report.windows());
+            handleWindowEvents(report.windows(), true);
+            if (fNextCheck && *fNextCheck <= fWatch.now()) checkHeldWindows();
             for (const WindowHandle window : fHolds.takeDue(fWatch.now())) {
                 if (fHolds.isHeld(window)) setBack(window);
             }
@@ -215,7 +221,7 @@ private:
     std::optional<Clock::time_point> nextDeadline() const {
         std::optional<Clock::time_point> next;
         for (const std::optional<Clock::time_point> due :
-             {fHolds.nextSetBack(), fRuleFile.deadline(), fSetBackLog.nextDue()}) {
+             {fHolds.nextSetBack(), fRuleFile.deadline(), fSetBackLog.nextDue(), fNextCheck}) {
             if (due && (!next || *due < *next)) next = due;
         }
         return next;
@@ -243,7 +249,46 @@ private:
 
     bool reachesEvery(std::size_t aRule) const { return fRules[aRule].windows == Rule::Windows::all; }
 
-    void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents) {
+    // Something to look at where no event may come: a held window whose
+    // title changes may go unannounced, or any held window where a close may.
+    bool anythingToCheck() const {
+        const platform::DesktopWatch::Unannounced unannounced = fWatch.mayLeaveUnannounced();
+        if (unannounced.closes) return !fHolds.heldWindows().empty();
+        if (!unannounced.titles) return false;
+        return std::any_of(fHolds.heldWindows().begin(), fHolds.heldWindows().end(),
+                           [](const auto& aHeld) { return !aHeld.second.announced; });
+    }
+
+    void scheduleCheck() {
+        if (!anythingToCheck()) {
+            fNextCheck.reset();
+        } else if (!fNextCheck) {
+            fNextCheck = fWatch.now() + kCheckPace;
+        }
+    }
+
+    // The look where no event may come: each held window whose title change
+    // may go unannounced read again, each other one where a close may asked
+    // whether it still exists. What it finds is handled as an event.
+    void checkHeldWindows() {
+        const platform::DesktopWatch::Unannounced unannounced = fWatch.mayLeaveUnannounced();
+        std::vector<platform::WindowEvent> found;
+        for (const auto& [window, hold] : fHolds.heldWindows()) {
+            if (unannounced.titles && !hold.announced) {
+                found.push_back({window, platform::WindowChange::changed});
+            } else if (unannounced.closes && !fDesktop.windowExists(window)) {
+                found.push_back({window, platform::WindowChange::closed});
+            }
+        }
+        // The same order on every run, whatever the order of the map.
+        std::sort(found.begin(), found.end(),
+                  [](const platform::WindowEvent& a, const platform::WindowEvent& b) { return a.handle < b.handle; });
+        handleWindowEvents(found, false);
+        fNextCheck = fWatch.now() + kCheckPace;
+    }
+
+    // someEvents were announced by the desktop (anAnnounced) or found by the keeper's own look.
+    void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents, bool anAnnounced) {
         std::vector<WindowHandle> candidates;  // windows a rule may now take
         std::vector<std::size_t> lostWindow;   // rules of the first window whose window closed
         const auto lost = [&](std::size_t aRule) {
@@ -275,6 +320,7 @@ private:
                 if (window != nullptr) candidates.push_back(event.handle);
                 continue;
             }
+            if (anAnnounced && event.change != platform::WindowChange::closed) fHolds.heard(event.handle);
             const std::optional<Clock::time_point> setBackAt =
                 fHolds.titleRead(*window, recipeOf(*rule), fWatch.now(), wholeTitleOf(*window, *rule));
             if (!stillMatches(*rule, *window)) {
@@ -668,6 +714,7 @@ private:
     SetBackLog fSetBackLog;
     std::u16string fLastProblem;  // the last line about a rule file that could not be read
     bool fPaused = false;
+    std::optional<Clock::time_point> fNextCheck;  // the next look at the held windows, when any needs one
     std::vector<Carried> fHeldBeforePause;  // what the keeper held when it was paused
 };
 

@@ -39,6 +39,10 @@ public:
         std::u16string written;    // the title the rule gives it
         SetBackLimiter limiter;
         std::optional<Clock::time_point> setBackAt;  // a set-back held back by the limiter
+        // A change of its title was announced while it was held (Windows'
+        // DefWindowProc announces every title it stores, the keeper's own):
+        // a desktop that may leave titles unannounced needs no look at it.
+        bool announced = false;
     };
 
     // Rules that reach someReaches windows, none holding one (what is known
@@ -95,6 +99,9 @@ public:
     std::vector<platform::WindowHandle> takeDue(Clock::time_point aNow);
     // The earliest pending set-back.
     std::optional<Clock::time_point> nextSetBack() const;
+
+    // A change of held aWindow was announced.
+    void heard(platform::WindowHandle aWindow) { fHeld.at(aWindow).announced = true; }
 
     // aWindow's title was written at aNow: it counts against its rate limit.
     void wrote(platform::WindowHandle aWindow, Clock::time_point aNow);

@@ -1,9 +1,12 @@
 #include "tool/program/help.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 #include "platform/manual_pages.h"
 #include "platform/text_encoding.h"
 #include "tool/rules/display_text.h"
+#include "tool/rules/rule.h"
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
@@ -39,7 +42,8 @@ constexpr std::u16string_view kModes[] = {
     u"  /PICK           wait for a click on a window (Escape or a right click",
     u"                  cancels, at most 60 s) and write a rule section for it, and",
     u"                  nothing else, to standard output (exit status 1 when it",
-    u"                  writes none): quelvane /PICK >> quelvane.ini",
+    u"                  writes none); append it to the rule file named below with",
+    u"                  quelvane /PICK >> FILE",
     u"  /VERSION        write the version line alone (also --version)",
     u"  /?, -h, --help  this text",
     u"Options may be written in any letter case.",
@@ -48,9 +52,38 @@ constexpr std::u16string_view kModes[] = {
     u"the other options.",
 };
 
+constexpr std::size_t kHelpWidth = 79;
+
+// The keys a rule takes from [_default], named from the table of keys.
+std::u16string defaultsSentence() {
+    std::vector<std::u16string_view> keys;
+    for (const RuleKey& key : kRuleKeys) {
+        if (key.fromDefaults) keys.push_back(key.name);
+    }
+    std::u16string sentence = u"Each [section] is a rule; the section [_default] gives every rule defaults for ";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        sentence += (i == 0 ? u"" : i + 1 == keys.size() ? u" and " : u", ");
+        sentence += keys[i];
+    }
+    return sentence + u". The keys:";
+}
+
+// aText in lines of at most kHelpWidth characters, broken at spaces.
+std::vector<std::u16string> wrappedHelpText(std::u16string_view aText) {
+    std::vector<std::u16string> lines{u""};
+    std::size_t start = 0;
+    while (start < aText.size()) {
+        const std::size_t end = std::min(aText.find(u' ', start), aText.size());
+        const std::u16string_view word = aText.substr(start, end - start);
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > kHelpWidth) lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += u' ';
+        lines.back() += word;
+        start = end + 1;
+    }
+    return lines;
+}
+
 constexpr std::u16string_view kRuleKeyLines[] = {
-    u"Each [section] is a rule; the section [_default] gives every rule defaults",
-    u"for exe, title, class, cmdline, match, windows and hidden. The keys:",
     u"  exe=NAME        file name of the window's executable, e.g. notepad.exe",
     u"  title=TEXT      the window's whole title; (untitled) for a window without one",
     u"  class=NAME      the window's class name",
@@ -86,6 +119,8 @@ std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRu
     lines.emplace_back();
     lines.insert(lines.end(), someRuleFileLines.begin(), someRuleFileLines.end());
     lines.emplace_back();
+    const std::vector<std::u16string> defaults = wrappedHelpText(defaultsSentence());
+    lines.insert(lines.end(), defaults.begin(), defaults.end());
     lines.insert(lines.end(), std::begin(kRuleKeyLines), std::end(kRuleKeyLines));
     lines.emplace_back();
     lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
