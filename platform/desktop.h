@@ -106,20 +106,26 @@ public:
 };
 
 // What became of a new title: set, the window is gone (its handle names no
-// window, or no longer the one meant), or the window refused it. A failure
+// window, or no longer the one meant), or the window refused it, perhaps as
+// a window of a program with more rights (Windows: one run as
+// administrator, whose windows a program without those rights may not
+// change). A failure
 // carries the platform's error code for the failure line (it may be 0 when
 // the platform gave none).
 class SetTitleResult {
 public:
-    enum class Outcome : std::uint8_t { ok, gone, refused };
+    enum class Outcome : std::uint8_t { ok, gone, refused, elevated };
 
     static SetTitleResult ok() { return SetTitleResult(Outcome::ok, 0); }
     static SetTitleResult gone(std::uint32_t aCode) { return SetTitleResult(Outcome::gone, aCode); }
     static SetTitleResult refused(std::uint32_t aCode) { return SetTitleResult(Outcome::refused, aCode); }
+    static SetTitleResult elevated(std::uint32_t aCode) { return SetTitleResult(Outcome::elevated, aCode); }
 
     Outcome outcome() const { return fOutcome; }
     bool succeeded() const { return fOutcome == Outcome::ok; }
     bool windowGone() const { return fOutcome == Outcome::gone; }
+    // Refused because its program has more rights: refused as long as the window lives.
+    bool windowElevated() const { return fOutcome == Outcome::elevated; }
     std::uint32_t errorCode() const { return fErrorCode; }
     bool operator==(const SetTitleResult&) const = default;
 

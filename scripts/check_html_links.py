@@ -64,7 +64,36 @@ def dead_links(top):
     return len(pages), links, problems
 
 
+def self_test():
+    """The checker against pages whose faults are known: each must be found."""
+    import tempfile
+    cases = [  # (a link in top/a.html, what is wrong with it or None)
+        ('<a href="b.html">', None), ('<a href="b.html#there">', None), ('<a href="#here">', None),
+        ('<a href="sub/c%20d.txt">', None), ('<a href="https://example.org/x.html">', None),
+        ('<a href="none.html">', "no such file"), ('<a href="b.html#nowhere">', "no such heading"),
+        ('<a href="../outside.html">', "leaves the package"), ('<img src="none.png">', "no such file"),
+        ('<a href="sub/c%20d.txt#x">', "a fragment of a file that is no page"),
+    ]
+    failed = False
+    with tempfile.TemporaryDirectory() as directory:
+        top = Path(directory) / "top"
+        (top / "sub").mkdir(parents=True)
+        (top / "sub" / "c d.txt").write_text("text\n")
+        (top / "b.html").write_text('<h2 id="there">There</h2>\n')
+        (Path(directory) / "outside.html").write_text("<p>outside</p>\n")
+        for link, expected in cases:
+            (top / "a.html").write_text(f'<h1 id="here">Here</h1>\n<p>{link}x</a></p>\n')
+            _, _, problems = dead_links(top)
+            got = problems[0].rsplit(": ", 1)[1] if problems else None
+            if got != expected:
+                print(f"self-test: {link}: expected {expected}, got {got}")
+                failed = True
+    return failed
+
+
 def main():
+    if self_test():
+        return 1
     parser = argparse.ArgumentParser()
     parser.add_argument("directory", type=Path)
     parser.add_argument("--expect-pages", type=int)

@@ -7,7 +7,7 @@
 #   bench    the benchmarks of the native build (scripts/bench.sh; the Wine
 #            ones add windows)
 #   all      everything every test needs (scripts/test-all.sh) and the
-#            release (scripts/release.sh: python3-markdown makes the manual's
+#            release (scripts/release.sh: python3-markdown-it makes the manual's
 #            pages; python3-jsonschema and python3-yaml check the package
 #            manifests); the default
 # usage: scripts/install-dependencies.sh [PROFILE...]
@@ -25,7 +25,7 @@ all=("${native[@]}" "${windows[@]}"
      clang libclang-rt-14-dev libbenchmark-dev python3
      x11-utils openbox wmctrl xterm strace
      dpkg-dev lintian unzip groff-base man-db bsdextrautils systemd
-     python3-markdown python3-jsonschema python3-yaml)
+     python3-markdown-it python3-jsonschema python3-yaml)
 
 profiles=("$@")
 ((${#profiles[@]})) || profiles=(all)

@@ -10,7 +10,8 @@ package does not carry, or to a heading a page does not have, fails the run:
 a package never ships a dead link. Headings get the anchors GitHub gives them,
 which the pages' own links use (doc/check_links.py).
 
-Uses python3-markdown (Debian's). Usage:
+Uses python3-markdown-it (Debian's; CommonMark, as GitHub reads the pages).
+Usage:
   markdown_pages.py SOURCE_DIR OUT_DIR [--carry SOURCE=PACKAGED]...
 """
 import argparse
@@ -21,9 +22,7 @@ import sys
 from pathlib import Path
 from urllib.parse import urlsplit
 
-import markdown
-from markdown.extensions import Extension
-from markdown.treeprocessors import Treeprocessor
+from markdown_it import MarkdownIt
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "doc"))
 from check_links import slug  # noqa: E402  (the anchors the pages' links are written for)
@@ -33,54 +32,49 @@ code,pre{font-family:ui-monospace,Consolas,monospace}pre{background:#f4f4f4;padd
 table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.2em .5em;vertical-align:top}"""
 
 
-class LinkRewriter(Treeprocessor):
-    """Points every relative link of one page where the package has its target."""
-
-    def __init__(self, md, page, targets, problems):
-        super().__init__(md)
-        self.page = page  # the page's path in the source tree, relative to the top
-        self.targets = targets  # source path -> packaged path
-        self.problems = problems
-
-    def run(self, root):
-        for element in root.iter("a"):
-            href = element.get("href")
-            if href is None or urlsplit(href).scheme or href.startswith("#"):
-                continue
-            path, _, fragment = href.partition("#")
-            source = posixpath.normpath(posixpath.join(posixpath.dirname(self.page), path))
-            packaged = self.targets.get(source)
-            if packaged is None:
-                self.problems.append(f"{self.page}: {href}: the package does not carry {source}")
-                continue
-            here = posixpath.dirname(self.targets[self.page]) or "."
-            element.set("href", posixpath.relpath(packaged, here) + (f"#{fragment}" if fragment else ""))
+def heading_text(inline):
+    """A heading's text as its anchor is made from it: code spans by their content."""
+    return "".join(child.content for child in (inline.children or []) if child.type in ("text", "code_inline"))
 
 
-class PackagedLinks(Extension):
-    def __init__(self, page, targets, problems):
-        super().__init__()
-        self.page, self.targets, self.problems = page, targets, problems
-
-    def extendMarkdown(self, md):
-        # After the inline patterns have made the links.
-        md.treeprocessors.register(LinkRewriter(md, self.page, self.targets, self.problems), "packaged_links", 1)
-
-
-def github_slug(text, _separator):
-    return slug(html.unescape(re.sub(r"<[^>]+>", "", text)))
+def packaged_href(href, page, targets, problems):
+    """Where a link of page points inside the package, or None for a dead one."""
+    if urlsplit(href).scheme or href.startswith("#"):
+        return href
+    path, _, fragment = href.partition("#")
+    source = posixpath.normpath(posixpath.join(posixpath.dirname(page), path))
+    packaged = targets.get(source)
+    if packaged is None:
+        problems.append(f"{page}: {href}: the package does not carry {source}")
+        return None
+    here = posixpath.dirname(targets[page]) or "."
+    return posixpath.relpath(packaged, here) + (f"#{fragment}" if fragment else "")
 
 
 def convert(source_dir, page, targets, problems):
+    """The HTML page for page: CommonMark with tables, as GitHub shows it."""
     text = (source_dir / page).read_text(encoding="utf-8")
-    md = markdown.Markdown(extensions=["extra", "sane_lists", "toc", PackagedLinks(page, targets, problems)],
-                           extension_configs={"toc": {"slugify": github_slug, "separator": "-"}})
-    body = md.convert(text)
+    md = MarkdownIt("commonmark", {"html": True}).enable("table")
+    tokens = md.parse(text)
+    seen = {}
+    for index, token in enumerate(tokens):
+        if token.type == "heading_open":
+            # Repeated headings are numbered, as GitHub numbers them.
+            base = slug(heading_text(tokens[index + 1]))
+            count = seen.get(base, 0)
+            seen[base] = count + 1
+            token.attrSet("id", base if count == 0 else f"{base}-{count}")
+        for child in token.children or []:
+            if child.type == "link_open":
+                href = packaged_href(child.attrGet("href") or "", page, targets, problems)
+                if href is not None:
+                    child.attrSet("href", href)
+    body = md.renderer.render(tokens, md.options, {})
     title_match = re.search(r"^#\s+(.*)$", text, re.MULTILINE)
     title = html.escape(title_match.group(1).replace("`", "")) if title_match else "quelvane"
     return (f'<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>{title}</title>\n'
             f'<meta name="viewport" content="width=device-width, initial-scale=1">\n<style>{STYLE}</style>\n'
-            f"</head>\n<body>\n{body}\n</body>\n</html>\n")
+            f"</head>\n<body>\n{body}</body>\n</html>\n")
 
 
 def main():

@@ -11,7 +11,7 @@
 #   quelvane.json, winget/            the Scoop manifest and the winget
 #                                     manifest set for the zip
 # The manual's pages are made from README.md and doc/*.md with
-# python3-markdown (scripts/markdown_pages.py), every link pointing at a page
+# python3-markdown-it (scripts/markdown_pages.py), every link pointing at a page
 # or file the archive carries. The manifests give the zip's address as
 # QUELVANE_DOWNLOAD_URL/ZIP, the folder where the release is published
 # (default: a placeholder address, until the project has a release host).
@@ -43,7 +43,7 @@ version=$(sed -n 's/^project(quelvane VERSION \([0-9.]*\) .*/\1/p' "$src/CMakeLi
 [[ -n "$version" ]] || { echo "release.sh: no project(VERSION) in CMakeLists.txt" >&2; exit 1; }
 
 download_url=${QUELVANE_DOWNLOAD_URL:-https://downloads.quelvane.invalid/releases/$version}
-# Debian's python3, whose python3-markdown makes the pages.
+# Debian's python3, whose python3-markdown-it makes the pages.
 python=/usr/bin/python3
 # The sample rule file, as the zip names it: a quelvane.ini beside the
 # programs would be read before the user's own in %APPDATA%\quelvane.

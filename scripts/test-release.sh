@@ -146,6 +146,17 @@ grep -qF '<a href="LICENSE.txt">' "$tmp/windows/README.html" || fail "README.htm
 
 echo "-- the manifests" >&2
 "$python" scripts/check_manifests.py "$zip" "$version" "$release" "$schemas" >&2 || fail "the package manifests"
+# ... and it fails manifests of another zip, or ones the schemas refuse.
+mkdir -p "$tmp/forged"
+cp -r "$release/quelvane.json" "$release/winget" "$tmp/forged/"
+sed -i -e 's/"hash": "[0-9A-F]*"/"hash": "'"$(printf '0%.0s' $(seq 64))"'"/' -e 's/"bin": \[/"binaries": [/' \
+  "$tmp/forged/quelvane.json"
+sed -i 's/^InstallerType: .*/InstallerType: "tarball"/' "$tmp/forged/winget/Quelvane.Quelvane.installer.yaml"
+"$python" scripts/check_manifests.py "$zip" "$version" "$tmp/forged" "$schemas" >"$tmp/forged.txt" 2>&1 &&
+  fail "check_manifests.py passes forged manifests"
+for problem in "is not the zip's" "'binaries' was unexpected" "InstallerType: 'tarball' is not one of"; do
+  grep -qF "$problem" "$tmp/forged.txt" || fail "check_manifests.py does not see: $problem"
+done
 
 echo "== the Debian package" >&2
 # lintian tags that are no fault of the package's layout, each with its reason.

@@ -234,6 +234,7 @@ SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16
     if (found == nullptr) return windowGone();
     fNow += found->answerTime;
     if (found->hung) return SetTitleResult::refused(kErrorTimeout);
+    if (found->elevated) return SetTitleResult::elevated(kErrorAccessDenied);
     if (found->refusalCode) return SetTitleResult::refused(*found->refusalCode);
     found->spec.title = aText;
     ++found->titleChanges;

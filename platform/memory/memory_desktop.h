@@ -21,6 +21,7 @@ namespace platform::memory {
 // Error codes the in-memory desktop reports, with their Win32 values.
 inline constexpr std::uint32_t kErrorInvalidWindowHandle = 1400;  // ERROR_INVALID_WINDOW_HANDLE
 inline constexpr std::uint32_t kErrorTimeout = 0x5B4;            // ERROR_TIMEOUT
+inline constexpr std::uint32_t kErrorAccessDenied = 5;           // ERROR_ACCESS_DENIED
 
 struct WindowKind {
     bool child = false;
@@ -48,6 +49,7 @@ public:
         WindowSpec spec;
         bool vanished = false;                     // destroyed: nothing about it can be read
         std::optional<std::uint32_t> refusalCode;  // set: title changes fail with this code
+        bool elevated = false;                     // its program has more rights: title changes are denied
         bool hung = false;                         // its thread no longer answers
         Clock::duration answerTime{};              // how long a title change takes it
         std::optional<int> readsBeforeVanishing;   // set: it is destroyed while being read
@@ -98,6 +100,9 @@ public:
     // while being catalogued.
     void vanishAfterReads(WindowHandle aHandle, int aReads);
     void refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode);
+    // Its program runs with more rights (as administrator): title changes
+    // are denied with kErrorAccessDenied, as Windows denies them.
+    void elevateWindow(WindowHandle aHandle) { windowRef(aHandle).elevated = true; }
     void hangWindow(WindowHandle aHandle);
     // Each title change of the window takes anAnswerTime on the clock.
     void answerSlowly(WindowHandle aHandle, Clock::duration anAnswerTime) { windowRef(aHandle).answerTime = anAnswerTime; }

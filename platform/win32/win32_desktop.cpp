@@ -213,7 +213,11 @@ SetTitleResult Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16s
                                              &messageResult);
     if (sent != 0 && messageResult != 0) return SetTitleResult::ok();
     const DWORD error = GetLastError();
-    return error == ERROR_INVALID_WINDOW_HANDLE ? windowGone() : SetTitleResult::refused(error);
+    if (error == ERROR_INVALID_WINDOW_HANDLE) return windowGone();
+    // User Interface Privilege Isolation blocks a message to a window of a
+    // higher integrity level (a program run as administrator) with this.
+    if (error == ERROR_ACCESS_DENIED) return SetTitleResult::elevated(error);
+    return SetTitleResult::refused(error);
 }
 
 std::optional<TitleRecord> Win32Desktop::titleRecord(WindowHandle aHandle) { return fRecords.read(toHwnd(aHandle)); }

@@ -1,6 +1,7 @@
 // Every page that lists the rule keys lists those of the one table of keys:
 // the help, the manual page, the README and the rule file's page name the
-// same keys, and the same keys that [_default] gives.
+// same keys, and the same keys that [_default] gives; and the outcome lines
+// of a rule's problems are in each of the pages that list outcomes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -102,6 +103,42 @@ TEST(DocumentationKeys, TheHelpListsTheKeysOfTheTable) {
                   if (withAnd.size() > 1) withAnd.insert(withAnd.end() - 1, "and");
                   return withAnd;
               }());
+}
+
+// A line as the manual page's roff writes it.
+std::string inRoff(std::string aLine) {
+    std::string roff;
+    for (const char c : aLine) {
+        if (c == '-') roff += "\\-";
+        else if (c == '\'') roff += "\\(aq";
+        else roff += c;
+    }
+    return roff;
+}
+
+// Every line a rule's problem gives is in the outcome tables of the README
+// and the rule file's page, and in the manual page's OUTPUT.
+TEST(DocumentationOutcomes, EveryProblemLineOfARuleIsInEveryPage) {
+    const std::string readme = part(sourceFile("README.md"), "## Keys and outcome lines", "## ");
+    const std::string rules = part(sourceFile("doc/rules.md"), "## Outcome lines", "## ");
+    const std::string manual = part(sourceFile("doc/quelvane.1.in"), ".SH OUTPUT", ".SH ");
+    int problems = 0;
+    for (int each = 0; each <= static_cast<int>(Rule::Problem::unknownHiddenMode); ++each) {
+        Rule rule;
+        rule.problem = static_cast<Rule::Problem>(each);
+        if (rule.problem == Rule::Problem::none) continue;
+        rule.matchValue = rule.windowsValue = rule.hiddenValue = u"VALUE";
+        rule.regexError = unitWindowFinder::TCriteriaError{unitWindowFinder::TCriterion::windowTitle, u"REASON"};
+        std::string line = platform::toUtf8(problemLine(rule));
+        // The pages write the key a pattern was given in as KEY.
+        if (const std::size_t key = line.find("'title'"); key != std::string::npos) line.replace(key, 7, "'KEY'");
+        SCOPED_TRACE(line);
+        ++problems;
+        EXPECT_NE(readme.find("| `" + line + "` |"), std::string::npos);
+        EXPECT_NE(rules.find("| `" + line + "` |"), std::string::npos);
+        EXPECT_NE(manual.find("\n.B " + inRoff(line) + "\n"), std::string::npos);
+    }
+    EXPECT_EQ(problems, 6);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(RuleCheckTest, TheDryRunSaysWhatARunDoesAndRenamesNothing) {
                                   u"Processing Gone",
                                   u"** Could not find window for this section",
                                   u"Processing Doc",
-                                  u"-- Would rename [winword.exe] - Report\\e - Word - {OpusApp} to 'Report\\e'",
+                                  u"-- Would rename [winword.exe] - Report\\e - Word - {OpusApp} to 'Report'",
                                   u"-- No problem found"}));
     EXPECT_EQ(check.status, 0) << "a rule that finds no window is no problem of the file";
     EXPECT_EQ(stateOf(desktop, windows), before) << "nothing renamed, no record left";
@@ -117,12 +117,13 @@ TEST_F(RuleCheckTest, TheDryRunSaysWhatARunDoesAndRenamesNothing) {
     const Outcome run = runQuelvane(*this, {});
     EXPECT_EQ(run.lines, asRun);
     EXPECT_EQ(wouldBe, (std::vector<std::u16string>{u"PROD 1 (a - prod)", u"PROD 2 (b - prod)", u"Scratch pad",
-                                                   u"Report\\e"}));
+                                                   u"Report"}));
     EXPECT_EQ(titleOf(windows[0]), u"PROD 1 (a - prod)");
     EXPECT_EQ(titleOf(windows[1]), u"PROD 2 (b - prod)");
     EXPECT_EQ(titleOf(windows[2]), u"staging");
     EXPECT_EQ(titleOf(windows[3]), u"Scratch pad");
-    EXPECT_EQ(titleOf(windows[4]), u"Report\x1B");
+    // A control character a group takes is left out of the title made from it.
+    EXPECT_EQ(titleOf(windows[4]), u"Report");
 
     // After the run, a check sees the windows as their applications have
     // them, as a run does: the same renames again, nothing changed.

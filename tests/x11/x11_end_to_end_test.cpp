@@ -147,6 +147,20 @@ TEST(X11EndToEnd, AZeroByteInATitleNeitherCutsItNorShowsRaw) {
     EXPECT_NE(renamed.output.find("Processing Zero\n-- Success\n"), std::string::npos) << renamed.output;
 }
 
+// The test client's command line holds TABs (they part the fields of each
+// window): a title made from it shows each as a space, as on Windows.
+TEST(X11EndToEnd, ATabInWhatAPlaceholderPutsInIsASpaceInTheTitle) {
+    const TestClient client(server().display(), {"title=QvTabbed\tclass=QvTabs"});
+    const ToolCopy tool(server().display());
+    tool.writeRules("[_default]\nexe=x11_test_client\n[Tabs]\nclass=QvTabs\nsettitle=[%cmdline%]\n");
+    const ChildResult result = tool.run({});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.output.find("Processing Tabs\n-- Success\n"), std::string::npos) << result.output;
+    const std::string title = xpropValue(server().display(), client.window(0), "_NET_WM_NAME");
+    EXPECT_TRUE(title.ends_with(" title=QvTabbed class=QvTabs]\"")) << title;
+    EXPECT_EQ(title.find('\t'), std::string::npos) << title;
+}
+
 TEST(X11EndToEnd, WithoutTheResourceExtensionTheProcessComesFromNetWmPid) {
     const XvfbServer plainServer({"-extension", "X-Resource"});
     const TestClient client(plainServer.display(),

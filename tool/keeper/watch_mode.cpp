@@ -165,7 +165,9 @@ private:
             }
             for (const WindowHandle handle : outcome.refused) {
                 const TLiveCatalogue::Window* refusing = fCatalogue.find(handle);
-                if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
+                const bool elevated = std::find(outcome.elevated.begin(), outcome.elevated.end(), handle) !=
+                                      outcome.elevated.end();
+                if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now(), elevated);
             }
         }
         fCatalogue.commandLines().adopt(aFinder.commandLines());
@@ -453,7 +455,7 @@ private:
             fCatalogue.remove(aHandle);
             fHolds.forget(aHandle);
         } else {
-            fHolds.refused(*window, fWatch.now());
+            fHolds.refused(*window, fWatch.now(), result.windowElevated());
         }
     }
 
@@ -583,7 +585,7 @@ private:
                 fCatalogue.remove(handle);
                 fHolds.forget(handle);
             } else {
-                fHolds.refused(aWindow, fWatch.now());
+                fHolds.refused(aWindow, fWatch.now(), result.windowElevated());
             }
             return false;
         }

@@ -115,10 +115,13 @@ public:
     const Renamed* renamedBefore(platform::WindowHandle aWindow) const;
     const std::unordered_map<platform::WindowHandle, Renamed>& renamedWindows() const { return fRenamed; }
 
-    // aWindow refused a new title at aNow.
-    void refused(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow);
+    // aWindow refused a new title at aNow; for good (anElevated) when its
+    // program has more rights: no change of its title makes it accept.
+    void refused(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow,
+                 bool anElevated = false);
     // aWindow is not to be tried now: it refused and its title and identity
-    // are the same since, or it refused as often as it may be tried.
+    // are the same since (its identity alone, refused for good), or it
+    // refused as often as it may be tried.
     bool keepsRefusing(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow) const;
     // The window is gone: nothing is kept about it.
     void forget(platform::WindowHandle aWindow);
@@ -144,6 +147,7 @@ private:
         std::u16string title;  // as it read when it refused
         WindowIdentity identity;
         SetBackLimiter limiter;
+        bool forGood = false;
     };
 
     std::vector<RuleHolds> fRules;

@@ -62,6 +62,7 @@ platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const
                                                 : aDesktop.windowGone();
     if (!result.succeeded()) {
         anOutput.writeLine(setTitleFailureLine(result.errorCode()));
+        if (result.windowElevated()) anOutput.writeLine(kElevatedWindowLine);
     } else if (aChanged != nullptr) {
         anOutput.writeLine(u"-- Success - " + changeLine(aChanged->exeName, aChanged->oldTitle, aTitle));
     } else {

@@ -49,7 +49,7 @@ bool takesHiddenBesideShown(const Rule& aRule, const unitWindowFinder::TWindowFi
 
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                       platform::LineWriter& anOutput, const KeptNumbers& someKept, bool aNamingWindows) {
-    RuleOutcome outcome{std::move(aRule), {}, {}};
+    RuleOutcome outcome{std::move(aRule), {}, {}, {}};
     const Rule& rule = outcome.rule;
     anOutput.writeLine(processingLine(rule.section));
     const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(rule, aFinder);
@@ -95,6 +95,7 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
             outcome.renamed.push_back(RenamedWindow{window->currentHandle(), number, appTitle, newTitle, identity});
         } else if (!result.windowGone()) {
             outcome.refused.push_back(window->currentHandle());
+            if (result.windowElevated()) outcome.elevated.push_back(window->currentHandle());
         }
     }
     return outcome;

@@ -31,6 +31,7 @@ struct RuleOutcome {
     Rule rule;
     std::vector<RenamedWindow> renamed;              // each window that got "-- Success", in order
     std::vector<platform::WindowHandle> refused;     // each window that refused its new title
+    std::vector<platform::WindowHandle> elevated;    // those of them whose program has more rights
 };
 
 // Opens the rule file aRuleFile and applies it, or says why it cannot.
