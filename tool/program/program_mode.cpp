@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/command_line.h"
 #include "tool/rules/display_text.h"
 #include "window_catalogue/ascii_text.h"
 
@@ -115,7 +116,7 @@ CommandLine readCommandLine(const std::vector<std::u16string>& someArguments) {
                                                  quotedArguments(rest + 1, someArguments.end()));
             }
             return {option->mode, option->mode,
-                    rest == someArguments.end() ? std::nullopt : std::optional(std::filesystem::path(*rest)), {}};
+                    rest == someArguments.end() ? std::nullopt : std::optional(platform::argumentPath(*rest)), {}};
         case Takes::anyWords:
         case Takes::anything:
             break;
