@@ -45,6 +45,15 @@ constexpr std::u16string_view kModes[] = {
     u"                  nothing else, to standard output (exit status 1 when it",
     u"                  writes none); append it to the rule file named below with",
     u"                  quelvane /PICK >> FILE",
+    u"  /RENAME [TITLE] wait for a click on a window (as /PICK) and call it TITLE",
+    u"                  from now on: its section goes into the rule file (replacing",
+    u"                  the one an earlier /RENAME wrote for it); a running /WATCH",
+    u"                  reads it and holds the title, else the window is renamed",
+    u"                  once; an empty TITLE (\"\") removes the section and gives",
+    u"                  the window its own title back",
+    u"  /RENAME /ACTIVE [TITLE]          the same for the active window",
+    u"  /RENAME /WINDOW HANDLE [TITLE]   the same for the window of a handle as",
+    u"                  /JSON writes it (0x...)",
     u"  /VERSION        write the version line alone (also --version)",
     u"  /?, -h, --help  this text",
     u"Options may be written in any letter case.",
@@ -109,8 +118,9 @@ constexpr std::u16string_view kRuleKeyLines[] = {
 
 constexpr std::u16string_view kExitStatus[] = {
     u"Exit status: 0 when the run ends, whatever the rules' outcomes; 1 when the",
-    u"desktop cannot be reached, or /CHECK finds a problem; 2 for an unknown",
-    u"option, a second option or an argument the option does not take; non-zero",
+    u"desktop cannot be reached, or /CHECK finds a problem, or /PICK or /RENAME is",
+    u"cancelled or fails; 2 for an unknown option, a second option or an argument",
+    u"the option does not take; non-zero",
     u"when standard output cannot be written.",
 };
 

@@ -108,6 +108,7 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             restoreTitles(finder, aDesktop, anOutput);
             return 0;
         case ProgramMode::pick:
+        case ProgramMode::rename:
         case ProgramMode::help:
         case ProgramMode::version:
         case ProgramMode::reload:
