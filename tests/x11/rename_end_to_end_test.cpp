@@ -51,16 +51,26 @@ class Xterm {
 public:
     Xterm(const std::string& aDisplay, const std::filesystem::path& aFlag)
         : fFlag(aFlag),
-          fProcess({"xterm", "-T", "QvTwin", "-e", "sh", "-c",
+          fErrors(aFlag.string() + ".errors"),
+          fProcess({"sh", "-c", "exec xterm \"$@\" 2>\"$0\"", fErrors, "-T", "QvTwin", "-e", "sh", "-c",
                     "while [ ! -e \"$0\" ]; do sleep 0.05; done; printf '\\033]2;" + kShellTitle +
                         "\\007'; exec sleep 600",
                     aFlag.string()},
                    {{"DISPLAY", aDisplay}}) {}
+    // What xterm wrote on standard error.
+    std::string errors() const {
+        std::ifstream file(fErrors);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
     void letTheShellSetItsTitle() const { std::ofstream(fFlag).put('x'); }
     pid_t pid() const { return fProcess.pid(); }
+    bool ended() { return fProcess.exitStatusIfEnded().has_value(); }
 
 private:
     std::filesystem::path fFlag;
+    std::string fErrors;
     BackgroundChild fProcess;
 };
 
@@ -70,12 +80,19 @@ protected:
         std::filesystem::permissions(fRuntime.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
         fTool.writeRules(kOwnRules);
-        fFirst = std::make_unique<Xterm>(fDisplay, fRuntime.path() / "flag-first");
-        fSecond = std::make_unique<Xterm>(fDisplay, fRuntime.path() / "flag-second");
-        for (const Xterm* xterm : {fFirst.get(), fSecond.get()}) {
+        // xterm as root cannot say why it did not start (a pseudo-terminal
+        // taken by a busy machine's other tests, say): started again then.
+        for (const char* name : {"flag-first", "flag-second"}) {
+            std::unique_ptr<Xterm> xterm;
             std::string window;
-            EXPECT_TRUE(within20s([&] { return !(window = windowOf(*xterm)).empty(); })) << "an xterm did not show";
+            for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+                xterm = std::make_unique<Xterm>(fDisplay, fRuntime.path() / name);
+                EXPECT_TRUE(within20s([&] { return !(window = windowOf(*xterm)).empty() || xterm->ended(); }))
+                    << "an xterm neither showed nor ended: " << xterm->errors();
+            }
+            EXPECT_FALSE(window.empty()) << "an xterm did not show: " << xterm->errors();
             fWindows.push_back(window);
+            (fFirst ? fSecond : fFirst) = std::move(xterm);
         }
         if (GetParam() == Manager::openbox) {
             EXPECT_TRUE(waitForWindowManager(fDisplay, 2));
