@@ -112,6 +112,13 @@ void MemoryDesktop::setVisibleByApp(WindowHandle aHandle, bool aVisible) {
     raise(aHandle, WindowChange::changed);
 }
 
+void MemoryDesktop::setCloaked(WindowHandle aHandle, WindowFacts::Cloaked aCloaked) {
+    Window& window = windowRef(aHandle);
+    window.spec.cloaked = aCloaked;
+    window.spec.visible = aCloaked == WindowFacts::Cloaked::none || aCloaked == WindowFacts::Cloaked::notApplicable;
+    raise(aHandle, WindowChange::changed);
+}
+
 void MemoryDesktop::changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle) {
     windowRef(aHandle).titleAfterNextRead = std::move(aTitle);
 }

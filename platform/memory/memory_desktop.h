@@ -82,6 +82,11 @@ public:
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
     // Shown (mapped) or hidden (unmapped) by its application.
     void setVisibleByApp(WindowHandle aHandle, bool aVisible);
+    // Cloaked (on another virtual desktop, a suspended app, hidden by the
+    // shell) or uncloaked (Cloaked::none), as Windows' compositor does it:
+    // not shown while cloaked, with EVENT_OBJECT_CLOAKED or UNCLOAKED, which
+    // the watch reports as a change. The window is otherwise shown.
+    void setCloaked(WindowHandle aHandle, WindowFacts::Cloaked aCloaked);
     // The application sets aTitle right after the next read of its window, as
     // if it changed its title while another program was reading it.
     void changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle);
