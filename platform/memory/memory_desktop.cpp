@@ -195,7 +195,8 @@ std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     ++fFactReads;
     Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
-    WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
+    WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, found->spec.kind.windowManager,
+                      throughTextBuffer(found->spec.title),
                       throughTextBuffer(found->spec.className), found->spec.processId, found->spec.hostProcessId,
                       found->spec.visible, found->spec.cloaked};
     if (found->titleAfterNextRead) setTitleByApp(aHandle, *std::exchange(found->titleAfterNextRead, std::nullopt));

@@ -26,9 +26,11 @@ inline constexpr std::uint32_t kErrorAccessDenied = 5;           // ERROR_ACCESS
 struct WindowKind {
     bool child = false;
     bool tool = false;
+    bool windowManager = false;
 };
-inline constexpr WindowKind kChildWindow{true, false};
-inline constexpr WindowKind kToolWindow{false, true};
+inline constexpr WindowKind kChildWindow{true, false, false};
+inline constexpr WindowKind kToolWindow{false, true, false};
+inline constexpr WindowKind kWindowManagersWindow{false, false, true};
 
 struct WindowSpec {
     std::u16string title;

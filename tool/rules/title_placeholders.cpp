@@ -29,7 +29,7 @@ bool breaksLikeASpace(char16_t aUnit) {
     return aUnit == u'\t' || (aUnit >= u'\n' && aUnit <= u'\r') || aUnit == 0x85 || aUnit == 0x2028 || aUnit == 0x2029;
 }
 
-bool isControl(char16_t aUnit) { return aUnit < 0x20 || (aUnit >= 0x7F && aUnit <= 0x9F); }
+bool isControlInTitle(char16_t aUnit) { return aUnit < 0x20 || (aUnit >= 0x7F && aUnit <= 0x9F); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void appendAsTitleText(std::u16string& aTitle, std::u16string_view aText) {
             // CR LF is one break.
             if (unit == u'\r' && i + 1 < aText.size() && aText[i + 1] == u'\n') ++i;
             aTitle += u' ';
-        } else if (!isControl(unit)) {
+        } else if (!isControlInTitle(unit)) {
             aTitle += unit;
         }
     }
