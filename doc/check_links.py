@@ -118,7 +118,7 @@ CONTENTS_ENTRY = re.compile(r"^- \[.*\]\(#([^)]+)\)\s*$")
 
 def sections_left_out(text):
     """The level-2 headings a page's contents list (its "- [..](#..)" lines before
-    the first of them) leaves out; none for a page without such a list."""
+    the first of them) leaves out; a page of two sections or more has one."""
     listed, headings, contents_over = set(), [], False
     for _, line in prose_lines(text):
         match = HEADING.match(line)
@@ -127,14 +127,18 @@ def sections_left_out(text):
             headings.append(match.group(2))
         elif not contents_over and CONTENTS_ENTRY.match(line):
             listed.add(CONTENTS_ENTRY.match(line).group(1))
-    return [heading for heading in headings if listed and slug(heading) not in listed]
+    if len(headings) < 2:
+        return []
+    return [heading for heading in headings if slug(heading) not in listed]
 
 
 def main():
     source = Path(sys.argv[1])
     pages = [source / "README.md", *sorted((source / "doc").glob("*.md"))]
     failed = self_test()
-    if sections_left_out("# A\n\n- [One](#one)\n\n## One\n\n## Two\n") != ["Two"]:
+    if (sections_left_out("# A\n\n- [One](#one)\n\n## One\n\n## Two\n") != ["Two"]
+            or sections_left_out("# A\n\n## One\n\n## Two\n") != ["One", "Two"]
+            or sections_left_out("# A\n\n## One\n") != []):
         print("self-test: a section left out of the contents is not found")
         failed = True
     checked = 0

@@ -175,6 +175,11 @@ public:
         return facts ? std::optional<std::u16string>(facts->title) : std::nullopt;
     }
 
+    // The active window: the one that has the keyboard (Windows' foreground
+    // window; on X11 the window manager's active window, else the top-level
+    // client holding the input focus). nullopt when none has.
+    virtual std::optional<WindowHandle> activeWindow() = 0;
+
     // The system's processes now; nullptr when no snapshot can be taken.
     virtual std::unique_ptr<ProcessSnapshot> snapshotProcesses() = 0;
 

@@ -230,6 +230,11 @@ void MemoryDesktop::eraseTitleRecord(WindowHandle aHandle) {
     if (Window* found = liveWindow(aHandle)) found->record.reset();
 }
 
+std::optional<WindowHandle> MemoryDesktop::activeWindow() {
+    if (!fActive || liveWindow(*fActive) == nullptr) return std::nullopt;
+    return fActive;
+}
+
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
     ++fSnapshotsTaken;
     if (fSnapshotsFail) return nullptr;

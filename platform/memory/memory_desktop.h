@@ -89,6 +89,9 @@ public:
     // not shown while cloaked, with EVENT_OBJECT_CLOAKED or UNCLOAKED, which
     // the watch reports as a change. The window is otherwise shown.
     void setCloaked(WindowHandle aHandle, WindowFacts::Cloaked aCloaked);
+    // The user brings the window to the front: it is the active one until
+    // another is, or it goes.
+    void activate(WindowHandle aHandle) { fActive = aHandle; }
     // The application sets aTitle right after the next read of its window, as
     // if it changed its title while another program was reading it.
     void changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle);
@@ -156,6 +159,7 @@ public:
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
+    std::optional<WindowHandle> activeWindow() override;
     bool windowExists(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
@@ -193,6 +197,7 @@ private:
     std::map<ProcessId, int> fCommandLineReads;
     std::function<void(WindowHandle)> fEnumerationHook;
     bool fSnapshotsFail = false;
+    std::optional<WindowHandle> fActive;
     int fSnapshotsTaken = 0;
     int fEnumerations = 0;
     int fFactReads = 0;

@@ -214,6 +214,14 @@ std::optional<std::u16string> Win32Desktop::wholeTitle(WindowHandle aHandle) {
     return fromWide(buffer.data(), static_cast<std::size_t>(read));
 }
 
+// The foreground window is top-level; its root ancestor, should a child ever be given.
+std::optional<WindowHandle> Win32Desktop::activeWindow() {
+    const HWND foreground = GetForegroundWindow();
+    if (foreground == nullptr) return std::nullopt;
+    const HWND root = GetAncestor(foreground, GA_ROOT);
+    return reinterpret_cast<WindowHandle>(root != nullptr ? root : foreground);
+}
+
 std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return nullptr;

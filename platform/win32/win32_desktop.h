@@ -17,6 +17,7 @@ public:
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
+    std::optional<WindowHandle> activeWindow() override;
     bool windowExists(WindowHandle aHandle) override;
     std::vector<WindowHandle> missingWindows(const std::vector<WindowHandle>& someWindows) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;

@@ -35,7 +35,7 @@ std::u16string joined(const std::vector<std::u16string>& someLines) {
 
 TEST(Help, NamesEveryModeKeyAndExitStatus) {
     const std::vector<std::u16string> lines = helpLines({{kBesideExe}, std::nullopt});
-    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /CHECK [PATH] ", u"  /JSON ", u"  /PICK ",
+    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /CHECK [PATH] ", u"  /JSON ", u"  /PICK ", u"  /RENAME [TITLE] ",
                                           u"  /VERSION ", u"  /?, -h, --help "}) {
         EXPECT_TRUE(hasLine(lines, mode)) << platform::toUtf8(mode);
     }
@@ -45,7 +45,7 @@ TEST(Help, NamesEveryModeKeyAndExitStatus) {
     }
     const std::u16string text = joined(lines);
     for (const std::u16string_view part : {u"[_default]", u"match=exact", u"windows=first", u"%title%", u"%exe%",
-                                           u"%class%", u"%n%", u"%pid%", u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached, or /CHECK finds a problem", u"2 for an unknown\noption, a second option or an argument the option does not take",
+                                           u"%class%", u"%n%", u"%pid%", u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached, or /CHECK finds a problem", u"2 for an unknown option, a second option or an argument\nthe option does not take",
                                            u"non-zero\nwhen standard output cannot be written"}) {
         EXPECT_NE(text.find(part), std::u16string::npos) << platform::toUtf8(part);
     }

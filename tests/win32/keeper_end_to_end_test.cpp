@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kBanner = "Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
 constexpr const char* kAskedReload = "-- Reading the rule file again, as asked";
-constexpr const char* kAlreadyRunning = "-- A keeper is already running; it was told to read its rule file again";
+constexpr const char* kAlreadyRunning = "-- A keeper is already running; it was told to resume if paused, and to read its rule file again";
 const std::vector<std::string> kHeldSection = {"Processing Held", "-- Success"};
 
 // The image's Subsystem field, from its PE header.
@@ -384,6 +384,49 @@ TEST_F(KeeperEndToEnd, ReloadAndStopFromTheConsoleProgramReachTheKeeper) {
         EXPECT_EQ(output, (std::vector<std::string>{kBanner, "** No keeper is running"}));
         EXPECT_EQ(status, 1u);
     }
+}
+
+// The process as a debugger holds it: every thread suspended, so its window
+// takes no message. With aSuspend false, running again.
+void holdProcess(HANDLE aProcess, bool aSuspend) {
+    using ProcessCall = LONG(NTAPI*)(HANDLE);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    ASSERT_NE(ntdll, nullptr);
+    const auto call = reinterpret_cast<ProcessCall>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, aSuspend ? "NtSuspendProcess" : "NtResumeProcess")));
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(call(aProcess), 0);
+}
+
+// A keeper that does not answer (suspended): /RESTORE, /RELOAD, /STOP and a
+// second /WATCH say so on standard output, within a bounded time, and fail.
+TEST_F(KeeperEndToEnd, AKeeperThatDoesNotAnswerIsSaidOnStandardOutput) {
+    RunningProcess& keeper = startKeeper();
+    holdProcess(keeper.process(), true);
+    const std::string doesNotAnswer =
+        "** The keeper runs but did not answer within 5 s (stopped or stuck): it takes the request only if it answers "
+        "again";
+    const struct {
+        const wchar_t* option;
+        std::string line;
+    } cases[] = {
+        {L"/RESTORE", "** A keeper holds this session but does not answer: its titles cannot be given back while it runs"},
+        {L"/RELOAD", doesNotAnswer},
+        {L"/STOP", doesNotAnswer},
+        {L"/WATCH", "** Another keeper holds this session but does not answer"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(toUtf8(each.option));
+        const auto started = std::chrono::steady_clock::now();
+        const auto [output, status] = console(each.option);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "bounded";
+        EXPECT_EQ(output, (std::vector<std::string>{kBanner, each.line}));
+        EXPECT_EQ(status, 1u);
+        EXPECT_EQ(heldTitle(), L"QvK" + w + L" held") << "nothing given back";
+    }
+    holdProcess(keeper.process(), false);
+    EXPECT_EQ(console(L"/STOP").second, 0u);
+    EXPECT_EQ(keeper.waitForExit(20s), std::optional<DWORD>(0));
 }
 
 // Ended as taskkill /F ends a process: nothing it leaves stands in the way.

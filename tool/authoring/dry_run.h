@@ -43,6 +43,7 @@ public:
     std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override {
         return fDesktop.wholeTitle(aHandle);
     }
+    std::optional<platform::WindowHandle> activeWindow() override { return fDesktop.activeWindow(); }
     std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
     platform::ProcessCommandLine commandLineOf(platform::ProcessId aProcessId) override {
         return fDesktop.commandLineOf(aProcessId);

@@ -18,6 +18,9 @@ int askKeeper(platform::KeeperCommand aCommand, const KeeperLink& aLink, platfor
     case platform::KeeperAnswer::stillRunning:
         anOutput.writeLine(u"** The keeper was told to end, but still runs after 5 s");
         return 1;
+    case platform::KeeperAnswer::noAnswer:
+        anOutput.writeLine(kKeeperDoesNotAnswer);
+        return 1;
     case platform::KeeperAnswer::done:
         break;
     }
@@ -30,23 +33,29 @@ WatchClaim claimOrReload(const KeeperLink& aLink, platform::LineWriter& anOutput
         if (std::unique_ptr<platform::KeeperClaim> claim = aLink.claim()) return {std::move(claim), 0};
         // A keeper paused (by /RESTORE, say) is started again: that is what
         // the user asks for by starting one.
-        aLink.tell(platform::KeeperCommand::resume);
-        if (aLink.tell(platform::KeeperCommand::reload) == platform::KeeperAnswer::done) {
+        const platform::KeeperAnswer resumed = aLink.tell(platform::KeeperCommand::resume);
+        if (resumed == platform::KeeperAnswer::noAnswer) break;
+        const platform::KeeperAnswer reloaded = aLink.tell(platform::KeeperCommand::reload);
+        if (reloaded == platform::KeeperAnswer::done) {
             anOutput.writeLine(kKeeperAlreadyRunning);
             return {nullptr, 0};
         }
+        if (reloaded == platform::KeeperAnswer::noAnswer) break;
     }
-    anOutput.writeLine(u"** Another keeper holds this session but does not answer");
+    anOutput.writeLine(kAnotherKeeperDoesNotAnswer);
     return {nullptr, 1};
 }
 
 RestoreClaim claimOrPause(const KeeperLink& aLink, platform::LineWriter& anOutput) {
     for (int attempt = 0; attempt < kClaimTries; ++attempt) {
         if (std::unique_ptr<platform::KeeperClaim> claim = aLink.claim()) return {std::move(claim), false};
-        if (aLink.tell(platform::KeeperCommand::pause) == platform::KeeperAnswer::done) {
+        const platform::KeeperAnswer paused = aLink.tell(platform::KeeperCommand::pause);
+        if (paused == platform::KeeperAnswer::done) {
             anOutput.writeLine(kKeeperPaused);
             return {nullptr, true};
         }
+        // Asked again, it would not answer either: said at once.
+        if (paused == platform::KeeperAnswer::noAnswer) break;
     }
     anOutput.writeLine(kKeeperHoldsTheTitles);
     return {};

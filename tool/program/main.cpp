@@ -17,6 +17,7 @@
 #include "platform/window_picker.h"
 #include "tool/rules/display_text.h"
 #include "tool/authoring/pick_window.h"
+#include "tool/authoring/rename_window.h"
 #include "tool/program/program.h"
 
 namespace quelvane {
@@ -62,6 +63,30 @@ int pickOnThisDesktop(platform::LineWriter& anOutput) {
                    ruleFileInUse(), platform::carriedByRuleFile, anOutput, progress);
 }
 
+// The rule file /RENAME writes; throws std::system_error when the
+// executable's own directory cannot be known.
+std::filesystem::path ruleFileForRename() {
+    const std::filesystem::path executable = platform::executablePath();
+    const RuleFileLocation location = locateRuleFile(executable.parent_path());
+    return ruleFileToWrite(location.candidates, location.found);
+}
+
+int renameOnThisDesktop(const std::vector<std::u16string>& someArguments, platform::LineWriter& anOutput) {
+    std::unique_ptr<platform::Desktop> desktop;
+    std::unique_ptr<platform::WindowPicker> picker;
+    return runRenameCommand(
+        std::vector<std::u16string>(someArguments.begin() + 1, someArguments.end()),
+        [&desktop]() -> platform::Desktop& {
+            desktop = platform::openDesktop();
+            return *desktop;
+        },
+        [&picker]() -> platform::WindowPicker& {
+            picker = platform::openWindowPicker();
+            return *picker;
+        },
+        {}, ruleFileForRename, KeeperLink{}, anOutput);
+}
+
 }  // namespace
 
 int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
@@ -74,6 +99,7 @@ int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
             return refuseCommandLine(commandLine, errors);
         }
         if (commandLine.mode == ProgramMode::pick) return pickOnThisDesktop(output);
+        if (commandLine.mode == ProgramMode::rename) return renameOnThisDesktop(someArguments, output);
         std::unique_ptr<platform::Desktop> desktop;
         const DesktopOpener openDesktop = [&desktop]() -> platform::Desktop& {
             desktop = platform::openDesktop();

@@ -94,7 +94,8 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             processRules(*ruleFile.path, finder, asTheApplicationsHaveThem, anOutput);
             return 0;
         case ProgramMode::check:
-            return checkRuleFile(*ruleFile.path, finder, asTheApplicationsHaveThem, anOutput);
+            return checkRuleFile(*ruleFile.path, aRuleFile ? RuleFileNaming::named : RuleFileNaming::lookedFor, finder,
+                                 asTheApplicationsHaveThem, anOutput);
         case ProgramMode::watch:
             return runWatch(ruleFile.applicationDirectory, finder, aDesktop, *watch, anOutput);
         case ProgramMode::list:
@@ -107,6 +108,7 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             restoreTitles(finder, aDesktop, anOutput);
             return 0;
         case ProgramMode::pick:
+        case ProgramMode::rename:
         case ProgramMode::help:
         case ProgramMode::version:
         case ProgramMode::reload:

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/command_line.h"
 #include "tool/rules/display_text.h"
 #include "window_catalogue/ascii_text.h"
 
@@ -14,6 +15,7 @@ enum class Takes {
     oneRuleFile,  // /CHECK [PATH]
     anyWords,     // /LIST: the words after it are ignored, as they always were
     anything,     // help: whoever asks for it gets it
+    itsOwn,       // /RENAME: it reads its own (a window and a title, any text)
 };
 
 struct Option {
@@ -31,6 +33,7 @@ constexpr Option kOptions[] = {
     {u"/RESTORE", ProgramMode::restore, Takes::nothing},
     {u"/CHECK", ProgramMode::check, Takes::oneRuleFile},
     {u"/PICK", ProgramMode::pick, Takes::nothing},
+    {u"/RENAME", ProgramMode::rename, Takes::itsOwn},
     {u"/?", ProgramMode::help, Takes::anything},
     {u"-H", ProgramMode::help, Takes::anything},
     {u"--HELP", ProgramMode::help, Takes::anything},
@@ -93,7 +96,9 @@ CommandLine readCommandLine(const std::vector<std::u16string>& someArguments) {
                            (meant ? u" (the option is " + std::u16string(meant->name) + u")" : u""));
     }
     const auto rest = someArguments.begin() + 1;
-    if (option->takes == Takes::anything) return {option->mode, option->mode, std::nullopt, {}};
+    if (option->takes == Takes::anything || option->takes == Takes::itsOwn) {
+        return {option->mode, option->mode, std::nullopt, {}};
+    }
     // /LIST /CHECK asks for two runs at once: neither is dropped unseen.
     for (auto each = rest; each != someArguments.end(); ++each) {
         if (optionNamed(*each)) {
@@ -115,9 +120,10 @@ CommandLine readCommandLine(const std::vector<std::u16string>& someArguments) {
                                                  quotedArguments(rest + 1, someArguments.end()));
             }
             return {option->mode, option->mode,
-                    rest == someArguments.end() ? std::nullopt : std::optional(std::filesystem::path(*rest)), {}};
+                    rest == someArguments.end() ? std::nullopt : std::optional(platform::argumentPath(*rest)), {}};
         case Takes::anyWords:
         case Takes::anything:
+        case Takes::itsOwn:
             break;
     }
     return {option->mode, option->mode, std::nullopt, {}};

@@ -20,6 +20,7 @@ enum class ProgramMode {
     restore,  // /RESTORE: every window showing a title the tool wrote gets its own back
     check,    // /CHECK [PATH]: what a run would do, renaming nothing, and what is wrong in the rule file
     pick,     // /PICK: a rule section for the window the user clicks
+    rename,   // /RENAME [/ACTIVE | /WINDOW HANDLE] [TITLE]: a window renamed, and kept so by its section
     help,     // /?, -h, --help
     version,  // /VERSION, --version: the banner alone
     unknown,  // a command line that is not understood
