@@ -64,8 +64,9 @@ struct WindowFacts {
     // application's process, the one users mean, and this the host's. 0 for
     // every other window.
     ProcessId hostProcessId = 0;
-    // Shown on screen: X11, mapped and viewable; Windows, visible and not
-    // cloaked. Hidden helper windows (IME, message windows) are false.
+    // Shown on screen: X11, mapped and viewable, or normal on the desktop in
+    // front while the window manager is still showing it; Windows, visible and
+    // not cloaked. Hidden helper windows (IME, message windows) are false.
     bool visible = true;
     // Why Windows' compositor keeps a visible window from being shown (another
     // virtual desktop, a suspended app); notApplicable where there is no such thing.
