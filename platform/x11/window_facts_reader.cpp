@@ -38,6 +38,8 @@ xcb_window_t windowNamedBy(xcb_connection_t* aConnection, xcb_window_t aWindow, 
     const std::span<const uint32_t> value = longsOf(reply);
     if (gone || !reply || reply->type != XCB_ATOM_WINDOW || value.empty()) return xcb_window_t{XCB_WINDOW_NONE};
     return value.front();
+}
+
 // A window manager that has a client in the normal state shows it: while it
 // is still taking a new window in, it sets that state before it maps the
 // client and its frame, and a run then must not pass the window over as
@@ -77,6 +79,8 @@ bool WindowFactsReader::ofWindowManager(xcb_window_t aWindow, bool anOverrideRed
     if (aWindow == *fWmCheck) return true;
     const uint32_t clientMask = ~xcb_get_setup(fConnection.get())->resource_id_mask;
     return anOverrideRedirect && (aWindow & clientMask) == (*fWmCheck & clientMask);
+}
+
 // The root's _NET_CURRENT_DESKTOP; nullopt where the window manager keeps none.
 std::optional<std::uint32_t> WindowFactsReader::readCurrentDesktop() {
     xcb_connection_t* connection = fConnection.get();

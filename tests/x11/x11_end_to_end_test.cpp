@@ -239,6 +239,8 @@ TEST(X11EndToEnd, TheWindowManagersOwnWindowsAreLeftAlone) {
               (std::vector<std::string>{"Processing Everything", "-- Success"}));
     EXPECT_EQ(xpropValue(managed.display(), client.window(0), "_NET_WM_NAME"), "\"QvEverything 1\"");
     EXPECT_EQ(xpropValue(managed.display(), check, "_NET_WM_NAME"), checkName);
+}
+
 // openbox unmaps the windows of the desktops not in front and leaves them in
 // the normal state: hidden=skip passes them over until their desktop is shown.
 TEST(X11EndToEnd, AWindowOnAnotherDesktopIsHiddenUntilItsDesktopIsShown) {
