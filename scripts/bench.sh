@@ -22,6 +22,10 @@
 #   watch-unannounced  quelvane.exe /WATCH under Wine: a title changed with no event set back, and
 #                   idle CPU and reaction holding 1,000 windows that announce every change
 #   watch-idle-held quelvane /WATCH on X11 holding 1,000 windows (windows=all), 10 s idle
+#   rename-rewrite  quelvane /RENAME into a rule file of 1,000 sections: the whole act, and the
+#                   bytes outside the window's section that changed (none)
+#   rename-keeper   quelvane /RENAME on 1,000 windows with /WATCH running: to the window showing
+#                   the new title, from the start of /RENAME and from the file saved
 # Every figure is measured in the same run as what it is compared with. Each
 # benchmark is a program that prints the rows of its table; those that need a
 # display get a private one from bench/display.py; the text around the rows is
@@ -32,7 +36,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held)
+all=(catalogue ini-reader regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper)
 if [[ ${1:-} == --help || ${1:-} == -h ]]; then
   sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
   exit 0
@@ -61,6 +65,8 @@ for name in "${selected[@]}"; do
     x11-list) bench_targets+=(quelvane x11_floor); client_needed=true ;;
     watch-wine | watch-unannounced) windows_targets+=(quelvane win32_watch_benchmark) ;;
     watch-every) bench_targets+=(watch_every_window_benchmark) ;;
+    rename-rewrite) bench_targets+=(rename_rewrite_benchmark) ;;
+    rename-keeper) bench_targets+=(quelvane); client_needed=true ;;
     watch-*) bench_targets+=(quelvane); client_needed=true ;;
   esac
 done
@@ -110,6 +116,8 @@ run_benchmark() {
     watch-every)
       google_benchmark watch-every watch_every_window_benchmark --benchmark_repetitions=7 \
         --benchmark_report_aggregates_only=true ;;
+    rename-rewrite) google_benchmark rename-rewrite rename_rewrite_benchmark ;;
+    rename-keeper) timeout 600 python3 bench/x11_rename_bench.py --quelvane "$quelvane" --client "$client" ;;
     watch-*) timeout 900 python3 bench/x11_watch_bench.py "${1#watch-}" --quelvane "$quelvane" --client "$client" ;;
   esac
 }

@@ -269,9 +269,8 @@ void Win32Desktop::eraseTitleRecord(WindowHandle aHandle) { fRecords.erase(toHwn
 
 SetTitleResult Win32Desktop::windowGone() const { return SetTitleResult::gone(ERROR_INVALID_WINDOW_HANDLE); }
 
-// Windows looks for the rule file beside the executable only: one place.
 std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {
-    return std::make_unique<Win32Watch>(someRuleFiles.at(0));
+    return std::make_unique<Win32Watch>(someRuleFiles);
 }
 
 }  // namespace platform::win32
