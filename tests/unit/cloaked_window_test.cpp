@@ -40,7 +40,10 @@ TEST_F(CloakedWindowTest, ARuleOfShownWindowsGivesBackACloakedWindowAndTakesItAg
         });
         run.expectTitleAt(2001ms, store, u"Sums");
         EXPECT_EQ(run.watch(), (Lines{u"Processing Calc", std::u16string(kSuccess), u"Processing Photos",
-                                      std::u16string(kSuccess), u"Processing Calc", std::u16string(kSuccess)}))
+                                      std::u16string(kSuccess),
+                                      u"-- Let go: [calc.exe] 'Calculator' is hidden, and section [Calc] takes shown "
+                                      u"windows alone; it has its own title back",
+                                      u"Processing Calc", std::u16string(kSuccess)}))
             << static_cast<int>(why);
         EXPECT_EQ(run.keptTitleOf(kept), u"Pictures");
     }
