@@ -424,6 +424,9 @@ TEST_F(WatchEndToEnd, ARuleOfShownWindowsFollowsCloakingEvents) {
     expectSection("Store", kSuccess);
     EXPECT_EQ(title(store), L"QvW" + w + L" shown");
     helper().cloak("store", true);
+    EXPECT_EQ(nextWholeLine(), "-- Let go: [" + toUtf8(ownExeName()) + "] 'QvW" + t +
+                                   " store app' is hidden, and section [Store] takes shown windows alone; it has its own "
+                                   "title back");
     EXPECT_TRUE(titleBecomes(store, L"QvW" + w + L" store app", 5s)) << "given back";
     helper().cloak("store", false);
     expectSection("Store", kSuccess);
