@@ -233,7 +233,8 @@ private:
     void writeSetBackCounts(const std::vector<SetBackLog::Summary>& someCounts) {
         for (const SetBackLog::Summary& count : someCounts) {
             fOutput.writeLine(u"-- " + count.window + u": set back " + decimal(count.setBacks) +
-                              u" more times within a minute; its application keeps changing the title");
+                              (count.setBacks == 1 ? u" more time" : u" more times") +
+                              u" within a minute; its application keeps changing the title");
         }
     }
 
@@ -326,7 +327,7 @@ private:
             const std::optional<Clock::time_point> setBackAt =
                 fHolds.titleRead(*window, recipeOf(*rule), fWatch.now(), wholeTitleOf(*window, *rule));
             if (!stillMatches(*rule, *window)) {
-                letGo(*window);
+                letGo(*rule, *window);
                 lost(*rule);
                 continue;
             }
@@ -366,10 +367,18 @@ private:
         return fRules[aRule].hidden == Rule::Hidden::include || aWindow.visible;
     }
 
-    // The window goes back to its application's own title, unheld.
-    void letGo(const TLiveCatalogue::Window& aWindow) {
+    // The window goes back to its application's own title, unheld, and a
+    // line says why: the user sees the keeper's title go.
+    void letGo(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
         const std::u16string appTitle = ownTitleOf(fHolds.holdOf(handle)->appTitle);
+        const std::u16string window = u"[" + displayText(aWindow.exeName) + u"] '" + displayText(appTitle) + u"'";
+        const std::u16string section = u"section [" + displayText(fRules[aRule].section) + u"]";
+        fOutput.writeLine(shownEnough(aRule, aWindow)
+                              ? u"-- Let go: " + window + u" no longer matches " + section +
+                                    u"; it has its own title back"
+                              : u"-- Let go: " + window + u" is hidden, and " + section +
+                                    u" takes shown windows alone; it has its own title back");
         fHolds.release(handle);
         fHolds.forget(handle);
         fDesktop.eraseTitleRecord(handle);
