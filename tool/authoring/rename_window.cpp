@@ -72,6 +72,7 @@ std::u16string problemWithWindow(const TVisitedWindow* aWindow) {
         case TExclusion::gone: return u"** That window has closed";
         case TExclusion::child: return u"** That window is a child window: rules never take it";
         case TExclusion::tool: return u"** That window is a tool window: rules never take it";
+        case TExclusion::windowManager: return u"** That window is the window manager's own: rules never take it";
         case TExclusion::none:
         case TExclusion::ambiguous: break;
     }
