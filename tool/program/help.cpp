@@ -50,7 +50,8 @@ constexpr std::u16string_view kModes[] = {
     u"                  the one an earlier /RENAME wrote for it); a running /WATCH",
     u"                  reads it and holds the title, else the window is renamed",
     u"                  once; an empty TITLE (\"\") removes the section and gives",
-    u"                  the window its own title back",
+    u"                  the window its own title back; without TITLE it asks (on",
+    u"                  the terminal; on Windows in a dialog)",
     u"  /RENAME /ACTIVE [TITLE]          the same for the active window",
     u"  /RENAME /WINDOW HANDLE [TITLE]   the same for the window of a handle as",
     u"                  /JSON writes it (0x...)",
@@ -150,7 +151,9 @@ std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile,
     for (std::size_t i = 0; i < aRuleFile.candidates.size(); ++i) {
         // A path is the system's bytes: shown as /LIST shows window texts, one line whatever it holds.
         ruleFile.push_back(u"  " + displayText(platform::displayPath(aRuleFile.candidates[i])) +
-                           (aRuleFile.found == i ? u" - used" : u" - not found"));
+                           (aRuleFile.found == i  ? u" - used"
+                            : aRuleFile.found && *aRuleFile.found < i ? u" - not read"  // there or not
+                                                  : u" - not found"));
     }
     return helpAround(ruleFile, anApplicationDirectory);
 }
