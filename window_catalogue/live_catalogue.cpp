@@ -26,7 +26,8 @@ void TLiveCatalogue::reset(const std::vector<TVisitedWindow>& someWindows) {
         window.windowClass = visited.windowClass;
         window.instanceName = visited.instanceName;
         window.windowRole = visited.windowRole;
-        window.eligible = visited.reason != TExclusion::child && visited.reason != TExclusion::tool;
+        window.eligible = visited.reason != TExclusion::child && visited.reason != TExclusion::tool &&
+                          visited.reason != TExclusion::windowManager;
         window.visible = visited.visible;
         place(std::move(window), ignored);
     }
@@ -50,7 +51,7 @@ std::vector<platform::WindowHandle> TLiveCatalogue::refresh(platform::WindowHand
     window.windowClass = facts->windowClass;
     window.instanceName = facts->instanceName;
     window.windowRole = facts->windowRole;
-    window.eligible = !facts->child && !facts->tool;
+    window.eligible = !facts->child && !facts->tool && !facts->windowManager;
     window.visible = facts->visible;
     if (known != fWindows.end()) {
         const Window& before = known->second;

@@ -276,12 +276,16 @@ private:
     void checkHeldWindows() {
         const platform::DesktopWatch::Unannounced unannounced = fWatch.mayLeaveUnannounced();
         std::vector<platform::WindowEvent> found;
+        std::vector<WindowHandle> mayBeGone;
         for (const auto& [window, hold] : fHolds.heldWindows()) {
             if (unannounced.titles && !hold.announced) {
                 found.push_back({window, platform::WindowChange::changed});
-            } else if (unannounced.closes && !fDesktop.windowExists(window)) {
-                found.push_back({window, platform::WindowChange::closed});
+            } else if (unannounced.closes) {
+                mayBeGone.push_back(window);
             }
+        }
+        for (const WindowHandle window : fDesktop.missingWindows(mayBeGone)) {
+            found.push_back({window, platform::WindowChange::closed});
         }
         // The same order on every run, whatever the order of the map.
         std::sort(found.begin(), found.end(),
