@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/win32/keeper_tray.h"
+#include "platform/win32/pick_prompt_window.h"
 #include "tests/support/output_lines.h"
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
@@ -404,28 +405,37 @@ TEST_F(KeeperEndToEnd, EditRulesWithNoRuleFileMakesTheUsersOwnAndOpensOneEditorO
 }
 
 // Escape while "Add a rule for a window..." waits for the click: nothing is
-// added, and the log says the pick was cancelled.
+// added, and the log says the pick was cancelled. The prompt beside the
+// pointer is there as soon as the pick is ready (no balloon that comes
+// seconds later), and gone once it ends.
 TEST_F(KeeperEndToEnd, EscapeDuringAddARuleLeavesALineInTheLog) {
     startKeeper();
     const HWND shown = sHelper->open("shown", toUtf8(windowClass()) + "Shown", L"QvK" + w + L" shown");
     SetWindowPos(shown, HWND_TOPMOST, 300, 300, 240, 160, SWP_SHOWWINDOW);
     RECT area{};
     GetWindowRect(shown, &area);
-    // The keyboard of a bare X server goes to the window under the pointer.
-    const std::wstring escape = L"mousemove " + std::to_wstring((area.left + area.right) / 2) + L" " +
-                                std::to_wstring((area.top + area.bottom) / 2) + L" key Escape";
     const std::filesystem::path rules = tool.directory() / "quelvane.ini";
     const auto before = std::filesystem::last_write_time(rules);
     choose(platform::win32::kMenuAddRule);
-    // The hooks are set on a thread of the keeper's, which says nothing when
-    // they are: an Escape before goes to the window, and is pressed again.
-    std::optional<std::string> line;
-    for (int attempt = 0; attempt < 20 && !line; ++attempt) {
-        startXdotool(escape);
-        line = fLog.nextLine(1s);
+    HWND prompt = nullptr;
+    for (int wait = 0; wait < 200 && prompt == nullptr; ++wait) {
+        prompt = FindWindowW(platform::win32::PickPromptWindow::kClassName, nullptr);
+        if (prompt == nullptr) Sleep(50);
     }
-    EXPECT_EQ(line.value_or("(none)"), "-- Add a rule for a window: cancelled, no window picked");
+    ASSERT_NE(prompt, nullptr) << "no prompt beside the pointer";
+    EXPECT_TRUE(IsWindowVisible(prompt));
+    wchar_t text[128];
+    const int length = GetWindowTextW(prompt, text, 128);
+    EXPECT_EQ(std::wstring(text, static_cast<std::size_t>(std::max(length, 0))),
+              L"Click the window to pick; Escape or a right click cancels");
+    // Ready when shown: one Escape, over a window (a bare X server gives the
+    // keyboard to the window under the pointer), is enough.
+    startXdotool(L"mousemove " + std::to_wstring((area.left + area.right) / 2) + L" " +
+                 std::to_wstring((area.top + area.bottom) / 2) + L" key Escape");
+    EXPECT_EQ(fLog.nextLine().value_or("(none)"), "-- Add a rule for a window: cancelled, no window picked");
     EXPECT_EQ(std::filesystem::last_write_time(rules), before);
+    for (int wait = 0; wait < 200 && IsWindow(prompt); ++wait) Sleep(50);
+    EXPECT_FALSE(IsWindow(prompt)) << "the prompt stays after the pick";
     sHelper->close("shown");
 }
 

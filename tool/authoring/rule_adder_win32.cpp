@@ -11,6 +11,7 @@
 #include "platform/rule_file_text.h"
 #include "platform/text_encoding.h"
 #include "platform/win32/keeper_tray.h"
+#include "platform/win32/pick_prompt_window.h"
 #include "platform/win32/win32_window_picker.h"
 #include "tool/authoring/pick_window.h"
 #include "tool/authoring/rule_file_edit.h"
@@ -59,7 +60,10 @@ void RuleAdder::run() {
 
 void RuleAdder::addTo(const std::filesystem::path& aRuleFile) {
     platform::win32::Win32WindowPicker picker;
-    const platform::PickedWindow picked = picker.pick(kPickLimit, {});
+    // Shown once the mouse and the keyboard are watched, gone once the pick ends.
+    std::optional<platform::win32::PickPromptWindow> prompt;
+    const platform::PickedWindow picked = picker.pick(kPickLimit, [&prompt] { prompt.emplace(kPickPrompt); });
+    prompt.reset();
     if (const std::u16string problem = pickProblem(picked); !problem.empty()) {
         // A cancel is the user's own act: the log says so, no box.
         if (picked.outcome == platform::PickedWindow::Outcome::cancelled) {

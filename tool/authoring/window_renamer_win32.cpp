@@ -2,12 +2,14 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "platform/desktop_selection.h"
 #include "platform/file_system.h"
 #include "platform/line_writer.h"
 #include "platform/text_encoding.h"
 #include "platform/title_prompt.h"
+#include "platform/win32/pick_prompt_window.h"
 #include "platform/win32/win32_window_picker.h"
 #include "tool/authoring/pick_window.h"
 #include "tool/authoring/rename_window.h"
@@ -77,7 +79,10 @@ void WindowRenamer::rename(std::optional<HWND> aWindow, const std::filesystem::p
         window = reinterpret_cast<platform::WindowHandle>(*aWindow);
     } else {
         platform::win32::Win32WindowPicker picker;
-        const platform::PickedWindow picked = picker.pick(kPickLimit, {});
+        // Shown once the mouse and the keyboard are watched, gone once the pick ends.
+        std::optional<platform::win32::PickPromptWindow> prompt;
+        const platform::PickedWindow picked = picker.pick(kPickLimit, [&prompt] { prompt.emplace(kPickPrompt); });
+        prompt.reset();
         if (picked.outcome == platform::PickedWindow::Outcome::cancelled) {
             fLog(std::u16string(kRenamerCancelled));
             return;

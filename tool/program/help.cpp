@@ -51,7 +51,7 @@ constexpr std::u16string_view kModes[] = {
     u"                  reads it and holds the title, else the window is renamed",
     u"                  once; an empty TITLE (\"\") removes the section and gives",
     u"                  the window its own title back; without TITLE it asks (on",
-    u"                  the terminal; on Windows in a dialog)",
+    u"                  the terminal, else in a window of its own)",
     u"  /RENAME /ACTIVE [TITLE]          the same for the active window",
     u"  /RENAME /WINDOW HANDLE [TITLE]   the same for the window of a handle as",
     u"                  /JSON writes it (0x...)",

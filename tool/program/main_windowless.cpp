@@ -120,16 +120,11 @@ int keepTitles(const std::optional<quelvane::KeeperHotkey>& aHotkey) {
         tray.setLog([&log](std::u16string_view aLine) { log.writeLine(aLine); });
         quelvane::RuleAdder ruleAdder(ruleFileToWrite, editors,
                                       [&tray](std::u16string aLine) { tray.postLogLine(std::move(aLine)); });
-        tray.setRuleAdder([&] {
-            if (ruleAdder.start()) tray.showNotice(quelvane::kPickPrompt);
-        });
+        // Each shows its prompt beside the pointer once its pick is ready.
+        tray.setRuleAdder([&] { ruleAdder.start(); });
         quelvane::WindowRenamer renamer(ruleFileToWrite, editors,
                                         [&tray](std::u16string aLine) { tray.postLogLine(std::move(aLine)); });
-        tray.setRenamer(
-            [&] {
-                if (renamer.startWithPick()) tray.showNotice(quelvane::kPickPrompt);
-            },
-            [&](HWND aWindow) { renamer.startWith(aWindow); });
+        tray.setRenamer([&] { renamer.startWithPick(); }, [&](HWND aWindow) { renamer.startWith(aWindow); });
         registerRenameHotkey(tray, aHotkey, log);
         claim->window().setStateSink([&](std::size_t aRules, std::size_t aHeld, bool aPaused) {
             const quelvane::RuleFileLocation location = quelvane::locateRuleFile(directory);
