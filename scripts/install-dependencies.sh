@@ -14,16 +14,17 @@
 set -euo pipefail
 
 native=(cmake make g++ pkg-config libicu-dev libgtest-dev nlohmann-json3-dev libxcb1-dev libxcb-res0-dev libx11-dev
+        libxft-dev libfontconfig1-dev fonts-dejavu-core fonts-noto-mono
         libre2-dev xvfb)
 # The Windows build configures its tests too, and they ask for the host's python3.
 # RE2 is built for it from Debian's source package (scripts/build-re2-windows.sh),
 # whose tables are made from unicode-data.
 windows=(cmake make googletest nlohmann-json3-dev python3 g++-mingw-w64-x86-64 wine wine64 xvfb xauth
          perl patch xz-utils unicode-data)
-bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace)
+bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace x11-utils)
 all=("${native[@]}" "${windows[@]}"
      clang libclang-rt-14-dev libbenchmark-dev python3
-     x11-utils openbox wmctrl xdotool xterm strace
+     x11-utils openbox wmctrl xdotool xterm tmux strace
      dpkg-dev lintian unzip groff-base man-db bsdextrautils systemd
      python3-markdown-it python3-jsonschema python3-yaml)
 

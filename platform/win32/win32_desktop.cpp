@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <exception>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "platform/desktop_watch.h"
 #include "platform/process_table.h"
 #include "platform/win32/app_frame.h"
+#include "platform/win32/console_host.h"
 #include "platform/win32/process_command_line.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -168,10 +170,47 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
             facts.processId = app;
         }
     }
+    // And the program in a console, not the host that draws its window.
+    if (!facts.child && (facts.windowClass == kWineConsoleClass || facts.windowClass == kConsoleWindowClass)) {
+        if (const DWORD program = consoleProgramOf(processId)) {
+            facts.hostProcessId = processId;
+            facts.processId = program;
+        }
+    }
     return facts;
 }
 
 bool Win32Desktop::windowExists(WindowHandle aHandle) { return IsWindow(toHwnd(aHandle)) != FALSE; }
+
+namespace {
+
+BOOL CALLBACK noteTopLevelWindow(HWND aWindow, LPARAM aWindows) {
+    reinterpret_cast<std::vector<WindowHandle>*>(aWindows)->push_back(reinterpret_cast<WindowHandle>(aWindow));
+    return TRUE;
+}
+
+}  // namespace
+
+// One list of the top-level windows instead of a question per window: under
+// Wine each IsWindow of another process's window is a round trip to the
+// server, the list one for all of them.
+std::vector<WindowHandle> Win32Desktop::missingWindows(const std::vector<WindowHandle>& someWindows) {
+    std::vector<WindowHandle> present;
+    present.reserve(someWindows.size() + 64);
+    if (!EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), noteTopLevelWindow,
+                            reinterpret_cast<LPARAM>(&present))) {
+        return Desktop::missingWindows(someWindows);
+    }
+    std::sort(present.begin(), present.end());
+    std::vector<WindowHandle> missing;
+    for (const WindowHandle window : someWindows) {
+        // Not top-level now (made a child) is asked on its own.
+        if (!std::binary_search(present.begin(), present.end(), window) && !windowExists(window)) {
+            missing.push_back(window);
+        }
+    }
+    return missing;
+}
 
 std::optional<std::u16string> Win32Desktop::wholeTitle(WindowHandle aHandle) {
     const HWND window = toHwnd(aHandle);

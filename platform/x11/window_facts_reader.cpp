@@ -31,6 +31,15 @@ bool hasResourceExtension(xcb_connection_t* aConnection) {
     return version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
 }
 
+// The window aProperty of aWindow names; XCB_WINDOW_NONE for none.
+xcb_window_t windowNamedBy(xcb_connection_t* aConnection, xcb_window_t aWindow, xcb_atom_t aProperty) {
+    bool gone = false;
+    const PropertyReply reply = collect(aConnection, askProperty(aConnection, aWindow, aProperty, 1), gone);
+    const std::span<const uint32_t> value = longsOf(reply);
+    if (gone || !reply || reply->type != XCB_ATOM_WINDOW || value.empty()) return xcb_window_t{XCB_WINDOW_NONE};
+    return value.front();
+}
+
 // A window manager that has a client in the normal state shows it: while it
 // is still taking a new window in, it sets that state before it maps the
 // client and its frame, and a run then must not pass the window over as
@@ -49,6 +58,28 @@ bool isOnDesktopInFront(std::span<const std::uint32_t> aDesktop, std::optional<s
 }
 
 }  // namespace
+
+void WindowFactsReader::findWindowManager() {
+    xcb_connection_t* connection = fConnection.get();
+    const xcb_window_t check = windowNamedBy(connection, fConnection.root(), fAtoms.netSupportingWmCheck);
+    // A window manager that ended may leave its property behind, naming a
+    // window that is gone or, its id given out again, another client's:
+    // the check window names itself.
+    const bool alive = check != XCB_WINDOW_NONE &&
+                       windowNamedBy(connection, check, fAtoms.netSupportingWmCheck) == check;
+    fWmCheck = alive ? check : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// The window manager's own: its check window, and the override-redirect
+// windows (popups such as openbox's focus cycle) of the same X client, whose
+// ids share the check window's client part. Its frames hold applications'
+// windows and are never read as windows of their own.
+bool WindowFactsReader::ofWindowManager(xcb_window_t aWindow, bool anOverrideRedirect) const {
+    if (!fWmCheck || *fWmCheck == XCB_WINDOW_NONE) return false;
+    if (aWindow == *fWmCheck) return true;
+    const uint32_t clientMask = ~xcb_get_setup(fConnection.get())->resource_id_mask;
+    return anOverrideRedirect && (aWindow & clientMask) == (*fWmCheck & clientMask);
+}
 
 // The root's _NET_CURRENT_DESKTOP; nullopt where the window manager keeps none.
 std::optional<std::uint32_t> WindowFactsReader::readCurrentDesktop() {
@@ -70,13 +101,18 @@ WindowFactsReader::WindowFactsReader(const XcbConnection& aConnection, const Ato
       fHostName(hostName()) {}
 
 std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vector<xcb_window_t>& someWindows) {
+    if (!fWmCheck) findWindowManager();
     std::vector<FirstAsk> first;
     first.reserve(someWindows.size());
     for (const xcb_window_t window : someWindows) first.push_back(askFirst(window));
     std::vector<std::optional<WindowFacts>> facts;
     facts.reserve(someWindows.size());
     std::vector<Followup> followups(someWindows.size());
-    for (std::size_t i = 0; i < someWindows.size(); ++i) facts.push_back(takeFirst(first[i], followups[i]));
+    for (std::size_t i = 0; i < someWindows.size(); ++i) {
+        bool overrideRedirect = false;
+        facts.push_back(takeFirst(first[i], followups[i], overrideRedirect));
+        if (facts.back()) facts.back()->windowManager = ofWindowManager(someWindows[i], overrideRedirect);
+    }
 
     std::vector<SecondAsk> second(someWindows.size());
     bool askDesktop = false;
@@ -110,7 +146,8 @@ WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
     return ask;
 }
 
-std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, Followup& aFollowup) {
+std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, Followup& aFollowup,
+                                                        bool& anOverrideRedirect) {
     xcb_connection_t* connection = fConnection.get();
     bool gone = false;
     const PropertyReply netWmName = collect(connection, anAsk.netWmName, gone);
@@ -122,6 +159,7 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, anAsk.attributes, nullptr));
     if (gone || !attributes) return std::nullopt;  // destroyed while being read: nothing to catalogue
+    anOverrideRedirect = attributes->override_redirect != 0;
 
     WindowFacts window;
     // EWMH makes _NET_WM_NAME UTF8_STRING; of any other type it is passed

@@ -33,6 +33,11 @@ public:
     // The facts of every window; nullopt for a window gone.
     std::vector<std::optional<WindowFacts>> read(const std::vector<xcb_window_t>& someWindows);
 
+    // Finds the window manager's check window again (its
+    // _NET_SUPPORTING_WM_CHECK, which names itself too): the window manager
+    // may have changed since. read() finds it once by itself.
+    void findWindowManager();
+
     // The window's whole title, as read() picks it, up to kLongestWholeTitle
     // units; nullopt when the window is gone.
     std::optional<std::u16string> readWholeTitle(xcb_window_t aWindow);
@@ -56,7 +61,8 @@ private:
     };
 
     FirstAsk askFirst(xcb_window_t aWindow);
-    std::optional<WindowFacts> takeFirst(const FirstAsk& anAsk, Followup& aFollowup);
+    std::optional<WindowFacts> takeFirst(const FirstAsk& anAsk, Followup& aFollowup, bool& anOverrideRedirect);
+    bool ofWindowManager(xcb_window_t aWindow, bool anOverrideRedirect) const;
     SecondAsk askSecond(xcb_window_t aWindow, const Followup& aFollowup);
     // Fills in what the second replies tell; false when the window went meanwhile.
     bool takeSecond(const SecondAsk& anAsk, const Followup& aFollowup, std::optional<std::uint32_t> aCurrentDesktop,
@@ -70,6 +76,8 @@ private:
     XlibTextConverter& fXlibText;
     bool fHasResourceExtension = false;
     std::string fHostName;
+    // The window manager's check window (XCB_WINDOW_NONE: none runs), once found.
+    std::optional<xcb_window_t> fWmCheck;
 };
 
 }  // namespace platform::x11

@@ -200,6 +200,47 @@ TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
     EXPECT_EQ(xpropValue(managed.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamedTwo\"");
 }
 
+// The window manager's own windows are no application's: openbox's check
+// window (named by the root's _NET_SUPPORTING_WM_CHECK, mapped and "visible")
+// and its override-redirect popups are neither listed nor renamed by a rule
+// that takes every window, and /JSON says why.
+TEST(X11EndToEnd, TheWindowManagersOwnWindowsAreLeftAlone) {
+    const XvfbServer managed;
+    const Openbox windowManager(managed.display());
+    const TestClient client(managed.display(), {"title=QvManagedApp\tclass=QvClass"});
+    ASSERT_TRUE(waitForWindowManager(managed.display(), 1)) << "openbox did not take the window";
+    const ChildResult root = runChild({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {{"DISPLAY", managed.display()}});
+    const std::size_t hash = root.output.find("# ");
+    ASSERT_NE(hash, std::string::npos) << root.output;
+    const std::string check = root.output.substr(hash + 2, root.output.find('\n', hash) - hash - 2);
+    const std::string checkName = xpropValue(managed.display(), check, "_NET_WM_NAME");
+    ASSERT_EQ(checkName, "\"Openbox\"");
+
+    const ToolCopy tool(managed.display());
+    const ChildResult listed = tool.run({"/list"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
+    EXPECT_EQ(linesOf(listed, kClientLine), std::vector<std::string>{kClientLine + "QvManagedApp - {QvClass}"});
+    EXPECT_TRUE(linesOf(listed, "[openbox]").empty()) << listed.output;
+    EXPECT_EQ(listed.output.find("OPENBOX"), std::string::npos) << listed.output;
+
+    const ChildResult json = tool.run({"/JSON"});
+    ASSERT_EQ(json.exitStatus, 0) << json.errors;
+    const std::size_t entry = json.output.find("\"handle\": \"" + check + "\"");
+    ASSERT_NE(entry, std::string::npos) << json.output;
+    const std::size_t reason = json.output.find("\"reason\": ", entry);
+    EXPECT_EQ(json.output.substr(reason, 25), "\"reason\": \"windowManager\"") << json.output.substr(entry, 600);
+
+    tool.writeRules("[Everything]\nmatch=wildcard\ntitle=*\nwindows=all\nsettitle=QvEverything %n%\n");
+    const ChildResult renamed = tool.run({});
+    ASSERT_EQ(renamed.exitStatus, 0) << renamed.errors;
+    const std::vector<std::string> lines = splitLines(renamed.output);
+    ASSERT_GE(lines.size(), 2u) << renamed.output;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"Processing Everything", "-- Success"}));
+    EXPECT_EQ(xpropValue(managed.display(), client.window(0), "_NET_WM_NAME"), "\"QvEverything 1\"");
+    EXPECT_EQ(xpropValue(managed.display(), check, "_NET_WM_NAME"), checkName);
+}
+
 // openbox unmaps the windows of the desktops not in front and leaves them in
 // the normal state: hidden=skip passes them over until their desktop is shown.
 TEST(X11EndToEnd, AWindowOnAnotherDesktopIsHiddenUntilItsDesktopIsShown) {

@@ -49,6 +49,17 @@ std::optional<platform::WindowHandle> markedWindow(const RuleFileEdit::Section& 
     return std::nullopt;
 }
 
+// Whether aRule's executable and class criteria match aWindow.
+bool sameApplication(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::WindowHandle aWindow) {
+    aRule.criteria.windowTitle.clear();
+    aRule.criteria.commandLine.clear();
+    aRule.criteria.regexes.reset();
+    if (aRule.criteria.compile() || aRule.criteria.empty()) return false;
+    const std::vector<const unitWindowFinder::TWindowRec*> matching = aFinder.getWindows(aRule.criteria);
+    return std::any_of(matching.begin(), matching.end(),
+                       [&](const unitWindowFinder::TWindowRec* aRecord) { return aRecord->currentHandle() == aWindow; });
+}
+
 // The section an earlier /RENAME wrote for aWindow: the one whose mark names
 // it, or one whose rule takes it alone now (the window started again).
 const RuleFileEdit::Section* earlierSection(const RuleFileEdit& aFile, const platform::IniFile* aRules,
@@ -57,11 +68,14 @@ const RuleFileEdit::Section* earlierSection(const RuleFileEdit& aFile, const pla
     const RuleFileEdit::Section* takingIt = nullptr;
     for (const RuleFileEdit::Section& section : aFile.sections()) {
         const std::optional<platform::WindowHandle> marked = markedWindow(section);
-        if (!marked) continue;
-        if (*marked == aWindow) return &section;
-        if (takingIt != nullptr || aRules == nullptr) continue;
+        if (!marked || aRules == nullptr) continue;
         const std::optional<Rule> rule = readRule(*aRules, section.name);
-        if (rule && takesOnly(*rule, aFinder, aWindow)) takingIt = &section;
+        if (!rule) continue;
+        // A window's id may have been another's before (X11 gives ids out
+        // again): the mark counts where the section's executable and class
+        // are this window's.
+        if (*marked == aWindow && sameApplication(*rule, aFinder, aWindow)) return &section;
+        if (takingIt == nullptr && takesOnly(*rule, aFinder, aWindow)) takingIt = &section;
     }
     return takingIt;
 }
@@ -72,6 +86,7 @@ std::u16string problemWithWindow(const TVisitedWindow* aWindow) {
         case TExclusion::gone: return u"** That window has closed";
         case TExclusion::child: return u"** That window is a child window: rules never take it";
         case TExclusion::tool: return u"** That window is a tool window: rules never take it";
+        case TExclusion::windowManager: return u"** That window is the window manager's own: rules never take it";
         case TExclusion::none:
         case TExclusion::ambiguous: break;
     }
@@ -304,10 +319,17 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
     }
     const WindowNaming naming = nameWindow(finder, aWindow, facts, writable);
     if (naming.lines.empty()) {
+        // Its twins are alike in every criterion: no section can name it
+        // alone, so none is written; it is renamed all the same, with its
+        // record, as a rule would rename it.
         anOutput.writeLine(u"** Nothing tells this window from " + platform::fromUtf8(std::to_string(naming.twins)) +
-                           u" other open window(s) of the same executable, class, command line and title: no rule "
-                           u"can name it alone, nothing written");
-        return 1;
+                           u" other open window(s) of the same executable, class, command line and title: it is "
+                           u"renamed now, but no rule can name it again once it closes, and no section is written");
+        const WindowIdentity identity{window->windowClass, window->processId.value_or(0)};
+        const std::u16string appTitle = window->windowTitle;
+        if (!setTitleAndReport(aWindow, *title, &identity, asRulesSeeIt, anOutput).succeeded()) return 1;
+        recordRename(aDesktop, aWindow, *title, appTitle);
+        return 0;
     }
     const std::u16string name = freeSectionName(*title, facts.sectionNames, writable);
     std::vector<std::u16string> lines{u"[" + name + u"]", markLine(aWindow)};
