@@ -205,8 +205,12 @@ std::optional<TitleRecord> MemoryDesktop::titleRecord(WindowHandle aHandle) {
 }
 
 bool MemoryDesktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {
+    if (fEndPoint == EndPoint::beforeRecord) {
+        fEndPoint = EndPoint::none;
+        throw RunEnded{};
+    }
     Window* found = liveWindow(aHandle);
-    if (found == nullptr) return false;
+    if (found == nullptr || fNoRecords) return false;
     found->record = aRecord;
     return true;
 }
@@ -223,6 +227,10 @@ std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
 }
 
 SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+    if (fEndPoint == EndPoint::beforeTitleChange) {
+        fEndPoint = EndPoint::none;
+        throw RunEnded{};
+    }
     Window* found = liveWindow(aHandle);
     if (found == nullptr) return windowGone();
     fNow += found->answerTime;

@@ -59,6 +59,7 @@ public:
           fCatalogue(aDesktop) {}
 
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
+        sayIfNoTitleRecords(fDesktop, fOutput);
         fRuleFile.markRead();
         const RuleFile file = openRuleFile(fRuleFile.path());
         if (file.rules) {
@@ -356,11 +357,12 @@ private:
         const bool inFull = fSetBackLog.writesInFull(
             aHandle, fWatch.now(), u"[" + displayText(window->exeName) + u"] '" + displayText(written) + u"'");
         KeptLines keptBack;
-        const platform::SetTitleResult result = renameAndReport(fRules[rule].section, aHandle, written, nullptr, fDesktop,
-                                                                inFull ? fOutput : keptBack, &changed);
+        platform::LineWriter& lines = inFull ? static_cast<platform::LineWriter&>(fOutput) : keptBack;
+        lines.writeLine(processingLine(fRules[rule].section));
+        const platform::SetTitleResult result =
+            retitleRecorded(fDesktop, aHandle, written, fHolds.holdOf(aHandle)->appTitle, nullptr, lines, &changed);
         if (!inFull && !result.succeeded()) keptBack.writeTo(fOutput);
         if (result.succeeded()) {
-            recordRename(fDesktop, aHandle, fHolds.holdOf(aHandle)->written, fHolds.holdOf(aHandle)->appTitle);
             fCatalogue.refresh(aHandle);
             return;
         }
@@ -495,8 +497,9 @@ private:
             return true;
         }
         const ChangedWindow changed{aWindow.exeName, aWindow.title};
+        fOutput.writeLine(processingLine(fRules[aRule].section));
         const platform::SetTitleResult result =
-            renameAndReport(fRules[aRule].section, handle, newTitle, &identity, fDesktop, fOutput, &changed);
+            retitleRecorded(fDesktop, handle, newTitle, appTitle, &identity, fOutput, &changed);
         if (!result.succeeded()) {
             if (result.windowGone()) {
                 fCatalogue.remove(handle);
@@ -506,7 +509,6 @@ private:
             }
             return false;
         }
-        recordRename(fDesktop, handle, newTitle, appTitle);
         fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
         fHolds.wrote(handle, fWatch.now());
         fCatalogue.refresh(handle);

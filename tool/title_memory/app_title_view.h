@@ -26,6 +26,9 @@ public:
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override;
+    std::optional<platform::WindowFacts> factsAsShown(platform::WindowHandle aHandle) override {
+        return fDesktop.factsAsShown(aHandle);
+    }
     std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override;
     std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
     platform::ProcessCommandLine commandLineOf(platform::ProcessId aProcessId) override {
@@ -44,6 +47,7 @@ public:
         return fDesktop.storeTitleRecord(aHandle, aRecord);
     }
     void eraseTitleRecord(platform::WindowHandle aHandle) override { fDesktop.eraseTitleRecord(aHandle); }
+    std::optional<std::u16string> titleRecordsUnavailable() const override { return fDesktop.titleRecordsUnavailable(); }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
     std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {
         return fDesktop.watch(someRuleFiles);
