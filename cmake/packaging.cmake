@@ -33,8 +33,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/quelvane.ini ${PROJECT_SOURCE_DIR}/
 # library directory: systemd looks in /usr/lib/systemd/user only.)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/quelvane.service DESTINATION lib/systemd/user)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-              ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The manual as HTML pages (README.html, doc/*.html), whose links work where
+# they are installed, made by scripts/release.sh into this directory; without
+# them the README, whose links lead into the source tree.
+set(QUELVANE_HTML_MANUAL "" CACHE PATH "A directory of the manual's HTML pages to install (scripts/release.sh)")
+if(QUELVANE_HTML_MANUAL)
+  install(DIRECTORY ${QUELVANE_HTML_MANUAL}/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quelvane)
@@ -58,7 +66,8 @@ set(CPACK_PACKAGE_DESCRIPTION "quelvane lists the top-level windows of an X11 de
 title and class of each, and renames the windows that the rules of a small
 INI file select, once or, with /WATCH, for as long as it runs: titles that
 applications set again are set back, and windows that open later are renamed
-too. Rules match whole values or wildcards, and the new title can keep the
-window's own title, executable or class.")
+too. Rules match whole values, wildcards or regular expressions, on the
+executable, title, class or command line, and the new title can keep the
+window's own title, executable, class or parts of them.")
 
 include(CPack)

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that every relative link in README.md and doc/*.md resolves.
+"""Checks that every relative link in README.md and doc/*.md resolves, and
+that a page's contents list every one of its sections.
 
 A link to a file must name one that exists in the tree; a link with
 #heading must also name a heading of that page, as a Markdown renderer
@@ -112,12 +113,39 @@ def self_test():
     return failed
 
 
+CONTENTS_ENTRY = re.compile(r"^- \[.*\]\(#([^)]+)\)\s*$")
+
+
+def sections_left_out(text):
+    """The level-2 headings a page's contents list (its "- [..](#..)" lines before
+    the first of them) leaves out; a page of two sections or more has one."""
+    listed, headings, contents_over = set(), [], False
+    for _, line in prose_lines(text):
+        match = HEADING.match(line)
+        if match and len(match.group(1)) == 2:
+            contents_over = True
+            headings.append(match.group(2))
+        elif not contents_over and CONTENTS_ENTRY.match(line):
+            listed.add(CONTENTS_ENTRY.match(line).group(1))
+    if len(headings) < 2:
+        return []
+    return [heading for heading in headings if slug(heading) not in listed]
+
+
 def main():
     source = Path(sys.argv[1])
     pages = [source / "README.md", *sorted((source / "doc").glob("*.md"))]
     failed = self_test()
+    if (sections_left_out("# A\n\n- [One](#one)\n\n## One\n\n## Two\n") != ["Two"]
+            or sections_left_out("# A\n\n## One\n\n## Two\n") != ["One", "Two"]
+            or sections_left_out("# A\n\n## One\n") != []):
+        print("self-test: a section left out of the contents is not found")
+        failed = True
     checked = 0
     for page in pages:
+        for heading in sections_left_out(page.read_text(encoding="utf-8")):
+            print(f"{page.relative_to(source)}: the contents do not list the section '{heading}'")
+            failed = True
         links, problems = broken_links(source, page)
         checked += links
         for number, target, why in problems:

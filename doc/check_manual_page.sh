@@ -13,7 +13,7 @@ text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$page.wa
 if [[ -s "$page.warnings" ]]; then echo "man --warnings:"; cat "$page.warnings"; failed=1; fi
 rm -f "$page.warnings"
 
-for expected in "quelvane $version" /LIST /WATCH /RELOAD /STOP /JSON "/?" --help \
+for expected in "quelvane $version" /LIST /WATCH /RELOAD /STOP /RESTORE /CHECK /PICK /RENAME /ACTIVE /WINDOW /JSON /VERSION --version "/?" --help \
     exe= title= class= cmdline= match=wildcard match=exact match=regex %cmdline% windows=first windows=all settitle= _default %title% %exe% %class% %n% %pid% \
     XDG_CONFIG_HOME HOME DISPLAY '~/.config/quelvane/quelvane.ini' /usr/share/doc/quelvane/examples/quelvane.ini \
     '-- Success' '** Could not find window for this section' 'EXIT STATUS' autostart; do

@@ -112,20 +112,26 @@ public:
 };
 
 // What became of a new title: set, the window is gone (its handle names no
-// window, or no longer the one meant), or the window refused it. A failure
+// window, or no longer the one meant), or the window refused it, perhaps as
+// a window of a program with more rights (Windows: one run as
+// administrator, whose windows a program without those rights may not
+// change). A failure
 // carries the platform's error code for the failure line (it may be 0 when
 // the platform gave none).
 class SetTitleResult {
 public:
-    enum class Outcome : std::uint8_t { ok, gone, refused };
+    enum class Outcome : std::uint8_t { ok, gone, refused, elevated };
 
     static SetTitleResult ok() { return SetTitleResult(Outcome::ok, 0); }
     static SetTitleResult gone(std::uint32_t aCode) { return SetTitleResult(Outcome::gone, aCode); }
     static SetTitleResult refused(std::uint32_t aCode) { return SetTitleResult(Outcome::refused, aCode); }
+    static SetTitleResult elevated(std::uint32_t aCode) { return SetTitleResult(Outcome::elevated, aCode); }
 
     Outcome outcome() const { return fOutcome; }
     bool succeeded() const { return fOutcome == Outcome::ok; }
     bool windowGone() const { return fOutcome == Outcome::gone; }
+    // Refused because its program has more rights: refused as long as the window lives.
+    bool windowElevated() const { return fOutcome == Outcome::elevated; }
     std::uint32_t errorCode() const { return fErrorCode; }
     bool operator==(const SetTitleResult&) const = default;
 
@@ -153,6 +159,10 @@ public:
     // shows another (the application's, for a title the tool wrote).
     virtual std::optional<WindowFacts> factsAsShown(WindowHandle aHandle) { return windowFacts(aHandle); }
 
+    // The window still exists: a cheaper question than its facts, where
+    // the platform has one.
+    virtual bool windowExists(WindowHandle aHandle) { return windowFacts(aHandle).has_value(); }
+
     // The window's whole title, not only what the text buffer holds (up to
     // kLongestWholeTitle units: a hostile window's huge title is never held
     // whole); nullopt when it is gone. For a title that fills the buffer,
@@ -161,6 +171,11 @@ public:
         const std::optional<WindowFacts> facts = windowFacts(aHandle);
         return facts ? std::optional<std::u16string>(facts->title) : std::nullopt;
     }
+
+    // The active window: the one that has the keyboard (Windows' foreground
+    // window; on X11 the window manager's active window, else the top-level
+    // client holding the input focus). nullopt when none has.
+    virtual std::optional<WindowHandle> activeWindow() = 0;
 
     // The system's processes now; nullptr when no snapshot can be taken.
     virtual std::unique_ptr<ProcessSnapshot> snapshotProcesses() = 0;

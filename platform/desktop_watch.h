@@ -75,6 +75,17 @@ public:
     // The clock deadlines are measured on.
     virtual Clock::time_point now() const { return Clock::now(); }
 
+    // What this desktop may leave unannounced: a title set without an event
+    // (a window that keeps its text itself; Wine announces none), a window
+    // closed without one (Wine). What may be missed, the keeper looks at
+    // itself, in the held windows alone.
+    struct Unannounced {
+        bool titles = false;
+        bool closes = false;
+        bool operator==(const Unannounced&) const = default;
+    };
+    virtual Unannounced mayLeaveUnannounced() const { return {}; }
+
     // What the keeper is doing, for a desktop that shows it (Windows: the
     // tooltip of the keeper's notification-area icon).
     virtual void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -55,6 +56,22 @@ std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath);
 // telling whether a rule file has changed when its size and time look the
 // same (time stamps may be as coarse as seconds). Throws as openIniFile does.
 std::string readIniFileBytes(const std::filesystem::path& aPath);
+
+// An INI file read from bytes read before (readIniFileBytes), taken as
+// openIniFile takes the file: for what must all come from one version of a
+// file that may be saved again at any moment. Throws std::system_error when
+// the bytes cannot be handed to the reader.
+std::unique_ptr<IniFile> iniFileFromBytes(std::string_view someBytes);
+
+// someBytes as this platform's reader decodes a file: UTF-16 or UTF-8 after
+// a byte-order mark; without one, UTF-8 off Windows and the ANSI code page on
+// Windows (see iniFileCodePage).
+std::u16string decodeIniFileBytes(std::string_view someBytes);
+
+// The code page the reader reads a file without a byte-order mark in, when
+// that is not UTF-8 (on Windows, the ANSI code page, unless the system uses
+// UTF-8 for it); nullopt when such a file is read as UTF-8.
+std::optional<unsigned> iniFileCodePage();
 
 }  // namespace platform
 

@@ -1,9 +1,17 @@
-// Whether the system keeps manual pages, read with man, as Debian's package
-// installs one for quelvane. Windows has none.
+// Where the manual is: Debian's package installs a manual page, read with
+// man; the Windows archive carries the manual as HTML pages beside the
+// programs, README.html first.
 #pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
 
 namespace platform {
 
-bool hasManualPages();
+// The line that ends the help, saying where the manual is for a program in
+// anApplicationDirectory (empty when that is not known); nullopt when there
+// is none to point at (a Windows build without the pages beside it).
+std::optional<std::u16string> manualLine(const std::filesystem::path& anApplicationDirectory);
 
 }  // namespace platform

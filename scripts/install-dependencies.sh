@@ -6,7 +6,10 @@
 #            display (QUELVANE_TARGET=windows scripts/run.sh)
 #   bench    the benchmarks of the native build (scripts/bench.sh; the Wine
 #            ones add windows)
-#   all      everything every test needs (scripts/test-all.sh); the default
+#   all      everything every test needs (scripts/test-all.sh) and the
+#            release (scripts/release.sh: python3-markdown-it makes the manual's
+#            pages; python3-jsonschema and python3-yaml check the package
+#            manifests); the default
 # usage: scripts/install-dependencies.sh [PROFILE...]
 set -euo pipefail
 
@@ -21,7 +24,8 @@ bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace)
 all=("${native[@]}" "${windows[@]}"
      clang libclang-rt-14-dev libbenchmark-dev python3
      x11-utils openbox wmctrl xterm strace
-     dpkg-dev lintian unzip groff-base man-db bsdextrautils systemd)
+     dpkg-dev lintian unzip groff-base man-db bsdextrautils systemd
+     python3-markdown-it python3-jsonschema python3-yaml)
 
 profiles=("$@")
 ((${#profiles[@]})) || profiles=(all)

@@ -7,11 +7,18 @@
 #   - the package unpacked into a throwaway root: quelvane /?, the demo, and
 #     the packaged sample rules against real X clients on Xvfb;
 #   - the zip unpacked: quelvane.exe /LIST, /? and its sample rules under Wine
-#     against real windows of a stand-in notepad.exe and WINWORD.EXE.
+#     against real windows of a stand-in notepad.exe and WINWORD.EXE;
+#   - the manual in both: every link of every page opened, none dead;
+#   - the Scoop and winget manifests: valid by the package managers' own
+#     schemas (QUELVANE_SCHEMAS, by default ../shared/schemas beside the
+#     repository), with the zip's own SHA256, naming files the zip holds.
 # Each step is bounded in time. Run by scripts/test-all.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+schemas=${QUELVANE_SCHEMAS:-$root/../shared/schemas}
+[[ -f "$schemas/scoop/schema.json" ]] || { echo "test-release: no package manifest schemas in $schemas" >&2; exit 1; }
+python=/usr/bin/python3
 
 tmp=$(mktemp -d)
 pids=()
@@ -73,23 +80,27 @@ cp -r build/release "$tmp/first"
 timeout 3600 scripts/release.sh
 release=$root/build/release
 for file in "$tmp"/first/*; do
-  if cmp "$file" "$release/$(basename "$file")"; then
+  if diff -r "$file" "$release/$(basename "$file")" >/dev/null; then
     echo "same bytes twice: $(basename "$file")" >&2
   else
     fail "$(basename "$file") differs between two builds of the same commit"
   fi
 done
-[[ $(ls "$release" | wc -l) == 3 ]] || fail "build/release holds more than the zip, the package and SHA256SUMS"
 (cd "$release" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
 version=$(sed -n 's/^project(quelvane VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 zip=$release/quelvane-$version-windows-x64.zip
 deb=$release/quelvane_${version}_amd64.deb
 [[ -f "$zip" && -f "$deb" ]] || { fail "no $zip or $deb"; exit 1; }
+[[ "$(cd "$release" && LC_ALL=C ls | tr '\n' ' ')" == "SHA256SUMS $(basename "$zip") quelvane.json $(basename "$deb") winget " ]] ||
+  fail "build/release holds more or less than the zip, the package, SHA256SUMS and the manifests: $(ls "$release")"
 ls -l "$zip" "$deb" >&2
 
 echo "== the zip" >&2
-[[ "$(unzip -Z1 "$zip" | tr '\n' ' ')" == "LICENSE.txt README.txt quelvane.exe quelvane.ini quelvanew.exe " ]] ||
-  fail "zip entries: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+# The programs, the sample, the licence, and a page for README.md and each doc/*.md.
+pages=(README.html $(cd doc && for page in *.md; do echo "doc/${page%.md}.html"; done))
+expected_entries=$(printf '%s\n' LICENSE.txt quelvane.exe quelvane.ini quelvanew.exe doc/quelvane.1.txt "${pages[@]}" | LC_ALL=C sort | tr '\n' ' ')
+[[ "$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')" == "$expected_entries" ]] ||
+  fail "zip entries: $(unzip -Z1 "$zip" | tr '\n' ' '), not $expected_entries"
 unzip -q "$zip" -d "$tmp/windows"
 exe=$tmp/windows/quelvane.exe
 for program in quelvane.exe quelvanew.exe; do
@@ -115,7 +126,7 @@ done
 x86_64-w64-mingw32-objdump -p "$exe" | grep '^Subsystem.*(Windows CUI)' >/dev/null || fail "quelvane.exe is not a console program"
 x86_64-w64-mingw32-objdump -p "$tmp/windows/quelvanew.exe" | grep '^Subsystem.*(Windows GUI)' >/dev/null ||
   fail "quelvanew.exe is not a GUI-subsystem program"
-for text in quelvane.ini README.txt LICENSE.txt; do
+for text in quelvane.ini LICENSE.txt doc/quelvane.1.txt; do
   [[ $(grep -c $'\r$' "$tmp/windows/$text") == $(wc -l <"$tmp/windows/$text") ]] || fail "$text has lines without CR LF"
 done
 cmp <(tr -d '\r' <"$tmp/windows/quelvane.ini") examples/quelvane.ini || fail "the zip's quelvane.ini is not examples/quelvane.ini"
@@ -124,6 +135,25 @@ cmp <(tr -d '\r' <"$tmp/windows/LICENSE.txt" | head -n "$(wc -l <LICENSE)") LICE
   fail "the zip's LICENSE.txt does not start with LICENSE"
 for carried in "GCC RUNTIME LIBRARY EXCEPTION" "ZPL-2.1" "Lucent Technologies" "Lockless Inc." "winpthreads"; do
   grep -q "$carried" "$tmp/windows/LICENSE.txt" || fail "the zip's LICENSE.txt does not name $carried"
+done
+echo "-- the zip's manual" >&2
+"$python" scripts/check_html_links.py "$tmp/windows" --expect-pages "${#pages[@]}" >&2 || fail "a dead link in the zip's manual"
+grep -q "quelvane $version" "$tmp/windows/doc/quelvane.1.txt" || fail "the zip's doc/quelvane.1.txt is not the manual page"
+grep -qF '<a href="quelvane.ini">' "$tmp/windows/README.html" || fail "README.html does not link the zip's sample"
+grep -qF '<a href="LICENSE.txt">' "$tmp/windows/README.html" || fail "README.html does not link the zip's licence"
+
+echo "-- the manifests" >&2
+"$python" scripts/check_manifests.py "$zip" "$version" "$release" "$schemas" >&2 || fail "the package manifests"
+# ... and it fails manifests of another zip, or ones the schemas refuse.
+mkdir -p "$tmp/forged"
+cp -r "$release/quelvane.json" "$release/winget" "$tmp/forged/"
+sed -i -e 's/"hash": "[0-9A-F]*"/"hash": "'"$(printf '0%.0s' $(seq 64))"'"/' -e 's/"bin": \[/"binaries": [/' \
+  "$tmp/forged/quelvane.json"
+sed -i 's/^InstallerType: .*/InstallerType: "tarball"/' "$tmp/forged/winget/Quelvane.Quelvane.installer.yaml"
+"$python" scripts/check_manifests.py "$zip" "$version" "$tmp/forged" "$schemas" >"$tmp/forged.txt" 2>&1 &&
+  fail "check_manifests.py passes forged manifests"
+for problem in "is not the zip's" "'binaries' was unexpected" "InstallerType: 'tarball' is not one of"; do
+  grep -qF "$problem" "$tmp/forged.txt" || fail "check_manifests.py does not see: $problem"
 done
 
 echo "== the Debian package" >&2
@@ -153,7 +183,8 @@ done
 dpkg-deb --contents "$deb" >"$tmp/contents"
 for path in ./usr/bin/quelvane ./usr/share/man/man1/quelvane.1.gz ./usr/share/doc/quelvane/examples/quelvane.ini \
     ./usr/share/doc/quelvane/examples/quelvane.desktop ./usr/lib/systemd/user/quelvane.service \
-    ./usr/share/doc/quelvane/copyright ./usr/share/doc/quelvane/changelog.gz; do
+    ./usr/share/doc/quelvane/copyright ./usr/share/doc/quelvane/changelog.gz ./usr/share/doc/quelvane/README.html \
+    ./usr/share/doc/quelvane/doc/quelvane.1.txt $(printf ' ./usr/share/doc/quelvane/%s' "${pages[@]}"); do
   grep -q " $path$" "$tmp/contents" || fail "the package lacks $path"
 done
 awk '$2 != "root/root" {print}' "$tmp/contents" | grep . && fail "files not owned by root/root"
@@ -175,6 +206,11 @@ echo "== the package unpacked into a throwaway root" >&2
 dpkg -x "$deb" "$tmp/root"
 installed=$tmp/root/usr/bin/quelvane
 grep -q '^License: Expat$' "$tmp/root/usr/share/doc/quelvane/copyright" || fail "the copyright file does not name Expat"
+echo "-- the package's manual" >&2
+"$python" scripts/check_html_links.py "$tmp/root/usr/share/doc/quelvane" --expect-pages "${#pages[@]}" >&2 ||
+  fail "a dead link in the package's manual"
+grep -qF '<a href="examples/quelvane.ini">' "$tmp/root/usr/share/doc/quelvane/README.html" ||
+  fail "the package's README.html does not link its sample"
 
 echo "-- the packaged systemd user unit" >&2
 # Verified as the user manager would load it, with its commands pointing at
@@ -268,6 +304,9 @@ done
 expect_lines "$tmp/wine-help.txt" "Quelvane - Version $version - retitles desktop windows by the rules in quelvane.ini"
 grep -Eq '^Rule file:$' "$tmp/wine-help.txt" || fail "quelvane.exe /? names more than the file beside it"
 grep -Eq '^  [A-Z]:\\.*\\quelvane\.ini - used$' "$tmp/wine-help.txt" || fail "quelvane.exe /? does not use its quelvane.ini"
+# The help ends with the manual beside the executable.
+tail -n 1 "$tmp/wine-help.txt" | grep -Eq '^More in the manual: [A-Z]:\\.*\\windows\\README\.html$' ||
+  fail "quelvane.exe /? does not end with the path of README.html: $(tail -n 1 "$tmp/wine-help.txt")"
 (cd "$tmp" && timeout 120 wine "$exe") | tr -d '\r' >"$tmp/wine-run.txt" || fail "quelvane.exe with the sample rules: exit status $?"
 expect_lines "$tmp/wine-run.txt" "Finding windows..." \
   "Processing Scratch pad" "-- Success" \

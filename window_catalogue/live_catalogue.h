@@ -63,14 +63,29 @@ public:
     // handle).
     std::vector<platform::WindowHandle> eligible() const;
 
-    // The first catalogued window in key order that aMatcher accepts and
-    // isTaken does not claim; nullptr when there is none.
+    // The first window in key order that aMatcher accepts and tells apart
+    // from every other (catalogued, or a twin none of whose twins it accepts
+    // too, as TWindowFinder::getWindowToldApart) and that isTaken does not
+    // claim; nullptr when there is none.
     template <class IsTaken>
     const Window* firstMatch(const TCriteriaMatcher& aMatcher, const IsTaken& isTaken) const {
         for (const auto& [key, handles] : fKeys) {
-            if (handles.size() != 1 || isTaken(*handles.begin())) continue;
-            const Window& window = fWindows.at(*handles.begin());
-            if (aMatcher.matches(textsOf(window))) return &window;
+            if (handles.size() == 1) {
+                const platform::WindowHandle handle = *handles.begin();
+                if (isTaken(handle)) continue;
+                const Window& window = fWindows.at(handle);
+                if (aMatcher.matches(textsOf(window))) return &window;
+                continue;
+            }
+            const Window* matched = nullptr;
+            std::size_t matches = 0;
+            for (const platform::WindowHandle handle : handles) {
+                const Window& window = fWindows.at(handle);
+                if (!aMatcher.matches(textsOf(window))) continue;
+                matched = &window;
+                if (++matches > 1) break;
+            }
+            if (matches == 1 && !isTaken(matched->handle)) return matched;
         }
         return nullptr;
     }

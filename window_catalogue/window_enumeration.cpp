@@ -122,12 +122,14 @@ void TWindowFinder::loadWindowList() {
         if (runEnd - runStart == 1) {
             fWindows.push_back(std::move(context.keys[order[runStart].index].record));
             fEveryWindow.push_back(fWindows.back().get());
+            fKeyRunOf.push_back(static_cast<std::uint32_t>(runStart));
         } else {
             for (std::size_t i = runStart; i < runEnd; ++i) {
                 fVisited[context.keys[order[i].index].visit].reason = TExclusion::ambiguous;
             }
             for (auto& twin : takeTwins(context.keys, std::span(order).subspan(runStart, runEnd - runStart))) {
                 fEveryWindow.push_back(twin.get());
+                fKeyRunOf.push_back(static_cast<std::uint32_t>(runStart));
                 fTwins.push_back(std::move(twin));
             }
         }

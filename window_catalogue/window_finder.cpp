@@ -25,6 +25,7 @@ TWindowFinder::~TWindowFinder() { clear(); }
 
 void TWindowFinder::clear() {
     fEveryWindow.clear();
+    fKeyRunOf.clear();
     fWindows.clear();
     fTwins.clear();
     fVisited.clear();
@@ -86,6 +87,25 @@ std::vector<const TWindowRec*> TWindowFinder::getWindows(const TWindowCriteria& 
         if (matcher.matches(textsOf(*record))) found.push_back(record);
     }
     return found;
+}
+
+const TWindowRec* TWindowFinder::getWindowToldApart(const TWindowCriteria& aCriteria, bool aShownOnly) const {
+    const TCriteriaMatcher matcher(aCriteria);
+    for (std::size_t runStart = 0; runStart < fEveryWindow.size();) {
+        std::size_t runEnd = runStart + 1;
+        while (runEnd < fEveryWindow.size() && fKeyRunOf[runEnd] == fKeyRunOf[runStart]) ++runEnd;
+        const TWindowRec* matched = nullptr;
+        std::size_t matches = 0;
+        for (std::size_t i = runStart; i < runEnd && matches < 2; ++i) {
+            if (matcher.matches(textsOf(*fEveryWindow[i]))) {
+                matched = fEveryWindow[i];
+                ++matches;
+            }
+        }
+        if (matches == 1 && (!aShownOnly || matched->visible())) return matched;
+        runStart = runEnd;
+    }
+    return nullptr;
 }
 
 const TWindowRec* TWindowFinder::getWindow(std::u16string_view anExeName, std::u16string_view aWindowTitle,

@@ -74,6 +74,15 @@ public:
     // by handle, so that the same windows come in the same order every time.
     std::vector<const TWindowRec*> getWindows(const TWindowCriteria& aCriteria) const;
 
+    // What a rule of the first window takes: the first window in catalogue
+    // order that aCriteria match and tell apart from every other window,
+    // that is a catalogued window, or a twin when none of its twins matches
+    // too (a command line can tell twins apart where executable, title and
+    // class cannot). Twins the criteria do not tell apart are no rule's to
+    // take, as in the catalogue. With aShownOnly, shown windows alone;
+    // nullptr when there is none.
+    const TWindowRec* getWindowToldApart(const TWindowCriteria& aCriteria, bool aShownOnly = false) const;
+
     // First record whose title contains the fragment (ASCII case folded);
     // -1 when none does, and for an empty fragment.
     std::int32_t getWindowIndex(std::u16string_view partialWindowTitle) const;
@@ -102,6 +111,9 @@ private:
     std::vector<std::unique_ptr<TWindowRec>> fWindows;
     std::vector<std::unique_ptr<TWindowRec>> fTwins;  // the windows left out as ambiguous
     std::vector<const TWindowRec*> fEveryWindow;       // fWindows and fTwins, in getWindows' order
+    // For each of fEveryWindow, the run of windows with its key it stands
+    // in: the same number for the windows of one set of twins.
+    std::vector<std::uint32_t> fKeyRunOf;
     std::vector<TVisitedWindow> fVisited;
     mutable TCommandLines fCommandLines;
 };

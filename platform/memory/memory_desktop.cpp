@@ -23,6 +23,7 @@ public:
 
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override { return fDesktop.nextReport(aDeadline); }
     Clock::time_point now() const override { return fDesktop.fNow; }
+    Unannounced mayLeaveUnannounced() const override { return fDesktop.fUnannounced; }
 
 private:
     MemoryDesktop& fDesktop;
@@ -91,8 +92,9 @@ void MemoryDesktop::replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool a
 }
 
 void MemoryDesktop::setTitleByApp(WindowHandle aHandle, std::u16string aTitle) {
-    windowRef(aHandle).spec.title = std::move(aTitle);
-    raise(aHandle, WindowChange::changed);
+    Window& window = windowRef(aHandle);
+    window.spec.title = std::move(aTitle);
+    if (window.announcesTitles) raise(aHandle, WindowChange::changed);
 }
 
 void MemoryDesktop::setClassByApp(WindowHandle aHandle, std::u16string aClass) {
@@ -199,6 +201,11 @@ std::optional<std::u16string> MemoryDesktop::wholeTitle(WindowHandle aHandle) {
     return found->spec.title.substr(0, kLongestWholeTitle);
 }
 
+bool MemoryDesktop::windowExists(WindowHandle aHandle) {
+    ++fExistenceChecks;
+    return readWindow(aHandle) != nullptr;
+}
+
 std::optional<TitleRecord> MemoryDesktop::titleRecord(WindowHandle aHandle) {
     const Window* found = liveWindow(aHandle);
     return found == nullptr ? std::nullopt : found->record;
@@ -219,6 +226,11 @@ void MemoryDesktop::eraseTitleRecord(WindowHandle aHandle) {
     if (Window* found = liveWindow(aHandle)) found->record.reset();
 }
 
+std::optional<WindowHandle> MemoryDesktop::activeWindow() {
+    if (!fActive || liveWindow(*fActive) == nullptr) return std::nullopt;
+    return fActive;
+}
+
 std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
     ++fSnapshotsTaken;
     if (fSnapshotsFail) return nullptr;
@@ -235,10 +247,11 @@ SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16
     if (found == nullptr) return windowGone();
     fNow += found->answerTime;
     if (found->hung) return SetTitleResult::refused(kErrorTimeout);
+    if (found->elevated) return SetTitleResult::elevated(kErrorAccessDenied);
     if (found->refusalCode) return SetTitleResult::refused(*found->refusalCode);
     found->spec.title = aText;
     ++found->titleChanges;
-    raise(aHandle, WindowChange::changed);  // as the system announces any title change
+    if (found->announcesTitles) raise(aHandle, WindowChange::changed);  // as Windows' DefWindowProc does
     if (found->fightsWith && *found->fightsWith != aText) setTitleByApp(aHandle, *found->fightsWith);
     return SetTitleResult::ok();
 }
@@ -283,6 +296,11 @@ WatchReport MemoryDesktop::nextReport(std::optional<Clock::time_point> aDeadline
             continue;
         }
         if (aDeadline) {
+            // A keeper that looks at its windows on its own always has a
+            // deadline: a timeline that never ends would run for ever.
+            if (fTimeline.empty() && *aDeadline - fStart > std::chrono::hours(24)) {
+                throw std::logic_error("the in-memory desktop's timeline has no end: stop it with requestStop");
+            }
             fNow = std::max(fNow, *aDeadline);
             return WatchReport{};
         }

@@ -21,6 +21,7 @@ namespace platform::memory {
 // Error codes the in-memory desktop reports, with their Win32 values.
 inline constexpr std::uint32_t kErrorInvalidWindowHandle = 1400;  // ERROR_INVALID_WINDOW_HANDLE
 inline constexpr std::uint32_t kErrorTimeout = 0x5B4;            // ERROR_TIMEOUT
+inline constexpr std::uint32_t kErrorAccessDenied = 5;           // ERROR_ACCESS_DENIED
 
 struct WindowKind {
     bool child = false;
@@ -48,12 +49,14 @@ public:
         WindowSpec spec;
         bool vanished = false;                     // destroyed: nothing about it can be read
         std::optional<std::uint32_t> refusalCode;  // set: title changes fail with this code
+        bool elevated = false;                     // its program has more rights: title changes are denied
         bool hung = false;                         // its thread no longer answers
         Clock::duration answerTime{};              // how long a title change takes it
         std::optional<int> readsBeforeVanishing;   // set: it is destroyed while being read
         std::optional<std::u16string> fightsWith;  // set: it puts this title back after every change
         std::optional<std::u16string> titleAfterNextRead;
         int titleChanges = 0;                      // titles set through setWindowText
+        bool announcesTitles = true;               // false: no title change of it raises an event
         std::optional<TitleRecord> record;         // left by the tool; gone with the window
     };
 
@@ -79,17 +82,31 @@ public:
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
     // Shown (mapped) or hidden (unmapped) by its application.
     void setVisibleByApp(WindowHandle aHandle, bool aVisible);
+    // The user brings the window to the front: it is the active one until
+    // another is, or it goes.
+    void activate(WindowHandle aHandle) { fActive = aHandle; }
     // The application sets aTitle right after the next read of its window, as
     // if it changed its title while another program was reading it.
     void changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle);
     // From now on the application answers every title set from outside with aTitle, at once.
     void fightBack(WindowHandle aHandle, std::u16string aTitle);
+    // From now on no change of the window's title raises an event, its
+    // application's or another program's (a window that keeps its text
+    // itself; every window under Wine).
+    void keepTitlesUnannounced(WindowHandle aHandle) { windowRef(aHandle).announcesTitles = false; }
+    // What the watch says this desktop may leave unannounced (nothing, by
+    // default). A test that sets it ends its timeline with requestStop: the
+    // keeper then looks at its windows on its own for as long as it runs.
+    void mayLeaveUnannounced(DesktopWatch::Unannounced anUnannounced) { fUnannounced = anUnannounced; }
 
     // The window is destroyed after aReads more reads of it, as if it closed
     // while being catalogued.
     void vanishAfterReads(WindowHandle aHandle, int aReads);
     void refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode);
     void acceptTitleChanges(WindowHandle aHandle) { windowRef(aHandle).refusalCode.reset(); }
+    // Its program runs with more rights (as administrator): title changes
+    // are denied with kErrorAccessDenied, as Windows denies them.
+    void elevateWindow(WindowHandle aHandle) { windowRef(aHandle).elevated = true; }
     void hangWindow(WindowHandle aHandle);
     // Each title change of the window takes anAnswerTime on the clock.
     void answerSlowly(WindowHandle aHandle, Clock::duration anAnswerTime) { windowRef(aHandle).answerTime = anAnswerTime; }
@@ -136,12 +153,15 @@ public:
     int enumerations() const { return fEnumerations; }
     int factReads() const { return fFactReads; }
     int waits() const { return fWaits; }
+    int existenceChecks() const { return fExistenceChecks; }
     // How many times the command line of aProcessId was read.
     int commandLineReads(ProcessId aProcessId) const;
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
+    std::optional<WindowHandle> activeWindow() override;
+    bool windowExists(WindowHandle aHandle) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;
@@ -181,10 +201,13 @@ private:
     bool fSnapshotsFail = false;
     std::optional<std::u16string> fNoRecords;
     EndPoint fEndPoint = EndPoint::none;
+    std::optional<WindowHandle> fActive;
     int fSnapshotsTaken = 0;
     int fEnumerations = 0;
     int fFactReads = 0;
     int fWaits = 0;
+    int fExistenceChecks = 0;
+    DesktopWatch::Unannounced fUnannounced;
 
     Clock::time_point fStart{std::chrono::hours(1)};
     Clock::time_point fNow = fStart;

@@ -166,6 +166,10 @@ std::u16string_view trimIniBlanks(std::u16string_view aText) {
     return aText;
 }
 
+bool hasIniByteOrderMark(std::string_view aBytes) {
+    return aBytes.starts_with("\xFF\xFE") || aBytes.starts_with("\xFE\xFF") || aBytes.starts_with("\xEF\xBB\xBF");
+}
+
 std::u16string decodeIniText(std::string_view aBytes) {
     if (aBytes.starts_with("\xFF\xFE")) return decodeUtf16(aBytes.substr(2), false);
     if (aBytes.starts_with("\xFE\xFF")) return decodeUtf16(aBytes.substr(2), true);

@@ -20,6 +20,9 @@ namespace platform::portable {
 // UTF-8 without one. Malformed sequences become U+FFFD, as on Windows.
 std::u16string decodeIniText(std::string_view aBytes);
 
+// Whether aBytes start with one of the byte-order marks decodeIniText reads.
+bool hasIniByteOrderMark(std::string_view aBytes);
+
 // A line or name without the blanks the reader drops around it (spaces, tabs,
 // line ends, form feeds, Ctrl+Z): for a reader of the same lines, the lint.
 std::u16string_view trimIniBlanks(std::u16string_view aText);

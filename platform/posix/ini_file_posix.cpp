@@ -60,4 +60,10 @@ std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
     return portable::iniFileFromText(std::move(text));
 }
 
+std::unique_ptr<IniFile> iniFileFromBytes(std::string_view someBytes) { return portable::parseIniFile(someBytes); }
+
+std::u16string decodeIniFileBytes(std::string_view someBytes) { return portable::decodeIniText(someBytes); }
+
+std::optional<unsigned> iniFileCodePage() { return std::nullopt; }
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 namespace platform {
 
-bool hasManualPages() { return true; }
+std::optional<std::u16string> manualLine(const std::filesystem::path&) {
+    return u"More in the manual page: man quelvane";
+}
 
 }  // namespace platform

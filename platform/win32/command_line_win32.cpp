@@ -10,4 +10,8 @@ std::vector<std::u16string> commandLineArguments(int anArgumentCount, wchar_t** 
     return arguments;
 }
 
+std::filesystem::path argumentPath(std::u16string_view anArgument) {
+    return std::filesystem::path(win32::toWide(anArgument));
+}
+
 }  // namespace platform

@@ -171,6 +171,8 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
     return facts;
 }
 
+bool Win32Desktop::windowExists(WindowHandle aHandle) { return IsWindow(toHwnd(aHandle)) != FALSE; }
+
 std::optional<std::u16string> Win32Desktop::wholeTitle(WindowHandle aHandle) {
     const HWND window = toHwnd(aHandle);
     const int length = GetWindowTextLengthW(window);
@@ -179,6 +181,14 @@ std::optional<std::u16string> Win32Desktop::wholeTitle(WindowHandle aHandle) {
     const int read = GetWindowTextW(window, buffer.data(), static_cast<int>(buffer.size()));
     if (read <= 0) return IsWindow(window) ? std::optional<std::u16string>(u"") : std::nullopt;
     return fromWide(buffer.data(), static_cast<std::size_t>(read));
+}
+
+// The foreground window is top-level; its root ancestor, should a child ever be given.
+std::optional<WindowHandle> Win32Desktop::activeWindow() {
+    const HWND foreground = GetForegroundWindow();
+    if (foreground == nullptr) return std::nullopt;
+    const HWND root = GetAncestor(foreground, GA_ROOT);
+    return reinterpret_cast<WindowHandle>(root != nullptr ? root : foreground);
 }
 
 std::unique_ptr<ProcessSnapshot> Win32Desktop::snapshotProcesses() {
@@ -211,7 +221,11 @@ SetTitleResult Win32Desktop::setWindowText(WindowHandle aHandle, const std::u16s
                                              &messageResult);
     if (sent != 0 && messageResult != 0) return SetTitleResult::ok();
     const DWORD error = GetLastError();
-    return error == ERROR_INVALID_WINDOW_HANDLE ? windowGone() : SetTitleResult::refused(error);
+    if (error == ERROR_INVALID_WINDOW_HANDLE) return windowGone();
+    // User Interface Privilege Isolation blocks a message to a window of a
+    // higher integrity level (a program run as administrator) with this.
+    if (error == ERROR_ACCESS_DENIED) return SetTitleResult::elevated(error);
+    return SetTitleResult::refused(error);
 }
 
 std::optional<TitleRecord> Win32Desktop::titleRecord(WindowHandle aHandle) { return fRecords.read(toHwnd(aHandle)); }

@@ -50,6 +50,12 @@ void dispatchWaitingMessages() {
     }
 }
 
+// Wine's ntdll exports its version; Windows' has no such function.
+bool runsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace
 
 Win32Watch::Win32Watch(const std::filesystem::path& aRuleFile) {
@@ -71,8 +77,14 @@ Win32Watch::Win32Watch(const std::filesystem::path& aRuleFile) {
                                             WINEVENT_OUTOFCONTEXT));
         if (!fHooks.back()) throwLastError("SetWinEventHook");
     }
+    fUnderWine = runsUnderWine();
     tWatchOfThisThread = this;
 }
+
+// Windows' DefWindowProc announces a title it stores and the system every
+// destroyed window, but a window that keeps its text itself announces
+// nothing. Wine announces neither.
+DesktopWatch::Unannounced Win32Watch::mayLeaveUnannounced() const { return {true, fUnderWine}; }
 
 Win32Watch::~Win32Watch() { tWatchOfThisThread = nullptr; }
 

@@ -27,6 +27,7 @@ public:
 
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override;
     void showState(std::size_t aRules, std::size_t aHeld, bool aPaused) override;
+    Unannounced mayLeaveUnannounced() const override;
 
 private:
     static void CALLBACK onWinEvent(HWINEVENTHOOK aHook, DWORD anEvent, HWND aWindow, LONG anObject, LONG aChild,
@@ -44,6 +45,7 @@ private:
     UniqueChangeNotification fDirectoryChanges;
     std::vector<UniqueWinEventHook> fHooks;
     WatchReport fPending;  // the windows heard of since the last report
+    bool fUnderWine = false;
 };
 
 }  // namespace platform::win32

@@ -38,6 +38,53 @@ std::unique_ptr<ProcessSnapshot> X11Desktop::snapshotProcesses() { return std::m
 
 namespace {
 
+// The child of the root that holds aWindow (itself when it is one); none
+// when it is gone or is the root.
+xcb_window_t rootChildHolding(xcb_connection_t* aConnection, xcb_window_t aRoot, xcb_window_t aWindow) {
+    // A bound on the depth: a tree is never this deep, and a hostile one cannot make the walk endless.
+    for (int depth = 0; depth < 64 && aWindow != XCB_WINDOW_NONE && aWindow != aRoot; ++depth) {
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(aConnection, xcb_query_tree(aConnection, aWindow), nullptr));
+        if (!tree) return XCB_WINDOW_NONE;
+        if (tree->parent == aRoot) return aWindow;
+        aWindow = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+}  // namespace
+
+// The window manager says which window is active (EWMH); without one, the
+// focus names a window, whose top-level client is the one meant.
+std::optional<WindowHandle> X11Desktop::activeWindow() {
+    xcb_connection_t* connection = fConnection.get();
+    const xcb_window_t root = fConnection.root();
+    static constexpr std::string_view kActive = "_NET_ACTIVE_WINDOW";
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, kActive.size(), kActive.data()), nullptr));
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        bool rootGone = false;
+        const PropertyReply reply = collect(connection, askProperty(connection, root, atom->atom, 1), rootGone);
+        const std::span<const uint32_t> windows = longsOf(reply);
+        if (reply && reply->type == XCB_ATOM_WINDOW && !windows.empty() && windows.front() != XCB_WINDOW_NONE) {
+            return windows.front();
+        }
+    }
+    const XcbReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    fConnection.checkAlive();
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        focus->focus == root) {
+        return std::nullopt;
+    }
+    const xcb_window_t child = rootChildHolding(connection, root, focus->focus);
+    if (child == XCB_WINDOW_NONE) return std::nullopt;
+    const std::vector<xcb_window_t> clients = fClientTree.clientsOfRootChildren({child});
+    if (clients.empty() || clients.front() == XCB_WINDOW_NONE) return std::nullopt;
+    return clients.front();
+}
+
+namespace {
+
 // A client's process id is the server's answer: it names a process on this
 // machine only when the client runs here, as the executable name does.
 std::filesystem::path processDirectory(ProcessId aProcessId) { return "/proc/" + std::to_string(aProcessId); }

@@ -21,6 +21,7 @@ public:
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
+    std::optional<WindowHandle> activeWindow() override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;

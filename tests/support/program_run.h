@@ -55,9 +55,10 @@ inline KeeperLink keeperOfNoSession() {
 }
 
 inline int runProgram(const std::vector<std::u16string>& someArguments, const ExecutableForTest& anExecutable,
-                      const DesktopForTest& aDesktop, platform::LineWriter& anOutput) {
-    return runProgram(programMode(someArguments), anExecutable.source(), aDesktop.opener(), anOutput,
-                      keeperOfNoSession(), namedRuleFile(someArguments));
+                      const DesktopForTest& aDesktop, platform::LineWriter& anOutput,
+                      platform::LineWriter* aNotes = nullptr) {
+    return runProgram(readCommandLine(someArguments), anExecutable.source(), aDesktop.opener(), anOutput,
+                      keeperOfNoSession(), aNotes);
 }
 
 }  // namespace quelvane

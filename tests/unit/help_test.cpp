@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
@@ -34,8 +35,8 @@ std::u16string joined(const std::vector<std::u16string>& someLines) {
 
 TEST(Help, NamesEveryModeKeyAndExitStatus) {
     const std::vector<std::u16string> lines = helpLines({{kBesideExe}, std::nullopt});
-    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /CHECK [PATH] ", u"  /JSON ", u"  /PICK ",
-                                          u"  /?, -h, --help "}) {
+    for (const std::u16string_view mode : {u"  (none) ", u"  /LIST ", u"  /WATCH ", u"  /CHECK [PATH] ", u"  /JSON ", u"  /PICK ", u"  /RENAME [TITLE] ",
+                                          u"  /VERSION ", u"  /?, -h, --help "}) {
         EXPECT_TRUE(hasLine(lines, mode)) << platform::toUtf8(mode);
     }
     for (const std::u16string_view key :
@@ -44,17 +45,25 @@ TEST(Help, NamesEveryModeKeyAndExitStatus) {
     }
     const std::u16string text = joined(lines);
     for (const std::u16string_view part : {u"[_default]", u"match=exact", u"windows=first", u"%title%", u"%exe%",
-                                           u"%class%", u"%n%", u"%pid%", u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached, or /CHECK finds a problem", u"2 for an unknown\noption",
-                                           u"non-zero when standard output cannot be written"}) {
+                                           u"%class%", u"%n%", u"%pid%", u"Exit status: 0 when the run ends", u"1 when the\ndesktop cannot be reached, or /CHECK finds a problem", u"2 for an unknown option, a second option or an argument\nthe option does not take",
+                                           u"non-zero\nwhen standard output cannot be written"}) {
         EXPECT_NE(text.find(part), std::u16string::npos) << platform::toUtf8(part);
     }
 }
 
-TEST(Help, EndsWithTheManualPageWhereTheSystemHasManualPages) {
-    const std::vector<std::u16string> lines = helpLines({{kBesideExe}, 0});
+TEST(Help, EndsWithWhereTheManualIs) {
+    const std::vector<std::u16string> lines = helpLines({{kBesideExe}, 0}, kBesideExe.parent_path());
 #ifdef _WIN32
-    EXPECT_FALSE(hasLine(lines, u"More in the manual page"));
-    EXPECT_EQ(lines.back(), u"option; non-zero when standard output cannot be written.");
+    // No manual beside the executable: the help says nothing of one.
+    EXPECT_FALSE(hasLine(lines, u"More in the manual"));
+    EXPECT_EQ(lines.back(), u"when standard output cannot be written.");
+    // The archive's manual beside it: the help ends with its path.
+    const fs::path directory = fs::temp_directory_path() / L"quelvane-help-manual é";
+    fs::create_directories(directory);
+    std::ofstream(directory / L"README.html") << "<html></html>";
+    const std::vector<std::u16string> withManual = helpLines({{directory / L"quelvane.ini"}, 0}, directory);
+    EXPECT_EQ(withManual.back(), u"More in the manual: " + platform::displayPath(directory / L"README.html"));
+    fs::remove_all(directory);
 #else
     EXPECT_EQ(lines.back(), u"More in the manual page: man quelvane");
 #endif

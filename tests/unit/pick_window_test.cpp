@@ -18,6 +18,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/support/test_desktop.h"
 #include "tool/authoring/pick_window.h"
+#include "tool/rules/title_placeholders.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -173,12 +174,16 @@ TEST_P(PickedSectionTest, TheSectionTakesThePickedWindowAloneAndChangesNothing) 
         EXPECT_EQ(outcomeOf(runRules(desktop, directory, c.ruleFile + asStandardOutputWrites(everyOne)), c.name),
                   Lines(static_cast<std::size_t>(c.twins) + 1, std::u16string(kSuccess)));
     }
-    EXPECT_EQ(desktop.window(picked).spec.title, titleBefore);
+    // %title% gives the window its title as a title shows it: a control
+    // character in it is a space or left out, and nothing else changes.
+    std::u16string shown;
+    appendAsTitleText(shown, titleBefore);
+    EXPECT_EQ(desktop.window(picked).spec.title, shown);
     for (const auto& window : desktop.windows()) {
         const auto process = desktop.processes().find(window.spec.processId);
         const std::u16string exe = process == desktop.processes().end() ? u"" : process->second;
         const bool alike = window.spec.title == c.title && window.spec.className == c.windowClass && exe == c.exe;
-        if (!alike) {
+        if (!alike && window.handle != picked) {
             EXPECT_EQ(window.titleChanges, 0) << platform::toUtf8(window.spec.title);
         }
     }

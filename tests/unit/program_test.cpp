@@ -33,6 +33,7 @@ const std::filesystem::path kExecutable = "/opt/tools/quelvane";
 
 const std::u16string kHeader = u"Window List (Entries => [EXE] - TITLE - {CLASS})";
 const std::u16string kUnknownOption = u"Unknown option - Use /list to get a list of windows";
+const std::u16string kSeeHelp = u" - quelvane /? lists the options";
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -82,13 +83,21 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
         {{u"/list"}, {kHeader, u"[a.exe] - Only - {C}"}},
         {{u"/List"}, {kHeader, u"[a.exe] - Only - {C}"}},
         {{u"/list", u"extra", u"words"}, {kHeader, u"[a.exe] - Only - {C}"}},
-        {{u"-list"}, {kUnknownOption}},
-        {{u"list"}, {kUnknownOption}},
-        {{u"/l\u0131st"}, {kUnknownOption}},  // dotless i is not an ASCII letter
-        {{u""}, {kUnknownOption}},
-        {{u"/x", u"/list"}, {kUnknownOption}},
-        {{u"/jsonx"}, {kUnknownOption}},
-        {{u"json"}, {kUnknownOption}},
+        {{u"-list"}, {kUnknownOption, u"** Unknown option '-list' (the option is /LIST)" + kSeeHelp}},
+        {{u"list"}, {kUnknownOption, u"** Unknown option 'list' (the option is /LIST)" + kSeeHelp}},
+        // dotless i is not an ASCII letter
+        {{u"/l\u0131st"}, {kUnknownOption, u"** Unknown option '/l\u0131st'" + kSeeHelp}},
+        {{u""}, {kUnknownOption, u"** Unknown option ''" + kSeeHelp}},
+        {{u"/x", u"/list"}, {kUnknownOption, u"** Unknown option '/x'" + kSeeHelp}},
+        {{u"/jsonx"}, {kUnknownOption, u"** Unknown option '/jsonx'" + kSeeHelp}},
+        {{u"json"}, {kUnknownOption, u"** Unknown option 'json' (the option is /JSON)" + kSeeHelp}},
+        // Two modes at once, or what a mode does not take: neither runs.
+        {{u"/LIST", u"/CHECK"},
+         {kUnknownOption, u"** Unknown option '/CHECK' after /LIST: one option at a time" + kSeeHelp}},
+        {{u"/WATCH", u"now"}, {kUnknownOption, u"** /WATCH takes no argument, not 'now'" + kSeeHelp}},
+        {{u"/RESTORE", u"now"}, {kUnknownOption, u"** /RESTORE takes no argument, not 'now'" + kSeeHelp}},
+        {{u"/CHECK", u"a.ini", u"b.ini"},
+         {kUnknownOption, u"** /CHECK takes one rule file, not also 'b.ini'" + kSeeHelp}},
     };
     for (const Case& c : cases) {
         RecordingLineWriter lines;
@@ -105,7 +114,7 @@ TEST_F(ProgramTest, FirstArgumentSelectsTheMode) {
 TEST_F(ProgramTest, HelpFollowsTheBannerAndNeedsNoDesktop) {
     std::vector<std::u16string> expected{std::u16string(kBanner)};
     const std::vector<std::u16string> help =
-        helpLines(locateRuleFile(kExecutable.parent_path()));
+        helpLines(locateRuleFile(kExecutable.parent_path()), kExecutable.parent_path());
     expected.insert(expected.end(), help.begin(), help.end());
     int opened = 0;
     const auto noDesktop = [&opened]() -> platform::Desktop& {
@@ -119,6 +128,21 @@ TEST_F(ProgramTest, HelpFollowsTheBannerAndNeedsNoDesktop) {
     }
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(kBanner.starts_with(u"Quelvane - Version " QUELVANE_VERSION " - "));
+}
+
+// The version line alone: what a script or a package manager reads.
+TEST_F(ProgramTest, VersionWritesTheBannerAloneAndNeedsNoDesktop) {
+    int opened = 0;
+    const auto noDesktop = [&opened]() -> platform::Desktop& {
+        ++opened;
+        throw platform::DesktopUnavailable("Cannot open an X display: DISPLAY is not set");
+    };
+    for (const std::u16string option : {u"/VERSION", u"/version", u"--version", u"--Version"}) {
+        RecordingLineWriter lines;
+        EXPECT_EQ(runProgram({option}, kExecutable, noDesktop, lines), 0);
+        EXPECT_EQ(lines.lines(), (std::vector<std::u16string>{std::u16string(kBanner)}));
+    }
+    EXPECT_EQ(opened, 0);
 }
 
 TEST_F(ProgramTest, HelpWithoutTheExecutablesPathSaysWhyNoRuleFileIsNamed) {
@@ -242,7 +266,7 @@ TEST_F(ProgramTest, JsonListsEveryVisitedWindowAndWhyItIsLeftOut) {
 
     {
         RecordingLineWriter out;
-        EXPECT_EQ(runProgram({u"/JSON", u"extra"}, kExecutable, desktop, out), 0);
+        EXPECT_EQ(runProgram({u"/JSON"}, kExecutable, desktop, out), 0);
         EXPECT_EQ(out.lines(), std::vector<std::u16string>{}) << "no banner, no progress";
         ASSERT_TRUE(out.bytes().ends_with("}\n"));
         EXPECT_EQ(out.bytes().find('\r'), std::string::npos);
@@ -353,7 +377,7 @@ TEST_F(ProgramTest, OnlyRuleModeNeedsTheExecutablesPath) {
     };
     const Case cases[] = {
         {{u"/list"}, {kHeader, u"[a.exe] - Only - {C}"}},
-        {{u"/other"}, {kUnknownOption}},
+        {{u"/other"}, {kUnknownOption, u"** Unknown option '/other'" + kSeeHelp}},
         {{}, {u"** Could not find the application directory - readlink /proc/self/exe: " +
               platform::fromUtf8(std::make_error_code(std::errc::no_such_file_or_directory).message())}},
     };

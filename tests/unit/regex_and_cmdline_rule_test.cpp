@@ -113,8 +113,11 @@ const Case kCases[]{
          u"** Unknown match mode 'regexp' for section"},
         {"no new title after the pattern", "title=(unclosed",
          u"** Invalid regular expression in 'title' for section - missing ): (unclosed"},
-        // Twins are not in the catalogue: a rule of the first window never takes them.
-        {"twins need windows=all", "cmdline=ssh staging$\nsettitle=STAGING", u"** Could not find window for this section"},
+        // Twins are not in the catalogue: a rule of the first window takes one
+        // only where its criteria tell it apart from the others.
+        {"cmdline picks out one twin", "cmdline=ssh staging$\nsettitle=STAGING", u"-- Success", "staging", u"STAGING"},
+        {"cmdline of both twins", "cmdline=ssh (prod|staging)$\nsettitle=SSH", u"** Could not find window for this section"},
+        {"title alone never tells twins apart", "title=^ssh$\nsettitle=SSH", u"** Could not find window for this section"},
         // cmdline under the other modes, and %cmdline%.
         {"exact cmdline", "match=exact\ncmdline=XTERM -T SSH -E SSH PROD\nwindows=all\nsettitle=[%cmdline%]", u"-- Success",
          "prod", u"[xterm -T ssh -e ssh prod]"},

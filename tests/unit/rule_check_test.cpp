@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,12 @@
 #include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/watch_mode_fixture.h"
+#include "platform/ini_file.h"
+#include "tool/authoring/rule_check.h"
 #include "tool/program/program.h"
 #include "tool/rules/rename_and_report.h"
+#include "tool/rules/rule_file.h"
+#include "window_catalogue/window_finder.h"
 
 namespace quelvane {
 namespace {
@@ -105,7 +110,7 @@ TEST_F(RuleCheckTest, TheDryRunSaysWhatARunDoesAndRenamesNothing) {
                                   u"Processing Gone",
                                   u"** Could not find window for this section",
                                   u"Processing Doc",
-                                  u"-- Would rename [winword.exe] - Report\\e - Word - {OpusApp} to 'Report\\e'",
+                                  u"-- Would rename [winword.exe] - Report\\e - Word - {OpusApp} to 'Report'",
                                   u"-- No problem found"}));
     EXPECT_EQ(check.status, 0) << "a rule that finds no window is no problem of the file";
     EXPECT_EQ(stateOf(desktop, windows), before) << "nothing renamed, no record left";
@@ -116,12 +121,13 @@ TEST_F(RuleCheckTest, TheDryRunSaysWhatARunDoesAndRenamesNothing) {
     const Outcome run = runQuelvane(*this, {});
     EXPECT_EQ(run.lines, asRun);
     EXPECT_EQ(wouldBe, (std::vector<std::u16string>{u"PROD 1 (a - prod)", u"PROD 2 (b - prod)", u"Scratch pad",
-                                                   u"Report\\e"}));
+                                                   u"Report"}));
     EXPECT_EQ(titleOf(windows[0]), u"PROD 1 (a - prod)");
     EXPECT_EQ(titleOf(windows[1]), u"PROD 2 (b - prod)");
     EXPECT_EQ(titleOf(windows[2]), u"staging");
     EXPECT_EQ(titleOf(windows[3]), u"Scratch pad");
-    EXPECT_EQ(titleOf(windows[4]), u"Report\x1B");
+    // A control character a group takes is left out of the title made from it.
+    EXPECT_EQ(titleOf(windows[4]), u"Report");
 
     // After the run, a check sees the windows as their applications have
     // them, as a run does: the same renames again, nothing changed.
@@ -169,12 +175,17 @@ TEST_F(RuleCheckTest, ProblemsFollowTheirSectionAndSetTheStatus) {
           u"** Invalid regular expression in 'title' for section - missing ): (", u"Processing C",
           u"** Unknown hidden mode 'never' for section", u"-- 3 problems found"},
          1},
-        {"a section left without criteria or a new title is an outcome, as no window found is",
+        {"a section without a new title or criteria never renames a window, whatever is open",
          "[C]\nexe=xterm\n[D]\nsettitle=D\n[E]\nexe=nothing\nsettitle=E\n",
          {u"Processing C", u"** Not 'settitle' for section", u"Processing D",
           u"** No search criteria specified for section", u"Processing E", u"** Could not find window for this section",
-          u"-- No problem found"},
-         0},
+          u"-- 2 problems found"},
+         1},
+        {"a new title left to the defaults section, which gives none", "[_default]\nsettitle=X\n[C]\nexe=xterm\n",
+         {u"** Key 'settitle' at line 2 in section [_default] gives no default: each rule takes it from its own "
+          u"section",
+          u"Processing C", u"** Not 'settitle' for section", u"-- 2 problems found"},
+         1},
         {"no window found is no problem", "[A]\nexe=nothing\nsettitle=A\n",
          {u"Processing A", u"** Could not find window for this section", u"-- No problem found"}, 0},
         {"no rule at all", "; nothing yet\n", {u"-- No problem found"}, 0},
@@ -194,21 +205,27 @@ TEST_F(RuleCheckTest, ProblemsFollowTheirSectionAndSetTheStatus) {
 }
 
 // A rule not limited to shown windows that takes a hidden one while a shown
-// one matches: most likely not what was meant.
-TEST_F(RuleCheckTest, AHiddenWindowTakenBesideShownOnesIsAProblem) {
+// one matches: most likely not what was meant, so it is said; but it comes
+// of the windows open now, not of the file, so the status is the file's.
+TEST_F(RuleCheckTest, AHiddenWindowTakenBesideShownOnesIsSaidButLeavesTheStatusToTheFile) {
     struct Case {
         const char* keys;
         Lines afterProcessing;
         int status;
     };
-    const std::u16string problem =
+    const std::u16string hiddenTaken =
         u"** Section [Editor] would rename a hidden window while shown windows match too - hidden=skip takes shown "
         u"windows alone";
     const Case cases[] = {
-        {"", {u"-- Would rename [mousepad] - Helper - {Mousepad} to 'New'", problem, u"-- 1 problem found"}, 1},
+        {"", {u"-- Would rename [mousepad] - Helper - {Mousepad} to 'New'", hiddenTaken, u"-- No problem found"}, 0},
         {"windows=all\n",
          {u"-- Would rename [mousepad] - Helper - {Mousepad} to 'New'",
-          u"-- Would rename [mousepad] - Window - {Mousepad} to 'New'", problem, u"-- 1 problem found"},
+          u"-- Would rename [mousepad] - Window - {Mousepad} to 'New'", hiddenTaken, u"-- No problem found"},
+         0},
+        {"titel=x\n",
+         {u"-- Would rename [mousepad] - Helper - {Mousepad} to 'New'",
+          u"** Unknown key 'titel' at line 4 in section [Editor] - did you mean 'title'?", hiddenTaken,
+          u"-- 1 problem found"},
          1},
         {"hidden=skip\n", {u"-- Would rename [mousepad] - Window - {Mousepad} to 'New'", u"-- No problem found"}, 0},
         {"title=Helper\n", {u"-- Would rename [mousepad] - Helper - {Mousepad} to 'New'", u"-- No problem found"}, 0},
@@ -229,7 +246,7 @@ TEST_F(RuleCheckTest, AHiddenWindowTakenBesideShownOnesIsAProblem) {
 TEST_F(RuleCheckTest, AnotherRuleFileOrNone) {
     desktop.add(u"xterm", u"Other", u"XTerm");
     const std::filesystem::path elsewhere = directory.write("elsewhere.ini", "[A]\nexe=xterm\nsettitle=A\n");
-    const Outcome named = runQuelvane(*this, {u"/CHECK", elsewhere.u16string(), u"ignored"});
+    const Outcome named = runQuelvane(*this, {u"/CHECK", elsewhere.u16string()});
     EXPECT_EQ(named.lines, (Lines{u"Checking rule file " + platform::fromUtf8(elsewhere.string()), u"Processing A",
                                   u"-- Would rename [xterm] - Other - {XTerm} to 'A'", u"-- No problem found"}));
     EXPECT_EQ(named.status, 0);
@@ -237,8 +254,69 @@ TEST_F(RuleCheckTest, AnotherRuleFileOrNone) {
     const Outcome none = runQuelvane(*this, {u"/CHECK"});
     EXPECT_EQ(none.lines, (Lines{checkingLine(*this), std::u16string(testing::kNoRuleFile)}));
     EXPECT_EQ(none.status, 1);
-    const std::filesystem::path missing = directory.path() / "missing.ini";
-    EXPECT_EQ(runQuelvane(*this, {u"/CHECK", missing.u16string()}).status, 1);
+}
+
+// A path the user names is that file: when it cannot be read, the line names
+// it and gives the system's reason, not the run's "no rule file here".
+TEST_F(RuleCheckTest, ANamedPathThatCannotBeReadIsNamedWithTheReason) {
+    std::filesystem::create_directory(directory.path() / "rules.d");
+    directory.write("file", "");
+    struct Case {
+        std::filesystem::path path;
+        std::u16string reason;
+    };
+    std::vector<Case> cases = {
+        {directory.path() / "missing.ini", u"No such file or directory"},
+        {directory.path() / "rules.d", u"Is a directory"},
+    };
+#ifndef _WIN32
+    cases.push_back({directory.path() / "file" / "below.ini", u"Not a directory"});
+    std::filesystem::create_symlink("absent.ini", directory.path() / "dangling.ini");
+    cases.push_back({directory.path() / "dangling.ini", u"No such file or directory"});
+#endif
+    for (const Case& each : cases) {
+        const std::u16string path = platform::fromUtf8(each.path.string());
+        const Outcome check = runQuelvane(*this, {u"/CHECK", each.path.u16string()});
+        EXPECT_EQ(check.lines, (Lines{u"Checking rule file " + path,
+                                      u"** Could not read configuration file " + path + u" - " + each.reason}))
+            << each.path;
+        EXPECT_EQ(check.status, 1) << each.path;
+    }
+}
+
+// The rules and the lint come from one reading of the file: a save between
+// two reads would give the lines of one version and the problems of another.
+TEST_F(RuleCheckTest, ASaveDuringTheCheckCannotMixTwoVersions) {
+    desktop.add(u"xterm", u"Other", u"XTerm");
+    const std::string first = "[A]\nexe=xterm\nsettitle=A\ntitel=x\n";
+    const std::string second = "[B]\nexe=xterm\nsettitle=B\n[C]\nmatch=glob\nexe=x\nsettitle=C\n";
+    const auto checkOf = [&](const RuleFileReader& aRead) {
+        unitWindowFinder::TWindowFinder finder(desktop);
+        finder.loadWindowList();
+        RecordingLineWriter said;
+        const int status = checkRuleFile(directory.path() / "quelvane.ini", RuleFileNaming::lookedFor, finder, desktop,
+                                         said, aRead);
+        return std::pair(status, said.lines());
+    };
+    writeRules(first);
+    const auto firstAlone = checkOf(platform::readIniFileBytes);
+    ASSERT_EQ(firstAlone.second.back(), u"-- 1 problem found");
+
+    // The file is saved anew the moment its bytes have been read: whatever
+    // reads it again, by the seam or from the disk, gets the second version.
+    int reads = 0;
+    writeRules(first);
+    const auto saved = checkOf([&](const std::filesystem::path& aPath) {
+        ++reads;
+        std::string bytes = platform::readIniFileBytes(aPath);
+        saveRules(second);
+        return bytes;
+    });
+    EXPECT_EQ(saved, firstAlone);
+    EXPECT_EQ(reads, 1);
+    const auto secondAlone = checkOf(platform::readIniFileBytes);
+    EXPECT_EQ(secondAlone.second.back(), u"-- 1 problem found");
+    EXPECT_NE(secondAlone, firstAlone) << "the two versions tell apart";
 }
 
 // Renaming nothing, a check needs no claim on the session: it runs beside a keeper.
@@ -260,9 +338,14 @@ TEST_F(RuleCheckTest, RunsBesideAKeeper) {
 }
 
 TEST_F(RuleCheckTest, AnUnknownOptionEndsWithStatus2) {
-    for (const std::u16string option : {u"/WACTH", u"--list", u"/CHECKS", u"check"}) {
+    const std::pair<std::u16string, std::u16string> options[] = {
+        {u"/WACTH", u""}, {u"--list", u" (the option is /LIST)"}, {u"/CHECKS", u""},
+        {u"check", u" (the option is /CHECK)"}};
+    for (const auto& [option, resembling] : options) {
         const Outcome run = runQuelvane(*this, {option});
-        EXPECT_EQ(run.lines, (Lines{u"Unknown option - Use /list to get a list of windows"}));
+        EXPECT_EQ(run.lines, (Lines{u"Unknown option - Use /list to get a list of windows",
+                                    u"** Unknown option '" + option + u"'" + resembling +
+                                        u" - quelvane /? lists the options"}));
         EXPECT_EQ(run.status, 2);
     }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ini_file.h"
 #include "platform/portable/ini_document.h"
 #include "platform/text_encoding.h"
 #include "tool/rules/rule.h"
@@ -117,9 +118,10 @@ TEST(RuleFileLint, TheLikelyKeyIsTheNearestWithinReach) {
     }
 }
 
-// The lint reads the lines as the reader does: the same sections, in the same
-// order, on every file of the reader's fuzzing corpus (odd bytes, encodings,
-// line ends, NULs); every problem one "** " line.
+// The lint reads the lines as this platform's reader does (on Windows the
+// profile service itself, reading in the ANSI code page): the same sections,
+// in the same order, on every file of the reader's fuzzing corpus (odd bytes,
+// encodings, line ends, NULs); every problem one "** " line.
 TEST(RuleFileLint, NamesTheSectionsTheReaderNames) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(QUELVANE_INI_CORPUS)) {
@@ -128,7 +130,7 @@ TEST(RuleFileLint, NamesTheSectionsTheReaderNames) {
         const RuleFileLint lint = lintRuleFile(bytes);
         Lines names;
         for (const RuleFileLint::Section& section : lint.sections) names.push_back(section.name);
-        EXPECT_EQ(names, platform::portable::parseIniFile(bytes)->sectionNames()) << entry.path();
+        EXPECT_EQ(names, platform::iniFileFromBytes(bytes)->sectionNames()) << entry.path();
         Lines problems = lint.fileProblems;
         for (const RuleFileLint::Section& section : lint.sections) {
             problems.insert(problems.end(), section.problems.begin(), section.problems.end());
@@ -152,6 +154,76 @@ TEST(RuleFileLint, KnowsEveryKeyARuleReads) {
     for (const RuleKey& key : kRuleKeys) text += platform::toUtf8(key.name) + "=x\n";
     EXPECT_EQ(lintRuleFile(text).problemCount(), 0u) << text;
     EXPECT_EQ(std::size(kRuleKeys), 8u);
+}
+
+// A reader that takes a file without a byte-order mark in a single-byte code
+// page: each byte its own character (code page 1252 where it agrees with
+// Latin-1, as every byte these cases use does).
+std::u16string readAsLatin1(std::string_view someBytes) {
+    if (platform::portable::hasIniByteOrderMark(someBytes)) return platform::portable::decodeIniText(someBytes);
+    std::u16string text;
+    for (const char byte : someBytes) text.push_back(static_cast<unsigned char>(byte));
+    return text;
+}
+
+// Text an editor saved as UTF-8 without a mark, where such a file is read in
+// the ANSI code page: one line says so, and how that line reads (escaped as
+// window texts are: here the dash's bytes read as C1 controls).
+TEST(RuleFileLint, UnmarkedUtf8ReadInACodePageIsSaidOnce) {
+    const std::u16string warning =
+        u"** Line 3 is UTF-8, but a rule file without a byte-order mark is read in the ANSI code page (1252): "
+        u"'settitle=R\u00E9gistre \u2013 caf\u00E9' reads as 'settitle=R\u00C3\u00A9gistre \u00E2\\x80\\x93 "
+        u"caf\u00C3\u00A9' - save the file as \"UTF-8 with BOM\" or \"UTF-16 LE\" (Notepad: File, Save as, "
+        u"Encoding)";
+    const std::string utf8 = "[Ledger]\r\nexe=ledger.exe\r\nsettitle=R\xC3\xA9gistre \xE2\x80\x93 caf\xC3\xA9\r\n"
+                             "title=\xC3\xA9t\xC3\xA9\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<unsigned> codePage;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"UTF-8 without a mark", utf8, 1252, {warning, u"[Ledger]"}},
+        {"the same where such a file is read as UTF-8", utf8, std::nullopt, {u"[Ledger]"}},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, 1252, {u"[Ledger]"}},
+        {"text in the code page itself", "[Ledger]\nexe=ledger.exe\nsettitle=R\xE9gistre\n", 1252, {u"[Ledger]"}},
+        {"ASCII alone", "[Ledger]\nexe=ledger.exe\nsettitle=Register\n", 1252, {u"[Ledger]"}},
+        {"a sequence UTF-8 does not allow (a surrogate)", "[Ledger]\nsettitle=\xED\xA0\x80\nexe=l\n", 1252,
+         {u"[Ledger]"}},
+        {"an overlong form", "[Ledger]\nsettitle=\xC0\xAF\nexe=l\n", 1252, {u"[Ledger]"}},
+        {"a sequence cut at the end", "[Ledger]\nexe=l\nsettitle=\xE2\x80", 1252, {u"[Ledger]"}},
+    };
+    for (const Case& each : cases) {
+        const RuleFileLint lint = lintRuleFile(each.bytes, {readAsLatin1, each.codePage});
+        EXPECT_EQ(flattened(lint), each.expected) << each.what;
+    }
+}
+
+// The lint reads the lines the reader reads: under a double-byte code page a
+// trail byte may be "]" or "=", which UTF-8 would take for the end of a header.
+TEST(RuleFileLint, ReadsTheTextAsTheReaderDecodesIt) {
+    // As code page 932 reads these bytes: 0x83 0x5D is one character.
+    const auto readAs932 = [](std::string_view someBytes) {
+        std::u16string text;
+        for (std::size_t i = 0; i < someBytes.size(); ++i) {
+            if (someBytes[i] == '\x83' && i + 1 < someBytes.size()) {
+                text.push_back(u'\u30BE');
+                ++i;
+            } else {
+                text.push_back(static_cast<unsigned char>(someBytes[i]));
+            }
+        }
+        return text;
+    };
+    const std::string bytes = "[Doc\x83]\nexe=doc.exe\nsettitle=D\n";
+    EXPECT_EQ(flattened(lintRuleFile(bytes, {readAs932, 932})),
+              (Lines{u"** Line 1 is neither a section header, a key=value pair, a comment nor blank: '[Doc\u30BE' - a "
+                     u"section header ends with ']'",
+                     u"** Line 2 comes before the first section, so no rule reads it: 'exe=doc.exe'",
+                     u"** Line 3 comes before the first section, so no rule reads it: 'settitle=D'"}));
+    EXPECT_EQ(flattened(lintRuleFile(bytes, {platform::portable::decodeIniText, std::nullopt})),
+              (Lines{u"[Doc\uFFFD]"}));
 }
 
 }  // namespace

@@ -36,6 +36,38 @@ TEST(TitlePlaceholders, ExpandsTheThreeWordsAndNothingElse) {
     }
 }
 
+// What a placeholder puts in is shown as a user expects in a title: a TAB
+// (which Windows draws as a bar) and a line break as a space, other control
+// characters left out; the rule's own text is as written.
+TEST(TitlePlaceholders, ControlCharactersInWhatAPlaceholderPutsInAreShownAsATitleShowsThem) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::u16string_view text, expected;
+    };
+    const Case cases[] = {
+        {u"a\tb", u"a b"},
+        {u"a\t\tb", u"a  b"},
+        {u"line 1\r\nline 2", u"line 1 line 2"},
+        {u"line 1\nline 2\rline 3", u"line 1 line 2 line 3"},
+        {u"v\vf\f", u"v f "},
+        {u"bell\a, escape\x1b[31m, nul\0!"sv, u"bell, escape[31m, nul!"},
+        {u"delete\x7f, c1\x9b, next line\x85" u"end", u"delete, c1, next line end"},
+        {u"separators\u2028\u2029", u"separators  "},
+        {u"caf\u00e9 \U0001F600", u"caf\u00e9 \U0001F600"},
+    };
+    for (const Case& c : cases) {
+        TitleFacts facts{c.text, c.text, c.text};
+        facts.commandLine = c.text;
+        const unitWindowFinder::TNamedGroups groups{{u"ticket", std::u16string(c.text)}};
+        facts.groups = &groups;
+        for (const std::u16string_view placeholder : {u"%title%", u"%exe%", u"%class%", u"%cmdline%", u"%ticket%"}) {
+            EXPECT_EQ(expandTitle(u"\t[" + std::u16string(placeholder) + u"]", facts),
+                      u"\t[" + std::u16string(c.expected) + u"]")
+                << platform::toUtf8(c.text) << " in " << platform::toUtf8(placeholder);
+        }
+    }
+}
+
 TEST(TitlePlaceholders, NumberAndProcessIdTellIdenticalWindowsApart) {
     struct Case {
         std::u16string_view pattern;

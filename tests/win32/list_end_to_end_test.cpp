@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/win32/test_windows.h"
+#include "tool/version.h"
 
 namespace quelvane::win32test {
 namespace {
@@ -157,9 +158,24 @@ TEST_F(ListEndToEnd, UnknownOptionIsReportedAfterTheBanner) {
     const ProcessResult result = runPumping(tool.executable(), L"-list", tool.directory());
     EXPECT_EQ(result.exitCode, 2u) << "a mistyped option must not look like success";
     const std::vector<std::string> lines = splitCrLfLines(result.output);
-    ASSERT_EQ(lines.size(), 3u) << result.output;
+    ASSERT_EQ(lines.size(), 4u) << result.output;
     EXPECT_EQ(lines[1], "Finding windows...");
     EXPECT_EQ(lines[2], "Unknown option - Use /list to get a list of windows");
+    EXPECT_EQ(lines[3], "** Unknown option '-list' (the option is /LIST) - quelvane /? lists the options");
+}
+
+TEST_F(ListEndToEnd, ASecondOptionIsRefusedAndTheVersionStandsAlone) {
+    const ToolCopy tool(toolUnderTest());
+    const ProcessResult twoModes = runPumping(tool.executable(), L"/LIST /CHECK", tool.directory());
+    EXPECT_EQ(twoModes.exitCode, 2u);
+    const std::vector<std::string> lines = splitCrLfLines(twoModes.output);
+    ASSERT_EQ(lines.size(), 4u) << twoModes.output;
+    EXPECT_EQ(lines[3], "** Unknown option '/CHECK' after /LIST: one option at a time - quelvane /? lists the options");
+    const ProcessResult version = runPumping(tool.executable(), L"--version", tool.directory());
+    EXPECT_EQ(version.exitCode, 0u) << version.errors;
+    EXPECT_EQ(splitCrLfLines(version.output),
+              (std::vector<std::string>{"Quelvane - Version " QUELVANE_VERSION
+                                        " - retitles desktop windows by the rules in quelvane.ini"}));
 }
 
 TEST_F(ListEndToEnd, AFailedWriteToStandardOutputEndsTheRunWithAnError) {

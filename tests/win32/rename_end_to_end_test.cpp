@@ -101,6 +101,21 @@ TEST(RenameEndToEnd, AppliesTheRulesToRealWindows) {
     EXPECT_EQ(twinB.title(), token + L"-Twin");
 }
 
+// SetWindowTextW draws a TAB as a bar: a title made from one with TABs and
+// a line break shows each as a space, as on X11.
+TEST(RenameEndToEnd, ATabInWhatAPlaceholderPutsInIsASpaceInTheTitle) {
+    const std::wstring token = L"QvE2E" + std::to_wstring(GetCurrentProcessId());
+    OwnedWindow tabbed(L"QvE2E.Frame", token + L"-Tab\tbed\r\nline", WS_OVERLAPPEDWINDOW);
+    const ToolCopy tool(toolUnderTest());
+    std::ofstream(tool.directory() / L"quelvane.ini", std::ios::binary)
+        << "[Tabs]\r\nexe=" << toAnsi(ownExeName()) << "\r\nclass=QvE2E.Frame\r\nmatch=wildcard\r\ntitle="
+        << toAnsi(token) << "-Tab*\r\nsettitle=[%title%]\r\n";
+    const ProcessResult result = runPumping(tool.executable(), L"", tool.directory());
+    ASSERT_EQ(result.exitCode, 0u) << result.errors;
+    EXPECT_EQ(lineAfter(result.output, "Processing Tabs"), "-- Success") << result.output;
+    EXPECT_EQ(tabbed.title(), L"[" + token + L"-Tab bed line]");
+}
+
 TEST(RenameEndToEnd, AMissingRuleFileIsReported) {
     const ToolCopy tool(toolUnderTest());
     const ProcessResult result = runPumping(tool.executable(), L"", tool.directory());

@@ -103,6 +103,16 @@ protected:
         return std::wstring(buffer, static_cast<std::size_t>(std::max(length, 0)));
     }
 
+    // aWindow's title is aTitle within aBound.
+    static bool titleBecomes(HWND aWindow, const std::wstring& aTitle, std::chrono::milliseconds aBound) {
+        const auto end = std::chrono::steady_clock::now() + aBound;
+        while (title(aWindow) != aTitle) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
     static inline std::unique_ptr<WindowHelper> sHelper;
     const std::string t = std::to_string(GetCurrentProcessId());
     const std::wstring w = std::to_wstring(GetCurrentProcessId());
@@ -259,7 +269,9 @@ TEST_F(WatchEndToEnd, ARuleFileSavedThroughARenameAppliesItsNewRules) {
     expectSection("New", kSuccess);
     EXPECT_EQ(title(second), L"QvW" + w + L" new rule");
 
-    // The old rule's hold went with the old file.
+    // The old rule's hold went with the old file, and its window has its
+    // own title back (written once the new rules are applied).
+    EXPECT_TRUE(titleBecomes(first, L"QvW" + w + L" first", 5s));
     helper().setTitle("first", L"QvW" + w + L" first again");
     expectNoLineWithin(1s);
     EXPECT_EQ(title(first), L"QvW" + w + L" first again");
@@ -374,6 +386,63 @@ TEST_F(WatchEndToEnd, AFrameIsReadAgainWhenTheAppsCoreWindowIsDestroyedInIt) {
     NotifyWinEvent(EVENT_OBJECT_DESTROY, core, OBJID_WINDOW, CHILDID_SELF);
     expectSection("Host", kSuccess);
     EXPECT_EQ(title(frame), L"QvW" + w + L" host");
+}
+
+// A window that announces no title change (every window under Wine; on
+// Windows one that keeps its text itself): the keeper's own look sets its
+// title back, and finds it closed, unannounced as well, for the rule's next
+// match. Lines come within the 5 s bound; the pace is measured in the benchmark.
+TEST_F(WatchEndToEnd, AWindowThatAnnouncesNothingIsKeptAndItsCloseFreesTheRule) {
+    const HWND quiet = helper().openSilent("quiet", windowClass("Quiet"), L"QvW" + w + L" quiet a");
+    const HWND next = helper().openSilent("next", windowClass("Quiet"), L"QvW" + w + L" quiet b");
+    writeRules("quelvane.ini", "[Quiet]\r\nclass=" + windowClass("Quiet") + "\r\nsettitle=QvW" + t + " kept\r\n");
+    startWatching();
+    expectSection("Quiet", kSuccess);
+    EXPECT_EQ(title(quiet), L"QvW" + w + L" kept");
+
+    helper().setTitle("quiet", L"QvW" + w + L" changed quietly");
+    EXPECT_EQ(nextWholeLine(5s), "Processing Quiet");
+    EXPECT_EQ(nextWholeLine(5s), "-- Success - [" + toUtf8(ownExeName()) + "] 'QvW" + t + " changed quietly' -> 'QvW" +
+                                     t + " kept'");
+    EXPECT_EQ(title(quiet), L"QvW" + w + L" kept");
+
+    helper().close("quiet");
+    expectSection("Quiet", kSuccess);
+    EXPECT_EQ(title(next), L"QvW" + w + L" kept");
+}
+
+// Wine's own Notepad, a real application's window: no event tells of its
+// title changes, here a WM_SETTEXT sent by another process.
+TEST_F(WatchEndToEnd, WinesNotepadChangingItsTitleIsSetBack) {
+    const std::filesystem::path notepad = std::filesystem::path(L"C:\\windows\\system32\\notepad.exe");
+    ASSERT_TRUE(std::filesystem::exists(notepad));
+    RunningProcess editor(notepad, {});
+    const DWORD editorProcess = GetProcessId(editor.process());
+    HWND window = nullptr;
+    for (int attempt = 0; attempt < 300 && window == nullptr; ++attempt) {
+        WaitForInputIdle(editor.process(), 100);
+        for (HWND each = FindWindowExW(nullptr, nullptr, L"Notepad", nullptr); each != nullptr;
+             each = FindWindowExW(nullptr, each, L"Notepad", nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(each, &owner);
+            if (owner == editorProcess) window = each;
+        }
+    }
+    ASSERT_NE(window, nullptr) << "Notepad opened no window";
+    writeRules("quelvane.ini", "[Notes]\r\nexe=notepad.exe\r\nclass=Notepad\r\nsettitle=QvW" + t + " notes\r\n");
+    startWatching();
+    expectSection("Notes", kSuccess);
+    EXPECT_EQ(title(window), L"QvW" + w + L" notes");
+
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"report.txt - Notepad"), SMTO_BLOCK,
+                                  5000, &answer),
+              0);
+    EXPECT_EQ(nextWholeLine(5s), "Processing Notes");
+    EXPECT_EQ(nextWholeLine(5s), "-- Success - [notepad.exe] 'report.txt - Notepad' -> 'QvW" + t + " notes'");
+    EXPECT_EQ(title(window), L"QvW" + w + L" notes");
+    stopWithExitCodeZero();
+    TerminateProcess(editor.process(), 0);
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ LRESULT CALLBACK announcingWindowProcedure(HWND aWindow, UINT aMessage, WPARAM a
     return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
 }
 
+// A window that stores its text and announces nothing, as every window
+// does under Wine: on Windows too no event tells of its title changes.
+LRESULT CALLBACK silentWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
+    return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+}
+
 // Standard input read on a thread of its own, so that the main thread can
 // keep answering its windows' messages while no command comes.
 class CommandReader {
@@ -129,6 +135,11 @@ public:
             words >> windowClass;
             return create(name, windowClass, nullptr, restOf(words), WS_OVERLAPPEDWINDOW);
         }
+        if (verb == "silent") {
+            std::string windowClass;
+            words >> windowClass;
+            return create(name, windowClass, nullptr, restOf(words), WS_OVERLAPPEDWINDOW, silentWindowProcedure);
+        }
         if (verb == "child") {
             std::string parent;
             words >> parent;
@@ -200,8 +211,8 @@ private:
     }
 
     std::string create(const std::string& aName, const std::string& aClass, HWND aParent, const std::wstring& aTitle,
-                       DWORD aStyle) {
-        registerWindowClass(fromUtf8(aClass), announcingWindowProcedure);
+                       DWORD aStyle, WNDPROC aWindowProcedure = announcingWindowProcedure) {
+        registerWindowClass(fromUtf8(aClass), aWindowProcedure);
         const HWND window = CreateWindowExW(0, fromUtf8(aClass).c_str(), aTitle.c_str(), aStyle, 10, 10, 200, 100,
                                             aParent, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (window == nullptr) throwLastError("CreateWindowExW");
@@ -272,6 +283,10 @@ std::string WindowHelper::ask(const std::string& aCommand) {
 
 HWND WindowHelper::open(const std::string& aName, const std::string& aClass, const std::wstring& aTitle) {
     return reinterpret_cast<HWND>(std::stoull(ask("open " + aName + " " + aClass + " " + toUtf8(aTitle))));
+}
+
+HWND WindowHelper::openSilent(const std::string& aName, const std::string& aClass, const std::wstring& aTitle) {
+    return reinterpret_cast<HWND>(std::stoull(ask("silent " + aName + " " + aClass + " " + toUtf8(aTitle))));
 }
 
 HWND WindowHelper::openChild(const std::string& aName, const std::string& aParent, const std::wstring& aTitle) {

@@ -38,6 +38,9 @@ public:
 
     // A top-level window of class aClass, not shown.
     HWND open(const std::string& aName, const std::string& aClass, const std::wstring& aTitle);
+    // The same, but announcing no title change, even on Windows (its class
+    // must be one of its own).
+    HWND openSilent(const std::string& aName, const std::string& aClass, const std::wstring& aTitle);
     // A child window of aParent.
     HWND openChild(const std::string& aName, const std::string& aParent, const std::wstring& aTitle);
     // A visible child window of class aClass in aParent, a window of any process.

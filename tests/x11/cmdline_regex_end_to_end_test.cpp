@@ -94,6 +94,63 @@ TEST(CmdlineRegexEndToEnd, ClientsStartedWithDifferentArgumentsAreToldApart) {
     EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
 }
 
+// A rule of the first window whose command line picks out one twin takes it
+// in a plain run, in /CHECK and in the keeper alike; /LIST counts the twins
+// it leaves out on standard error, its standard output the list alone.
+TEST(CmdlineRegexEndToEnd, ARuleOfTheFirstWindowTakesTheTwinOnlyItsCommandLineMatches) {
+    const std::string& display = server().display();
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (const std::string host : {"prod", "staging", "dev"}) {
+        clients.push_back(std::make_unique<TestClient>(display, std::vector<std::string>{sshSpec(host)}));
+    }
+    const ToolCopy tool(display);
+    const ChildResult listed = tool.run({"/LIST"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
+    EXPECT_EQ(listed.output.find("QvSsh"), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find("windows alike"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.errors.find(" windows alike (the same executable, title and class) are left out; quelvane /JSON lists them"),
+              std::string::npos)
+        << listed.errors;
+
+    tool.writeRules("[Staging]\nmatch=regex\ncmdline=instance=staging$\nsettitle=STAGING\n"
+                    "[Later]\nmatch=regex\ncmdline=instance=later$\nsettitle=LATER\n");
+    const ChildResult check = tool.run({"/CHECK"});
+    EXPECT_EQ(check.exitStatus, 0) << check.output;
+    const std::string wouldRename = "-- Would rename [x11_test_client] - QvSsh - {QvTerm} (process ";
+    const std::size_t at = check.output.find(wouldRename);
+    ASSERT_NE(at, std::string::npos) << check.output;
+    // The command line as /LIST shows texts: its TABs escaped.
+    EXPECT_NE(check.output.find("title=QvSsh\\tclass=QvTerm\\tinstance=staging) to 'STAGING'", at), std::string::npos)
+        << check.output;
+    EXPECT_EQ(check.output.find(wouldRename, at + 1), std::string::npos) << "one window alone: " << check.output;
+
+    const ChildResult renamed = tool.run({});
+    ASSERT_EQ(renamed.exitStatus, 0) << renamed.errors;
+    EXPECT_TRUE(renamed.output.ends_with("Processing Staging\n-- Success\nProcessing Later\n"
+                                         "** Could not find window for this section\n"))
+        << renamed.output;
+    EXPECT_EQ(xpropValue(display, clients[0]->window(0), "_NET_WM_NAME"), "\"QvSsh\"");
+    EXPECT_EQ(xpropValue(display, clients[1]->window(0), "_NET_WM_NAME"), "\"STAGING\"");
+    EXPECT_EQ(xpropValue(display, clients[2]->window(0), "_NET_WM_NAME"), "\"QvSsh\"");
+
+    // The keeper takes a twin that opens later as the run would.
+    const auto keeper = tool.start({"/WATCH"});
+    for (const std::string expected : {"Finding windows...", "Processing Staging"}) {
+        std::string line = keeper->readLine();
+        while (line != expected && line.starts_with("Quelvane")) line = keeper->readLine();
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_EQ(keeper->readLine(), "-- Success - [x11_test_client] 'QvSsh' -> 'STAGING'");
+    EXPECT_EQ(keeper->readLine(), "Processing Later");
+    EXPECT_EQ(keeper->readLine(), "** Could not find window for this section");
+    const TestClient later(display, {sshSpec("later")});
+    EXPECT_EQ(keeper->readLineWithin(10s).value_or("(none)"), "Processing Later");
+    EXPECT_EQ(keeper->readLineWithin(10s).value_or("(none)"), "-- Success - [x11_test_client] 'QvSsh' -> 'LATER'");
+    EXPECT_EQ(xpropValue(display, later.window(0), "_NET_WM_NAME"), "\"LATER\"");
+    keeper->signal(SIGTERM);
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
 TEST(CmdlineRegexEndToEnd, ABadPatternIsOneLineAndTheRunGoesOn) {
     const std::string& display = server().display();
     const TestClient client(display, {"title=QvRegex report-v12.docx - Word\tclass=QvWord"});

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +109,60 @@ TEST(RuleFileEndToEnd, ADirectoryNameThatIsNotUtf8IsUsedAsTheSystemGaveIt) {
     makeFifo(tool.ruleFile());
     const std::filesystem::path shown = tool.directory().parent_path() / "caf\xEF\xBF\xBD" / "quelvane.ini";
     EXPECT_EQ(outcome(tool.run({})), std::vector<std::string>{unreadable(shown, "Not a regular file")});
+}
+
+// /CHECK PATH checks the file of those bytes, not one whose name reads the
+// same once the bytes that are not UTF-8 are replaced.
+TEST(RuleFileEndToEnd, CheckTakesAPathThatIsNotUtf8AsItsBytes) {
+    const TestClient client(server().display(), {"title=QvBytes\tclass=QvClass"});
+    const ToolCopy tool(server().display());
+    const std::filesystem::path named = tool.directory() / "bad\xFF\xFEname.ini";
+    const std::filesystem::path lookalike = tool.directory() / "bad\xEF\xBF\xBD\xEF\xBF\xBDname.ini";
+    std::ofstream(named) << "[Named]\ntitle=QvBytes\nsettitle=QvNamed\n";
+    std::ofstream(lookalike) << "[Lookalike]\ntitle=QvBytes\nsettitle=QvLookalike\n";
+    const ChildResult check = tool.run({"/CHECK", named.string()});
+    EXPECT_EQ(check.exitStatus, 0) << check.errors;
+    const std::vector<std::string> lines = outcome(check);
+    ASSERT_EQ(lines.size(), 4u) << check.output;
+    EXPECT_EQ(lines[0], "Checking rule file " + lookalike.string()) << "shown with U+FFFD";
+    EXPECT_EQ(lines[1], "Processing Named");
+    EXPECT_TRUE(lines[2].starts_with("-- Would rename [x11_test_client] - QvBytes - {QvClass} to 'QvNamed'"))
+        << lines[2];
+    EXPECT_EQ(lines[3], "-- No problem found");
+}
+
+// /CHECK PATH names the path it cannot read and the system's reason, with
+// exit status 1: not the run's "no rule file here".
+TEST(RuleFileEndToEnd, CheckNamesAPathItCannotReadAndWhy) {
+    const ToolCopy tool(server().display());
+    const testing::TempDirectory place;
+    place.write("secret.ini", "[Rule]\ntitle=x\nsettitle=y\n");
+    std::filesystem::permissions(place.path() / "secret.ini", std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    openToEveryone(place.path());
+    // Root passes every permission check: the unreadable case runs as nobody.
+    const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    struct Case {
+        std::filesystem::path path;
+        std::string reason;
+        std::vector<std::string> wrapper;
+    };
+    const Case cases[] = {
+        {place.path() / "missing.ini", "No such file or directory", {}},
+        {place.path(), "Is a directory", {}},
+        {place.path() / "secret.ini", "Permission denied", geteuid() == 0 ? asNobody : std::vector<std::string>{}},
+    };
+    if (geteuid() != 0) {
+        std::filesystem::permissions(place.path() / "secret.ini", std::filesystem::perms::none,
+                                     std::filesystem::perm_options::replace);
+    }
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.path);
+        const ChildResult check = tool.run({"/CHECK", each.path.string()}, each.wrapper);
+        EXPECT_EQ(check.exitStatus, 1) << check.errors;
+        EXPECT_EQ(outcome(check), (std::vector<std::string>{"Checking rule file " + each.path.string(),
+                                                            unreadable(each.path, each.reason)}));
+    }
 }
 
 TEST(RuleFileEndToEnd, ALinkToAFileThatMayNotBeReachedIsUnreadableNotMissing) {

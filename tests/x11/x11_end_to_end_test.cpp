@@ -12,6 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
+#include "tool/version.h"
 
 namespace quelvane::x11test {
 namespace {
@@ -146,6 +147,20 @@ TEST(X11EndToEnd, AZeroByteInATitleNeitherCutsItNorShowsRaw) {
     tool.writeRules("[_default]\nexe=x11_test_client\n[Zero]\nmatch=wildcard\ntitle=*Tail\nsettitle=QvFound\n");
     const ChildResult renamed = tool.run({});
     EXPECT_NE(renamed.output.find("Processing Zero\n-- Success\n"), std::string::npos) << renamed.output;
+}
+
+// The test client's command line holds TABs (they part the fields of each
+// window): a title made from it shows each as a space, as on Windows.
+TEST(X11EndToEnd, ATabInWhatAPlaceholderPutsInIsASpaceInTheTitle) {
+    const TestClient client(server().display(), {"title=QvTabbed\tclass=QvTabs"});
+    const ToolCopy tool(server().display());
+    tool.writeRules("[_default]\nexe=x11_test_client\n[Tabs]\nclass=QvTabs\nsettitle=[%cmdline%]\n");
+    const ChildResult result = tool.run({});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.output.find("Processing Tabs\n-- Success\n"), std::string::npos) << result.output;
+    const std::string title = xpropValue(server().display(), client.window(0), "_NET_WM_NAME");
+    EXPECT_TRUE(title.ends_with(" title=QvTabbed class=QvTabs]\"")) << title;
+    EXPECT_EQ(title.find('\t'), std::string::npos) << title;
 }
 
 TEST(X11EndToEnd, WithoutTheResourceExtensionTheProcessComesFromNetWmPid) {
@@ -375,8 +390,61 @@ TEST(X11EndToEnd, AnUnknownOptionEndsWithStatus2) {
     const ChildResult result = runChild({QUELVANE_BINARY, "/WACTH"}, {{"DISPLAY", server().display()}});
     EXPECT_EQ(result.exitStatus, 2) << result.errors;
     const std::vector<std::string> lines = splitLines(result.output);
-    ASSERT_EQ(lines.size(), 3u) << result.output;
+    ASSERT_EQ(lines.size(), 4u) << result.output;
     EXPECT_EQ(lines[2], "Unknown option - Use /list to get a list of windows");
+    EXPECT_EQ(lines[3], "** Unknown option '/WACTH' - quelvane /? lists the options");
+}
+
+// What the command line does not say clearly runs nothing: no keeper starts,
+// no titles are given back, no click is awaited; the data modes keep their
+// standard output empty and say it on standard error.
+TEST(X11EndToEnd, ACommandLineNotUnderstoodRunsNothingAndSaysWhy) {
+    const TestClient client(server().display(), {"title=QvOptions\tclass=QvOptions"});
+    const std::string before = xpropValue(server().display(), client.window(0), "_NET_WM_NAME");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+        bool onStandardError;
+    };
+    const Case cases[] = {
+        {{"--list"}, "** Unknown option '--list' (the option is /LIST)", false},
+        {{"/LIST", "/CHECK"}, "** Unknown option '/CHECK' after /LIST: one option at a time", false},
+        {{"/WATCH", "extra"}, "** /WATCH takes no argument, not 'extra'", false},
+        {{"/RESTORE", "all"}, "** /RESTORE takes no argument, not 'all'", false},
+        {{"/CHECK", "a.ini", "b.ini"}, "** /CHECK takes one rule file, not also 'b.ini'", false},
+        {{"/PICK", "now"}, "** /PICK takes no argument, not 'now'", true},
+        {{"/JSON", "/LIST"}, "** Unknown option '/LIST' after /JSON: one option at a time", true},
+    };
+    for (const Case& each : cases) {
+        std::vector<std::string> command{QUELVANE_BINARY};
+        command.insert(command.end(), each.arguments.begin(), each.arguments.end());
+        SCOPED_TRACE(each.line);
+        const ChildResult result = runChild(command, {{"DISPLAY", server().display()}});
+        EXPECT_EQ(result.exitStatus, 2) << result.errors;
+        const std::vector<std::string> expected{"Unknown option - Use /list to get a list of windows",
+                                                each.line + " - quelvane /? lists the options"};
+        if (each.onStandardError) {
+            EXPECT_EQ(result.output, "");
+            EXPECT_EQ(splitLines(result.errors), expected);
+        } else {
+            const std::vector<std::string> lines = splitLines(result.output);
+            ASSERT_EQ(lines.size(), 4u) << result.output;
+            EXPECT_EQ(lines[1], "Finding windows...");
+            EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), expected);
+        }
+    }
+    EXPECT_EQ(xpropValue(server().display(), client.window(0), "_NET_WM_NAME"), before) << "nothing renamed";
+}
+
+TEST(X11EndToEnd, VersionWritesTheVersionLineAlone) {
+    for (const char* option : {"--version", "/VERSION"}) {
+        // No display is needed to say the version.
+        const ChildResult result = runChild({QUELVANE_BINARY, option}, {{"DISPLAY", ""}});
+        EXPECT_EQ(result.exitStatus, 0) << result.errors;
+        EXPECT_EQ(result.output, "Quelvane - Version " QUELVANE_VERSION
+                                 " - retitles desktop windows by the rules in quelvane.ini\n");
+        EXPECT_EQ(result.errors, "");
+    }
 }
 
 // Python's json reads the output: the shape is checked there, and each of the

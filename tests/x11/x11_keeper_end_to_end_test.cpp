@@ -112,6 +112,20 @@ TEST_F(X11KeeperEndToEnd, ASecondWatchTellsTheFirstToReloadAndEndsWithStatusZero
     EXPECT_EQ(control("/STOP").exitStatus, 0);
 }
 
+// A reload asked for with the rule file unchanged keeps the held window,
+// though a window alike (its application's title, class, executable) has
+// opened since, and the held title stays.
+TEST_F(X11KeeperEndToEnd, AReloadWithTheFileUnchangedKeepsTheHeldWindowBesideATwin) {
+    const auto keeper = startKeeper();
+    const TestClient twin(fDisplay, {"title=QvKeep\tclass=QvKeeperClass"});
+    ASSERT_EQ(control("/RELOAD").exitStatus, 0);
+    EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess}));
+    EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKept\"");
+    EXPECT_EQ(xpropValue(fDisplay, twin.window(0), "_NET_WM_NAME"), "\"QvKeep\"");
+    EXPECT_EQ(control("/STOP").exitStatus, 0);
+    EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKeep\"") << "given back at the stop";
+}
+
 // Asked to, the keeper reads its rule file again and applies every rule anew.
 TEST_F(X11KeeperEndToEnd, ReloadAndSighupMakeTheKeeperReadItsRuleFileAgain) {
     const auto keeper = startKeeper();

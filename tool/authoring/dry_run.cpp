@@ -14,9 +14,12 @@ platform::SetTitleResult DryRunDesktop::setWindowText(platform::WindowHandle aHa
 
 WouldRenameWriter::WouldRenameWriter(DryRunDesktop& aDesktop, const unitWindowFinder::TWindowFinder& aFinder,
                                      platform::LineWriter& anOutput)
-    : fDesktop(aDesktop), fOutput(anOutput) {
+    : fDesktop(aDesktop), fFinder(aFinder), fOutput(anOutput) {
     for (const unitWindowFinder::TWindowRec* window : aFinder.getWindows(unitWindowFinder::TWindowCriteria{})) {
-        fWindows.emplace(window->currentHandle(), window);
+        fWindows.emplace(window->currentHandle(), Renamable{window, true});
+    }
+    for (std::int32_t i = 0; i < aFinder.count(); ++i) {
+        fWindows.at(aFinder.getItem(i).currentHandle()).twin = false;
     }
 }
 
@@ -26,15 +29,30 @@ void WouldRenameWriter::writeLine(std::u16string_view aLine) {
         fOutput.writeLine(aLine);
         return;
     }
-    const auto window = fWindows.find(rename->handle);
-    // Only a catalogued window is ever renamed: never missing.
-    fOutput.writeLine(window == fWindows.end() ? std::u16string(aLine) : wouldRenameLine(*window->second, rename->title));
+    const auto found = fWindows.find(rename->handle);
+    // Only a window of the catalogue or a twin is ever renamed: never missing.
+    if (found == fWindows.end()) {
+        fOutput.writeLine(aLine);
+        return;
+    }
+    const unitWindowFinder::TWindowRec& window = *found->second.window;
+    std::u16string tellingApart;
+    if (found->second.twin) {
+        const std::string process = std::to_string(window.processId());
+        tellingApart = u"process " + std::u16string(process.begin(), process.end());
+        const std::u16string& commandLine = fFinder.commandLineOf(window).text;
+        if (!commandLine.empty()) tellingApart += u": " + commandLine;
+    }
+    fOutput.writeLine(wouldRenameLine(window, rename->title, tellingApart));
 }
 
-std::u16string wouldRenameLine(const unitWindowFinder::TWindowRec& aWindow, std::u16string_view aNewTitle) {
-    return formatPlaceholders(u"-- Would rename [%s] - %s - {%s} to '%s'",
-                              {displayText(aWindow.exeName()), displayText(aWindow.windowTitle()),
-                               displayText(aWindow.windowClass()), displayText(aNewTitle)});
+std::u16string wouldRenameLine(const unitWindowFinder::TWindowRec& aWindow, std::u16string_view aNewTitle,
+                               std::u16string_view aTellingApart) {
+    const std::u16string window = formatPlaceholders(
+        u"[%s] - %s - {%s}",
+        {displayText(aWindow.exeName()), displayText(aWindow.windowTitle()), displayText(aWindow.windowClass())});
+    const std::u16string apart = aTellingApart.empty() ? u"" : u" (" + displayText(aTellingApart) + u")";
+    return u"-- Would rename " + window + apart + u" to '" + displayText(aNewTitle) + u"'";
 }
 
 }  // namespace quelvane

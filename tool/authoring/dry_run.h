@@ -46,6 +46,7 @@ public:
     std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override {
         return fDesktop.wholeTitle(aHandle);
     }
+    std::optional<platform::WindowHandle> activeWindow() override { return fDesktop.activeWindow(); }
     std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
     platform::ProcessCommandLine commandLineOf(platform::ProcessId aProcessId) override {
         return fDesktop.commandLineOf(aProcessId);
@@ -68,7 +69,9 @@ private:
 
 // anOutput, but each "-- Success" after a rename aDesktop noted is written as
 // "-- Would rename [EXE] - TITLE - {CLASS} to 'NEW'": the window as aFinder's
-// catalogue shows it, the texts escaped as /LIST shows them.
+// catalogue shows it, the texts escaped as /LIST shows them. A twin, which
+// those texts do not tell from its twins, has its process and command line
+// after them: "{CLASS} (process 4711: xterm -name b) to 'NEW'".
 class WouldRenameWriter final : public platform::LineWriter {
 public:
     // All three must outlive it.
@@ -78,13 +81,21 @@ public:
     void writeLine(std::u16string_view aLine) override;
 
 private:
+    struct Renamable {
+        const unitWindowFinder::TWindowRec* window;
+        bool twin;
+    };
+
     DryRunDesktop& fDesktop;
+    const unitWindowFinder::TWindowFinder& fFinder;
     platform::LineWriter& fOutput;
     // Every window a rule may rename, twins included.
-    std::unordered_map<platform::WindowHandle, const unitWindowFinder::TWindowRec*> fWindows;
+    std::unordered_map<platform::WindowHandle, Renamable> fWindows;
 };
 
-// The line of a window a dry run would rename.
-std::u16string wouldRenameLine(const unitWindowFinder::TWindowRec& aWindow, std::u16string_view aNewTitle);
+// The line of a window a dry run would rename; aTellingApart, when not empty,
+// is what tells it from its twins.
+std::u16string wouldRenameLine(const unitWindowFinder::TWindowRec& aWindow, std::u16string_view aNewTitle,
+                               std::u16string_view aTellingApart = {});
 
 }  // namespace quelvane

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/ini_file.h"
 #include "tool/rules/display_text.h"
+#include "tool/rules/rule_processing.h"
 #include "tool/rules/title_placeholders.h"
 #include "window_catalogue/ascii_text.h"
 
@@ -143,7 +146,187 @@ bool writableAsNewTitle(std::u16string_view aTitle, const WritableCharacter& aWr
 
 std::u16string number(std::size_t aValue) { return platform::fromUtf8(std::to_string(aValue)); }
 
+// aText as a regular expression that finds exactly it: every ASCII character
+// but letters and digits escaped (a space too, which the reader would trim
+// at an end), every character the file cannot carry as \x{...}.
+std::u16string regexLiteral(std::u16string_view aText, const WritableCharacter& aWritable) {
+    std::u16string pattern;
+    forEachCodePoint(aText, [&](std::u16string_view aCharacter) {
+        const char16_t unit = aCharacter[0];
+        const bool asciiWord = aCharacter.size() == 1 && ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+                                                          (unit >= u'0' && unit <= u'9'));
+        if (asciiWord) {
+            pattern += aCharacter;
+        } else if (aCharacter.size() == 1 && unit > 0x20 && unit < 0x7F) {
+            pattern += u'\\';
+            pattern += aCharacter;
+        } else if (isOdd(aCharacter, aWritable) || isBlank(unit) || (aCharacter.size() == 1 && unit < 0x80)) {
+            // A lone surrogate reaches the pattern's matcher as U+FFFD.
+            std::uint32_t codePoint = unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit;
+            if (aCharacter.size() == 2) codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (aCharacter[1] - 0xDC00u);
+            char digits[16];
+            std::snprintf(digits, sizeof(digits), "\\x{%X}", static_cast<unsigned>(codePoint));
+            pattern += platform::fromUtf8(digits);
+        } else {
+            pattern += aCharacter;
+        }
+    });
+    return pattern;
+}
+
+// One way to name the window: which criteria, and how.
+struct NamingCandidate {
+    bool commandLine = false;
+    std::u16string commandLinePattern;  // a regular expression
+    bool title = false;
+};
+
+// The arguments of a command line as the platform joins them: by spaces.
+std::vector<std::u16string_view> argumentsOf(std::u16string_view aCommandLine) {
+    std::vector<std::u16string_view> arguments;
+    for (std::size_t start = 0; start <= aCommandLine.size();) {
+        std::size_t space = aCommandLine.find(u' ', start);
+        if (space == std::u16string_view::npos) space = aCommandLine.size();
+        if (space > start) arguments.push_back(aCommandLine.substr(start, space - start));
+        start = space + 1;
+    }
+    return arguments;
+}
+
+// The most arguments tried one by one: the rest is the whole command line.
+constexpr std::size_t kArgumentsTried = 32;
+
 }  // namespace
+
+std::u16string ruleFileValue(std::u16string_view aValue) { return asValue(aValue); }
+
+bool carriedAsIs(std::u16string_view aText, const WritableCharacter& aWritable) { return !hasOdd(aText, aWritable); }
+
+std::u16string freeSectionName(std::u16string_view aText, const std::vector<std::u16string>& someNames,
+                               const WritableCharacter& aWritable) {
+    std::u16string base = cleanName(aText, aWritable);
+    if (base.empty()) base = u"Window";
+    if (unitWindowFinder::sameTextAscii(base, u"_default")) base += u" window";
+    std::u16string name = base;
+    for (int count = 2; nameTaken(name, someNames); ++count) {
+        name = base + u" (" + platform::fromUtf8(std::to_string(count)) + u")";
+    }
+    return name;
+}
+
+bool takesOnly(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::WindowHandle aWindow) {
+    const auto onlyThat = [&](const std::vector<const unitWindowFinder::TWindowRec*>& someWindows) {
+        return someWindows.size() == 1 && someWindows.front()->currentHandle() == aWindow;
+    };
+    // Not by the catalogue's order: its criteria match no other window.
+    Rule everyMatch = aRule;
+    everyMatch.windows = Rule::Windows::all;
+    return onlyThat(windowsFor(aRule, aFinder)) && onlyThat(windowsFor(everyMatch, aFinder));
+}
+
+WindowNaming nameWindow(const unitWindowFinder::TWindowFinder& aFinder, platform::WindowHandle aWindow,
+                        const RuleFileFacts& someFacts, const WritableCharacter& aWritable) {
+    WindowNaming naming;
+    const std::vector<const unitWindowFinder::TWindowRec*> everyWindow = aFinder.getWindows(unitWindowFinder::TWindowCriteria{});
+    const auto picked = std::find_if(everyWindow.begin(), everyWindow.end(),
+                                     [&](const unitWindowFinder::TWindowRec* aRecord) { return aRecord->currentHandle() == aWindow; });
+    if (picked == everyWindow.end()) return naming;
+    const unitWindowFinder::TWindowRec& window = **picked;
+    const std::u16string& commandLine = aFinder.commandLineOf(window).text;
+
+    // The windows alike: same executable and class, as exact criteria compare them.
+    std::vector<std::vector<std::u16string>> alikeArguments;
+    std::vector<std::u16string> alikeCommandLines;
+    for (const unitWindowFinder::TWindowRec* other : everyWindow) {
+        if (other == &window || !unitWindowFinder::sameTextAscii(other->exeName(), window.exeName()) ||
+            !unitWindowFinder::sameTextAscii(other->windowClass(), window.windowClass())) {
+            continue;
+        }
+        ++naming.alike;
+        const std::u16string& otherLine = aFinder.commandLineOf(*other).text;
+        if (unitWindowFinder::sameTextAscii(otherLine, commandLine)) ++naming.twins;
+        alikeCommandLines.push_back(unitWindowFinder::asciiUpperCase(otherLine));
+        std::vector<std::u16string> arguments;
+        for (const std::u16string_view argument : argumentsOf(otherLine)) {
+            arguments.push_back(unitWindowFinder::asciiUpperCase(argument));
+        }
+        alikeArguments.push_back(std::move(arguments));
+    }
+
+    std::vector<NamingCandidate> candidates{{}};
+    if (!commandLine.empty() && naming.alike > 0) {
+        // An argument no window alike has tells it apart, and only that part is written.
+        const std::vector<std::u16string_view> arguments = argumentsOf(commandLine);
+        for (std::size_t i = 0; i < arguments.size() && i < kArgumentsTried; ++i) {
+            const std::u16string folded = unitWindowFinder::asciiUpperCase(arguments[i]);
+            const bool shared = std::any_of(alikeArguments.begin(), alikeArguments.end(), [&](const auto& someArguments) {
+                return std::find(someArguments.begin(), someArguments.end(), folded) != someArguments.end();
+            });
+            if (!shared) candidates.push_back({true, u"(^| )" + regexLiteral(arguments[i], aWritable) + u"( |$)", false});
+        }
+        candidates.push_back({true, u"^" + regexLiteral(commandLine, aWritable) + u"$", false});
+    }
+    candidates.push_back({false, u"", true});
+    if (!commandLine.empty() && naming.alike > 0) {
+        candidates.push_back({true, u"^" + regexLiteral(commandLine, aWritable) + u"$", true});
+    }
+
+    const std::u16string_view title = window.windowTitle();
+    const bool hiddenSkip = window.visible();
+    for (const NamingCandidate& candidate : candidates) {
+        const bool regex = candidate.commandLine || !carriedAsIs(window.exeName(), aWritable) ||
+                           !carriedAsIs(window.windowClass(), aWritable) ||
+                           (candidate.title && !carriedAsIs(title, aWritable));
+        const auto value = [&](std::u16string_view aText) {
+            return regex ? u"^" + regexLiteral(aText, aWritable) + u"$" : std::u16string(aText);
+        };
+        for (const Rule::Windows windows : {Rule::Windows::first, Rule::Windows::all}) {
+            Rule rule;
+            rule.criteria.exeName = window.exeName().empty() ? u"" : value(window.exeName());
+            rule.criteria.windowClass = window.windowClass().empty() ? u"" : value(window.windowClass());
+            if (candidate.commandLine) rule.criteria.commandLine = candidate.commandLinePattern;
+            if (candidate.title) rule.criteria.windowTitle = value(title);
+            rule.criteria.mode = regex ? unitWindowFinder::TMatchMode::regex : unitWindowFinder::TMatchMode::exact;
+            rule.windows = windows;
+            rule.hidden = hiddenSkip ? Rule::Hidden::skip : Rule::Hidden::include;
+            if (rule.criteria.compile() || !takesOnly(rule, aFinder, aWindow)) continue;
+
+            // An exact value is written quoted where the reader would trim it.
+            const auto line = [regex](std::u16string_view aKey, const std::u16string& aValue) {
+                return std::u16string(aKey) + (regex ? aValue : asValue(aValue));
+            };
+            std::vector<std::u16string>& lines = naming.lines;
+            lines.push_back(line(u"exe=", rule.criteria.exeName));
+            lines.push_back(line(u"class=", rule.criteria.windowClass));
+            if (candidate.commandLine) {
+                lines.push_back(u"cmdline=" + rule.criteria.commandLine);
+            } else if (someFacts.defaultCommandLine) {
+                lines.emplace_back(u"cmdline=");
+            }
+            if (candidate.title) {
+                lines.push_back(line(u"title=", rule.criteria.windowTitle));
+            } else if (someFacts.defaultTitle) {
+                lines.emplace_back(u"title=");
+            }
+            lines.emplace_back(regex ? u"match=regex" : u"match=exact");
+            if (windows == Rule::Windows::all) {
+                lines.emplace_back(u"windows=all");
+            } else if (someFacts.defaultWindows) {
+                lines.emplace_back(u"windows=first");
+            }
+            if (hiddenSkip) {
+                lines.emplace_back(u"hidden=skip");
+            } else if (someFacts.defaultHidden) {
+                lines.emplace_back(u"hidden=include");
+            }
+            naming.rule = std::move(rule);
+            naming.byCommandLine = candidate.commandLine;
+            naming.byTitle = candidate.title;
+            return naming;
+        }
+    }
+    return naming;
+}
 
 std::vector<std::u16string> pickedSection(const PickedWindowTexts& aWindow, const RuleFileFacts& someFacts,
                                           const WritableCharacter& aWritable) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "tool/rules/rule.h"
+#include "window_catalogue/window_finder.h"
 
 namespace quelvane {
 
@@ -32,6 +34,8 @@ struct RuleFileFacts {
     std::vector<std::u16string> sectionNames;
     bool defaultCommandLine = false;
     bool defaultWindows = false;
+    bool defaultTitle = false;   // [_default] gives title
+    bool defaultHidden = false;  // [_default] gives hidden
 };
 
 // Whether one character (a code point, one or two UTF-16 units) is written
@@ -42,5 +46,43 @@ using WritableCharacter = std::function<bool(std::u16string_view)>;
 // line break still gets the header on a line of its own.
 std::vector<std::u16string> pickedSection(const PickedWindowTexts& aWindow, const RuleFileFacts& someFacts,
                                           const WritableCharacter& aWritable);
+
+// How a rule names one window: the criteria lines of its section (exe=,
+// class=, and where needed cmdline=, title=, then match=, windows=, hidden=),
+// by what stays when its application changes its own title and when it is
+// started again the same way: its executable and class; where windows alike
+// are open, the part of its command line that tells it from them; its title
+// only where nothing else does. The rule those lines make takes that window
+// and no other of aFinder's (a catalogue read through the applications' own
+// titles), as the run reads them.
+struct WindowNaming {
+    std::vector<std::u16string> lines;  // empty when nothing tells the window from its twins
+    Rule rule;                          // what the lines read as (no section name, no new title)
+    std::size_t alike = 0;              // other windows of the same executable and class
+    std::size_t twins = 0;              // of those, the ones the same command line started
+    bool byCommandLine = false;
+    bool byTitle = false;
+};
+WindowNaming nameWindow(const unitWindowFinder::TWindowFinder& aFinder, platform::WindowHandle aWindow,
+                        const RuleFileFacts& someFacts, const WritableCharacter& aWritable);
+
+// Whether aRule, as the run applies it, renames aWindow of aFinder, and its
+// criteria match no other window (whatever the catalogue's order).
+bool takesOnly(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::WindowHandle aWindow);
+
+// aValue as a value line holds it: in quotes where the reader would take
+// blanks or enclosing quotes off.
+std::u16string ruleFileValue(std::u16string_view aValue);
+
+// Whether aText goes into a value line and reads back as it is (no line
+// break, control character, or character the file's encoding lacks).
+bool carriedAsIs(std::u16string_view aText, const WritableCharacter& aWritable);
+
+// A section name made from aText for a file that already has someNames:
+// odd characters and brackets dropped, short, never one of someNames (a
+// second section of a name would take the first one's keys) nor the
+// defaults section's.
+std::u16string freeSectionName(std::u16string_view aText, const std::vector<std::u16string>& someNames,
+                               const WritableCharacter& aWritable);
 
 }  // namespace quelvane

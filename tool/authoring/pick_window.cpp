@@ -35,6 +35,8 @@ RuleFileFacts readRuleFileFacts(const std::optional<std::filesystem::path>& aRul
         facts.sectionNames = rules->sectionNames();
         facts.defaultCommandLine = !rules->readString(kDefaultSection, u"cmdline", u"").empty();
         facts.defaultWindows = !rules->readString(kDefaultSection, u"windows", u"").empty();
+        facts.defaultTitle = !rules->readString(kDefaultSection, u"title", u"").empty();
+        facts.defaultHidden = !rules->readString(kDefaultSection, u"hidden", u"").empty();
     } catch (const std::exception&) {
         // Not there or not readable: a run would say so; the section is whole without it.
     }

@@ -1,5 +1,6 @@
 #include "tool/authoring/rule_check.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,21 +19,6 @@ namespace quelvane {
 namespace {
 
 using unitWindowFinder::sameTextAscii;
-
-// The lint of the file's bytes, or the line that says why they cannot be read.
-struct LintOrProblem {
-    RuleFileLint lint;
-    std::u16string problem;
-};
-
-LintOrProblem lintFile(const std::filesystem::path& aRuleFile) {
-    try {
-        return {lintRuleFile(platform::readIniFileBytes(aRuleFile)), u""};
-    } catch (const std::system_error& anError) {
-        return {{}, u"** Could not read configuration file " + displayText(platform::displayPath(aRuleFile)) + u" - " +
-                        platform::errorText(anError)};
-    }
-}
 
 // Writes problem lines, and counts them.
 class ProblemWriter {
@@ -85,64 +71,73 @@ void walkSections(const RuleFileLint& aLint, const std::vector<Rule>& someRules,
     }
 }
 
-// A value a run stops at. A rule without criteria or without a new title is
-// an outcome as "not found" is: a section kept with its keys left out.
+// A value a run stops at with a line of its own. A section left without
+// criteria or a new title gets the run's outcome line alone at each pass, as
+// "not found" does; but unlike it, it never renames a window whatever is
+// open, so /CHECK counts it (see writeRuleProblems).
 bool hasBadValue(const Rule& aRule) {
     switch (aRule.problem) {
-        case Rule::Problem::unknownMatchMode:
-        case Rule::Problem::unknownWindowsMode:
-        case Rule::Problem::unknownHiddenMode:
-        case Rule::Problem::invalidRegex:
-            return true;
-        case Rule::Problem::none:
         case Rule::Problem::noCriteria:
         case Rule::Problem::noNewTitle:
-            break;
+        case Rule::Problem::none:
+            return false;
+        default:
+            return true;
     }
-    return false;
 }
 
 // A rule's problems: its section's lines', and a value a run stops at (a
 // repeated section has the first one's, said there already). The run's own
-// outcome line says the latter where it stands (aShown): then it is only
-// counted.
+// outcome line says the latter where it stands (aShown, in /CHECK): then it
+// is only counted, and so is a rule that lacks criteria or a new title.
 void writeRuleProblems(const Rule& aRule, const RuleFileLint::Section* aSection, bool aShown,
                        ProblemWriter& aProblems) {
     if (aSection != nullptr) aProblems.write(aSection->problems);
-    if (!hasBadValue(aRule) || (aSection != nullptr && aSection->repeat)) return;
+    if (aSection != nullptr && aSection->repeat) return;
     if (aShown) {
-        aProblems.count();
-    } else {
+        if (aRule.problem != Rule::Problem::none) aProblems.count();
+    } else if (hasBadValue(aRule)) {
         aProblems.write(problemLine(aRule, SectionNamed::yes));
     }
 }
 
 }  // namespace
 
-int checkRuleFile(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
-                  platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
+int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming,
+                  const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                  platform::LineWriter& anOutput, const RuleFileReader& aRead) {
     anOutput.writeLine(u"Checking rule file " + displayText(platform::displayPath(aRuleFile)));
-    const RuleFile file = openRuleFile(aRuleFile);
-    if (!file.rules) {
+    // Read once: the rules and the lint both come from these bytes, so that
+    // a save meanwhile cannot give the lines of one version and the problems
+    // of another.
+    const RuleFileBytes file = readRuleFile(aRuleFile, aNaming, aRead);
+    if (!file.bytes) {
         anOutput.writeLine(file.problem);
         return 1;
     }
-    const LintOrProblem lint = lintFile(aRuleFile);
-    if (!lint.problem.empty()) {
-        anOutput.writeLine(lint.problem);
+    std::unique_ptr<platform::IniFile> rules;
+    try {
+        rules = platform::iniFileFromBytes(*file.bytes);
+    } catch (const std::system_error& anError) {
+        anOutput.writeLine(u"** Could not read configuration file " + displayText(platform::displayPath(aRuleFile)) +
+                           u" - " + platform::errorText(anError));
         return 1;
     }
+    const RuleFileLint lint = lintRuleFile(*file.bytes);
     ProblemWriter problems(anOutput);
-    problems.write(lint.lint.fileProblems);
+    problems.write(lint.fileProblems);
     DryRunDesktop dryRun(aDesktop);
     WouldRenameWriter wouldRename(dryRun, aFinder, anOutput);
-    walkSections(lint.lint, readRules(*file.rules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
+    walkSections(lint, readRules(*rules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
         applyRule(aRule, aFinder, dryRun, wouldRename);
         writeRuleProblems(aRule, aSection, true, problems);
+        // What the windows open now make of a rule is no fault of the file:
+        // said, and left out of the count, so that the status stays the
+        // file's own (a save hook must not fail by what happens to be open).
         if (takesHiddenBesideShown(aRule, aFinder)) {
-            problems.write(u"** Section [" + displayText(aRule.section) +
-                           u"] would rename a hidden window while shown windows match too - hidden=skip takes "
-                           u"shown windows alone");
+            anOutput.writeLine(u"** Section [" + displayText(aRule.section) +
+                               u"] would rename a hidden window while shown windows match too - hidden=skip takes "
+                               u"shown windows alone");
         }
     });
     const std::size_t count = problems.total();
@@ -154,11 +149,15 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, const unitWindowFinder
 
 void writeRuleFileProblems(const std::filesystem::path& aRuleFile, const platform::IniFile& aRules,
                            platform::LineWriter& anOutput) {
-    const LintOrProblem lint = lintFile(aRuleFile);
-    if (!lint.problem.empty()) return;
+    RuleFileLint lint;
+    try {
+        lint = lintRuleFile(platform::readIniFileBytes(aRuleFile));
+    } catch (const std::system_error&) {
+        return;  // its open says so
+    }
     ProblemWriter problems(anOutput);
-    problems.write(lint.lint.fileProblems);
-    walkSections(lint.lint, readRules(aRules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
+    problems.write(lint.fileProblems);
+    walkSections(lint, readRules(aRules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
         writeRuleProblems(aRule, aSection, false, problems);
     });
 }

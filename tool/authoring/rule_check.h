@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "platform/ini_file.h"
 #include "platform/line_writer.h"
+#include "tool/rules/rule_file.h"
 #include "window_catalogue/window_finder.h"
 
 namespace quelvane {
@@ -19,11 +20,14 @@ namespace quelvane {
 // followed by the section's problems, each a "** " line; last, how many
 // problems there are. aFinder's catalogue must have been read through
 // aDesktop as a plain run reads it; nothing on aDesktop is changed. A rule
-// file that cannot be read is a problem too: said as a run says it. Returns
-// the exit status: 0 without a problem, 1 with any. Outcomes that depend on
-// the windows there are now (no window found) are no problems.
-int checkRuleFile(const std::filesystem::path& aRuleFile, const unitWindowFinder::TWindowFinder& aFinder,
-                  platform::Desktop& aDesktop, platform::LineWriter& anOutput);
+// file that cannot be read is a problem too: said as a run says it, or, for
+// a file the user named (aNaming), with its path and the system's reason.
+// The file is read once, with aRead. Returns the exit status: 0 without a
+// problem, 1 with any. Outcomes that depend on the windows there are now (no
+// window found, a hidden window taken beside shown ones) are no problems.
+int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming,
+                  const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
+                  platform::LineWriter& anOutput, const RuleFileReader& aRead = platform::readIniFileBytes);
 
 // Writes the problems of the rule file at aRuleFile, read as aRules: those of
 // its lines, then of its rules' values, in file order, each a "** " line.

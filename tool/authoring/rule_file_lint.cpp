@@ -6,7 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ini_file.h"
 #include "platform/portable/ini_document.h"
+#include "platform/text_encoding.h"
 #include "tool/rules/display_text.h"
 #include "tool/rules/rule.h"
 #include "window_catalogue/ascii_text.h"
@@ -190,6 +192,82 @@ private:
     RuleFileLint fResult;
 };
 
+// Whether someBytes are UTF-8 that holds more than ASCII: well formed
+// throughout (no overlong form, no surrogate, nothing beyond U+10FFFF), so
+// that text written in another code page is not taken for it.
+bool isUtf8BeyondAscii(std::string_view someBytes) {
+    bool beyondAscii = false;
+    for (std::size_t i = 0; i < someBytes.size();) {
+        const auto byte = static_cast<unsigned char>(someBytes[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        beyondAscii = true;
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;  // the second byte's range
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            if (byte == 0xE0) low = 0xA0;
+            if (byte == 0xED) high = 0x9F;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            if (byte == 0xF0) low = 0x90;
+            if (byte == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > someBytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(someBytes[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+        }
+        i += length;
+    }
+    return beyondAscii;
+}
+
+// The lines of a text one by one, ended as the reader ends them.
+class LineCursor {
+public:
+    explicit LineCursor(std::u16string_view aText) : fText(aText) {}
+    bool done() const { return fStart >= fText.size(); }
+    std::u16string_view next() {
+        std::size_t end = fText.find_first_of(u"\r\n", fStart);
+        if (end == std::u16string_view::npos) end = fText.size();
+        const std::u16string_view line = fText.substr(fStart, end - fStart);
+        fStart = end + (end + 1 < fText.size() && fText[end] == u'\r' && fText[end + 1] == u'\n' ? 2 : 1);
+        return line;
+    }
+
+private:
+    std::u16string_view fText;
+    std::size_t fStart = 0;
+};
+
+// The line for UTF-8 text in a file read in aCodePage (someBytes decoded so:
+// aRead), naming the first line that reads otherwise and how it reads.
+std::optional<std::u16string> utf8ReadInCodePage(std::string_view someBytes, std::u16string_view aRead,
+                                                 unsigned aCodePage) {
+    if (!isUtf8BeyondAscii(someBytes)) return std::nullopt;
+    const std::u16string meant = platform::fromUtf8(someBytes);
+    LineCursor written(meant);
+    LineCursor read(aRead);
+    for (std::size_t line = 1; !written.done() || !read.done(); ++line) {
+        const std::u16string_view writtenLine = written.next();
+        const std::u16string_view readLine = read.next();
+        if (writtenLine == readLine) continue;
+        return u"** Line " + decimal(line) + u" is UTF-8, but a rule file without a byte-order mark is read in the "
+               u"ANSI code page (" + decimal(aCodePage) + u"): " + quoted(writtenLine) + u" reads as " +
+               quoted(readLine) + u" - save the file as \"UTF-8 with BOM\" or \"UTF-16 LE\" (Notepad: File, Save "
+               u"as, Encoding)";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::size_t RuleFileLint::problemCount() const {
@@ -200,8 +278,17 @@ std::size_t RuleFileLint::problemCount() const {
 
 RuleFileLint lintRuleFileText(std::u16string_view aText) { return Linter().lint(aText); }
 
-RuleFileLint lintRuleFile(std::string_view someBytes) {
-    return lintRuleFileText(platform::portable::decodeIniText(someBytes));
+RuleFileDecoding readersDecoding() { return {platform::decodeIniFileBytes, platform::iniFileCodePage()}; }
+
+RuleFileLint lintRuleFile(std::string_view someBytes, const RuleFileDecoding& aDecoding) {
+    std::u16string text = aDecoding.decode(someBytes);
+    RuleFileLint lint = lintRuleFileText(text);
+    if (aDecoding.codePage && !platform::portable::hasIniByteOrderMark(someBytes)) {
+        if (std::optional<std::u16string> problem = utf8ReadInCodePage(someBytes, text, *aDecoding.codePage)) {
+            lint.fileProblems.insert(lint.fileProblems.begin(), std::move(*problem));
+        }
+    }
+    return lint;
 }
 
 std::optional<std::u16string_view> likelyRuleKey(std::u16string_view aKey) {

@@ -31,8 +31,22 @@ struct RuleFileLint {
 // The problems of the rule file text aText, decoded.
 RuleFileLint lintRuleFileText(std::u16string_view aText);
 
-// The same of the file's bytes, decoded as the reader decodes them.
-RuleFileLint lintRuleFile(std::string_view someBytes);
+// How a reader takes a rule file's bytes.
+struct RuleFileDecoding {
+    std::u16string (*decode)(std::string_view someBytes);
+    // The code page a file without a byte-order mark is read in, when that
+    // is not UTF-8.
+    std::optional<unsigned> codePage;
+};
+
+// How this platform's reader takes them (see platform::decodeIniFileBytes).
+RuleFileDecoding readersDecoding();
+
+// The same of the file's bytes, decoded as aDecoding says; and, when a file
+// without a byte-order mark is read in a code page, a file problem for text
+// that is UTF-8 beyond ASCII (what an editor saves as "UTF-8"): the run
+// would read other characters than the ones written.
+RuleFileLint lintRuleFile(std::string_view someBytes, const RuleFileDecoding& aDecoding = readersDecoding());
 
 // The rule key that aKey most likely means, when one is near enough (one
 // edit for a short key, two for a longer one; a swap of two neighbours is

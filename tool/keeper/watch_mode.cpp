@@ -29,6 +29,10 @@ using Clock = platform::DesktopWatch::Clock;
 // A stop must end the keeper within the 5 s /STOP waits for: the titles are
 // given back for at most this long.
 constexpr Clock::duration kGiveBackTime = std::chrono::seconds(3);
+// Where the desktop may leave a change unannounced, the keeper looks at what
+// it holds this often: a missed change is set back within 1 s and the time
+// a title takes to write (within the rate limit's burst).
+constexpr Clock::duration kCheckPace = std::chrono::seconds(1);
 using platform::WindowHandle;
 using unitWindowFinder::TLiveCatalogue;
 // A held window carried over a reload, and its hold.
@@ -71,6 +75,7 @@ public:
         }
         for (;;) {
             showState();
+            scheduleCheck();
             const platform::WatchReport report = fWatch.wait(fPaused ? std::nullopt : nextDeadline());
             if (report.stopRequested) {
                 writeSetBackCounts(fSetBackLog.takeAll());
@@ -114,7 +119,8 @@ public:
                 continue;
             }
             if (report.ruleFileTouched) fRuleFile.touched(fWatch.now());
-            handleWindowEvents(report.windows());
+            handleWindowEvents(report.windows(), true);
+            if (fNextCheck && *fNextCheck <= fWatch.now()) checkHeldWindows();
             for (const WindowHandle window : fHolds.takeDue(fWatch.now())) {
                 if (fHolds.isHeld(window)) setBack(window);
             }
@@ -127,12 +133,14 @@ private:
     // The same pass as a plain run on aFinder's catalogue: every section's
     // lines, but for the rules someCarried already holds windows for (a rule
     // kept as it was over a reload), which keep them and write nothing
-    // (unless a rule renames their window: the last rename wins). A kept rule
-    // of every window then takes the matching windows nothing holds.
-    // A rule of every window applied again numbers the windows of
-    // someKeptNumbers (one set per rule) as they were.
+    // (unless a rule renames their window: the last rename wins), or with
+    // aReportCarried their lines as a run of them would be, writing only a
+    // title that is not right. A kept rule of every window then takes the
+    // matching windows nothing holds. A rule of every window applied again
+    // numbers the windows of someKeptNumbers (one set per rule) as they were.
     void firstPass(std::vector<Rule> someRules, const unitWindowFinder::TWindowFinder& aFinder,
-                   std::vector<std::vector<Carried>> someCarried, std::vector<KeptNumbers> someKeptNumbers = {}) {
+                   std::vector<std::vector<Carried>> someCarried, std::vector<KeptNumbers> someKeptNumbers = {},
+                   bool aReportCarried = false) {
         fRules = std::move(someRules);
         std::vector<Rule::Windows> reaches;
         for (const Rule& rule : fRules) reaches.push_back(rule.windows);
@@ -143,10 +151,13 @@ private:
         // Command lines are read once per process however many passes ask.
         aFinder.commandLines().adopt(fCatalogue.commandLines());
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
-            for (Carried& carried : someCarried[rule]) fHolds.carry(rule, carried.first, std::move(carried.second));
+            for (const Carried& carried : someCarried[rule]) fHolds.carry(rule, carried.first, carried.second);
         }
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
-            if (!someCarried[rule].empty()) continue;
+            if (!someCarried[rule].empty()) {
+                if (aReportCarried) reportCarried(rule, someCarried[rule]);
+                continue;
+            }
             RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput, someKeptNumbers[rule], true);
             // A window renamed by several rules belongs to the last of them.
             for (RenamedWindow& renamed : outcome.renamed) {
@@ -155,7 +166,9 @@ private:
             }
             for (const WindowHandle handle : outcome.refused) {
                 const TLiveCatalogue::Window* refusing = fCatalogue.find(handle);
-                if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now());
+                const bool elevated = std::find(outcome.elevated.begin(), outcome.elevated.end(), handle) !=
+                                      outcome.elevated.end();
+                if (refusing != nullptr) fHolds.refused(*refusing, fWatch.now(), elevated);
             }
         }
         fCatalogue.commandLines().adopt(aFinder.commandLines());
@@ -170,6 +183,37 @@ private:
         }
     }
 
+    // The lines of a kept rule read again as asked: its section, and a
+    // success for each window it holds, whose title is written only where
+    // it is not the rule's now (set while events went unannounced, say).
+    void reportCarried(std::size_t aRule, const std::vector<Carried>& someCarried) {
+        fOutput.writeLine(processingLine(fRules[aRule].section));
+        for (const Carried& carried : someCarried) {
+            const WindowHolds::Hold* hold = fHolds.holdOf(carried.first);
+            // An earlier rule, applied again, renamed it: the last rename
+            // wins, as in a plain run.
+            if (hold != nullptr && hold->rule < aRule) {
+                fHolds.carry(aRule, carried.first, carried.second);
+                hold = fHolds.holdOf(carried.first);
+            }
+            fCatalogue.refresh(carried.first);
+            const TLiveCatalogue::Window* window = fCatalogue.find(carried.first);
+            if (hold == nullptr || hold->rule != aRule || window == nullptr) continue;
+            const ChangedWindow changed{window->exeName, hold->appTitle};
+            if (window->title == platform::keptByRead(hold->written)) {
+                fOutput.writeLine(std::u16string(kSuccessLine) + u" - " +
+                                  changeLine(changed.exeName, changed.oldTitle, hold->written));
+                continue;
+            }
+            const platform::SetTitleResult result =
+                setTitleAndReport(carried.first, hold->written, &hold->identity, fDesktop, fOutput, &changed);
+            if (result.succeeded()) {
+                recordRename(fDesktop, carried.first, hold->written, hold->appTitle);
+                fHolds.wrote(carried.first, fWatch.now());
+            }
+        }
+    }
+
     // A rule file that cannot be read is reported once for each new reason.
     void reportProblem(const RuleFile& aFile) {
         if (aFile.problem == fLastProblem) return;
@@ -180,7 +224,7 @@ private:
     std::optional<Clock::time_point> nextDeadline() const {
         std::optional<Clock::time_point> next;
         for (const std::optional<Clock::time_point> due :
-             {fHolds.nextSetBack(), fRuleFile.deadline(), fSetBackLog.nextDue()}) {
+             {fHolds.nextSetBack(), fRuleFile.deadline(), fSetBackLog.nextDue(), fNextCheck}) {
             if (due && (!next || *due < *next)) next = due;
         }
         return next;
@@ -208,7 +252,46 @@ private:
 
     bool reachesEvery(std::size_t aRule) const { return fRules[aRule].windows == Rule::Windows::all; }
 
-    void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents) {
+    // Something to look at where no event may come: a held window whose
+    // title changes may go unannounced, or any held window where a close may.
+    bool anythingToCheck() const {
+        const platform::DesktopWatch::Unannounced unannounced = fWatch.mayLeaveUnannounced();
+        if (unannounced.closes) return !fHolds.heldWindows().empty();
+        if (!unannounced.titles) return false;
+        return std::any_of(fHolds.heldWindows().begin(), fHolds.heldWindows().end(),
+                           [](const auto& aHeld) { return !aHeld.second.announced; });
+    }
+
+    void scheduleCheck() {
+        if (!anythingToCheck()) {
+            fNextCheck.reset();
+        } else if (!fNextCheck) {
+            fNextCheck = fWatch.now() + kCheckPace;
+        }
+    }
+
+    // The look where no event may come: each held window whose title change
+    // may go unannounced read again, each other one where a close may asked
+    // whether it still exists. What it finds is handled as an event.
+    void checkHeldWindows() {
+        const platform::DesktopWatch::Unannounced unannounced = fWatch.mayLeaveUnannounced();
+        std::vector<platform::WindowEvent> found;
+        for (const auto& [window, hold] : fHolds.heldWindows()) {
+            if (unannounced.titles && !hold.announced) {
+                found.push_back({window, platform::WindowChange::changed});
+            } else if (unannounced.closes && !fDesktop.windowExists(window)) {
+                found.push_back({window, platform::WindowChange::closed});
+            }
+        }
+        // The same order on every run, whatever the order of the map.
+        std::sort(found.begin(), found.end(),
+                  [](const platform::WindowEvent& a, const platform::WindowEvent& b) { return a.handle < b.handle; });
+        handleWindowEvents(found, false);
+        fNextCheck = fWatch.now() + kCheckPace;
+    }
+
+    // someEvents were announced by the desktop (anAnnounced) or found by the keeper's own look.
+    void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents, bool anAnnounced) {
         std::vector<WindowHandle> candidates;  // windows a rule may now take
         std::vector<std::size_t> lostWindow;   // rules of the first window whose window closed
         const auto lost = [&](std::size_t aRule) {
@@ -240,6 +323,7 @@ private:
                 if (window != nullptr) candidates.push_back(event.handle);
                 continue;
             }
+            if (anAnnounced && event.change != platform::WindowChange::closed) fHolds.heard(event.handle);
             const std::optional<Clock::time_point> setBackAt =
                 fHolds.titleRead(*window, recipeOf(*rule), fWatch.now(), wholeTitleOf(*window, *rule));
             if (!stillMatches(*rule, *window)) {
@@ -373,7 +457,7 @@ private:
             fCatalogue.remove(aHandle);
             fHolds.forget(aHandle);
         } else {
-            fHolds.refused(*window, fWatch.now());
+            fHolds.refused(*window, fWatch.now(), result.windowElevated());
         }
     }
 
@@ -389,7 +473,7 @@ private:
     void retryUnheldRules(const std::vector<WindowHandle>& someCandidates, std::vector<std::size_t> someLost) {
         std::vector<WindowHandle> candidates;
         for (const WindowHandle handle : someCandidates) {
-            if (isFreeTwinOrNot(handle)) candidates.push_back(handle);
+            if (isFree(handle)) candidates.push_back(handle);
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
@@ -416,7 +500,7 @@ private:
 
     // aRule, a rule of every window, takes aHandle when it is free and matches.
     void takeIfMatching(std::size_t aRule, WindowHandle aHandle) {
-        if (!isFreeTwinOrNot(aHandle)) return;
+        if (!isFree(aHandle)) return;
         const TLiveCatalogue::Window& window = *fCatalogue.find(aHandle);
         if (!shownEnough(aRule, window)) return;
         if (unitWindowFinder::TCriteriaMatcher(fRules[aRule].criteria).matches(fCatalogue.textsOf(window))) {
@@ -433,11 +517,10 @@ private:
                facts->processId == renamed->identity.processId;
     }
 
-    // Catalogued, held by no rule, and not a window that keeps refusing.
-    bool isFree(WindowHandle aHandle) const { return fCatalogue.isCatalogued(aHandle) && isFreeTwinOrNot(aHandle); }
-
-    // The same, but a twin of another window too: what a rule of every window takes.
-    bool isFreeTwinOrNot(WindowHandle aHandle) const {
+    // Catalogued or a twin, held by no rule, and not a window that keeps
+    // refusing. A rule of the first window takes a twin only where it tells
+    // it apart from the others (TLiveCatalogue::firstMatch).
+    bool isFree(WindowHandle aHandle) const {
         if (fHolds.isHeld(aHandle) || !fCatalogue.isEligible(aHandle)) return false;
         return !fHolds.keepsRefusing(*fCatalogue.find(aHandle), fWatch.now());
     }
@@ -469,7 +552,7 @@ private:
             fHolds.forget(*held);
             someLost.push_back(rule);
             for (const WindowHandle handle : affected) {
-                if (isFreeTwinOrNot(handle)) someCandidates.push_back(handle);
+                if (isFree(handle)) someCandidates.push_back(handle);
             }
         }
     }
@@ -505,7 +588,7 @@ private:
                 fCatalogue.remove(handle);
                 fHolds.forget(handle);
             } else {
-                fHolds.refused(aWindow, fWatch.now());
+                fHolds.refused(aWindow, fWatch.now(), result.windowElevated());
             }
             return false;
         }
@@ -578,10 +661,10 @@ private:
         if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fRules, rules));
         writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
         if (rules == fRules && !aForced) return;  // saved, but no rule changed
-        // A rule kept as it was keeps its windows, and their numbers; asked
-        // for, every rule is applied again (a title changed while paused is
-        // set back), and a rule of every window kept as it was gives its
-        // windows their numbers again, as a save would keep them.
+        // A rule kept as it was keeps its windows, and their numbers, also
+        // when a twin of one has opened since; asked for, its lines are
+        // written again and a title that is not right is set back, but no
+        // right title is written again. Every other rule is applied again.
         std::vector<std::size_t> keptAs(fRules.size(), rules.size());
         for (std::size_t rule = 0; rule < rules.size(); ++rule) {
             for (std::size_t old = 0; old < fRules.size(); ++old) {
@@ -594,11 +677,7 @@ private:
         std::vector<KeptNumbers> keptNumbers(rules.size());
         for (const auto& [window, hold] : fHolds.heldWindows()) {
             if (keptAs[hold.rule] == rules.size() || fCatalogue.find(window) == nullptr) continue;
-            if (!aForced) {
-                carried[keptAs[hold.rule]].emplace_back(window, hold);
-            } else if (reachesEvery(hold.rule)) {
-                keptNumbers[keptAs[hold.rule]].emplace(window, KeptNumber{hold.identity, hold.number});
-            }
+            carried[keptAs[hold.rule]].emplace_back(window, hold);
         }
         // Resumed: the windows held before the pause were given back, their numbers kept here.
         for (const auto& [window, hold] : std::exchange(fHeldBeforePause, {})) {
@@ -622,7 +701,7 @@ private:
         unitWindowFinder::TWindowFinder finder(asTheApplicationsHaveIt);
         finder.loadWindowList();
         const std::vector<Carried> heldBefore(fHolds.heldWindows().begin(), fHolds.heldWindows().end());
-        firstPass(std::move(rules), finder, std::move(carried), std::move(keptNumbers));
+        firstPass(std::move(rules), finder, std::move(carried), std::move(keptNumbers), aForced);
         // What no rule takes now, a rule removed or changed, is its application's again.
         for (const Carried& window : heldBefore) {
             if (!fHolds.isHeld(window.first)) giveBack(window.first, window.second);
@@ -639,6 +718,7 @@ private:
     SetBackLog fSetBackLog;
     std::u16string fLastProblem;  // the last line about a rule file that could not be read
     bool fPaused = false;
+    std::optional<Clock::time_point> fNextCheck;  // the next look at the held windows, when any needs one
     std::vector<Carried> fHeldBeforePause;  // what the keeper held when it was paused
 };
 

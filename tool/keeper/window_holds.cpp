@@ -187,8 +187,10 @@ void WindowHolds::wrote(platform::WindowHandle aWindow, Clock::time_point aNow) 
     hold.limiter.take(aNow);
 }
 
-void WindowHolds::refused(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow) {
+void WindowHolds::refused(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow,
+                          bool anElevated) {
     Refusal& refusal = fRefusals[aWindow.handle];
+    refusal.forGood = anElevated;
     refusal.title = aWindow.title;
     refusal.identity = identityOf(aWindow);
     refusal.limiter.take(aNow);
@@ -197,7 +199,8 @@ void WindowHolds::refused(const unitWindowFinder::TLiveCatalogue::Window& aWindo
 bool WindowHolds::keepsRefusing(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow) const {
     const auto refusal = fRefusals.find(aWindow.handle);
     if (refusal == fRefusals.end()) return false;
-    if (refusal->second.title == aWindow.title && refusal->second.identity == identityOf(aWindow)) return true;
+    const bool same = refusal->second.identity == identityOf(aWindow);
+    if (same && (refusal->second.forGood || refusal->second.title == aWindow.title)) return true;
     SetBackLimiter limiter = refusal->second.limiter;  // asked, not taken
     return limiter.nextAllowed(aNow) > aNow;
 }

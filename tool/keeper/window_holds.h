@@ -39,6 +39,10 @@ public:
         std::u16string written;    // the title the rule gives it
         SetBackLimiter limiter;
         std::optional<Clock::time_point> setBackAt;  // a set-back held back by the limiter
+        // A change of its title was announced while it was held (Windows'
+        // DefWindowProc announces every title it stores, the keeper's own):
+        // a desktop that may leave titles unannounced needs no look at it.
+        bool announced = false;
     };
 
     // Rules that reach someReaches windows, none holding one (what is known
@@ -96,6 +100,9 @@ public:
     // The earliest pending set-back.
     std::optional<Clock::time_point> nextSetBack() const;
 
+    // A change of held aWindow was announced.
+    void heard(platform::WindowHandle aWindow) { fHeld.at(aWindow).announced = true; }
+
     // aWindow's title was written at aNow: it counts against its rate limit.
     void wrote(platform::WindowHandle aWindow, Clock::time_point aNow);
 
@@ -108,10 +115,13 @@ public:
     const Renamed* renamedBefore(platform::WindowHandle aWindow) const;
     const std::unordered_map<platform::WindowHandle, Renamed>& renamedWindows() const { return fRenamed; }
 
-    // aWindow refused a new title at aNow.
-    void refused(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow);
+    // aWindow refused a new title at aNow; for good (anElevated) when its
+    // program has more rights: no change of its title makes it accept.
+    void refused(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow,
+                 bool anElevated = false);
     // aWindow is not to be tried now: it refused and its title and identity
-    // are the same since, or it refused as often as it may be tried.
+    // are the same since (its identity alone, refused for good), or it
+    // refused as often as it may be tried.
     bool keepsRefusing(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow) const;
     // The window is gone: nothing is kept about it.
     void forget(platform::WindowHandle aWindow);
@@ -137,6 +147,7 @@ private:
         std::u16string title;  // as it read when it refused
         WindowIdentity identity;
         SetBackLimiter limiter;
+        bool forGood = false;
     };
 
     std::vector<RuleHolds> fRules;

@@ -1,9 +1,12 @@
 #include "tool/program/help.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 #include "platform/manual_pages.h"
 #include "platform/text_encoding.h"
 #include "tool/rules/display_text.h"
+#include "tool/rules/rule.h"
 #include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
@@ -32,14 +35,26 @@ constexpr std::u16string_view kModes[] = {
     u"                  \"-- Would rename [EXE] - TITLE - {CLASS} to 'NEW'\" per",
     u"                  window), then what is wrong in the rule file (or PATH),",
     u"                  each on a ** line: unknown keys, broken lines, repeated",
-    u"                  sections and keys, bad values, hidden windows taken beside",
-    u"                  shown ones; a /WATCH writes these problems too",
+    u"                  sections and keys, bad values, a missing settitle; exit",
+    u"                  status 1 for any (a hidden window taken beside shown ones",
+    u"                  is said, not counted); a /WATCH writes these problems too",
     u"  /JSON           write every window as one JSON document, with why it is or",
     u"                  is not in the list",
     u"  /PICK           wait for a click on a window (Escape or a right click",
     u"                  cancels, at most 60 s) and write a rule section for it, and",
     u"                  nothing else, to standard output (exit status 1 when it",
-    u"                  writes none): quelvane /PICK >> quelvane.ini",
+    u"                  writes none); append it to the rule file named below with",
+    u"                  quelvane /PICK >> FILE",
+    u"  /RENAME [TITLE] wait for a click on a window (as /PICK) and call it TITLE",
+    u"                  from now on: its section goes into the rule file (replacing",
+    u"                  the one an earlier /RENAME wrote for it); a running /WATCH",
+    u"                  reads it and holds the title, else the window is renamed",
+    u"                  once; an empty TITLE (\"\") removes the section and gives",
+    u"                  the window its own title back",
+    u"  /RENAME /ACTIVE [TITLE]          the same for the active window",
+    u"  /RENAME /WINDOW HANDLE [TITLE]   the same for the window of a handle as",
+    u"                  /JSON writes it (0x...)",
+    u"  /VERSION        write the version line alone (also --version)",
     u"  /?, -h, --help  this text",
     u"Options may be written in any letter case.",
     u"On Windows, quelvanew.exe runs /WATCH without a console: it writes its lines",
@@ -47,9 +62,38 @@ constexpr std::u16string_view kModes[] = {
     u"the other options.",
 };
 
+constexpr std::size_t kHelpWidth = 79;
+
+// The keys a rule takes from [_default], named from the table of keys.
+std::u16string defaultsSentence() {
+    std::vector<std::u16string_view> keys;
+    for (const RuleKey& key : kRuleKeys) {
+        if (key.fromDefaults) keys.push_back(key.name);
+    }
+    std::u16string sentence = u"Each [section] is a rule; the section [_default] gives every rule defaults for ";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        sentence += (i == 0 ? u"" : i + 1 == keys.size() ? u" and " : u", ");
+        sentence += keys[i];
+    }
+    return sentence + u". The keys:";
+}
+
+// aText in lines of at most kHelpWidth characters, broken at spaces.
+std::vector<std::u16string> wrappedHelpText(std::u16string_view aText) {
+    std::vector<std::u16string> lines{u""};
+    std::size_t start = 0;
+    while (start < aText.size()) {
+        const std::size_t end = std::min(aText.find(u' ', start), aText.size());
+        const std::u16string_view word = aText.substr(start, end - start);
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > kHelpWidth) lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += u' ';
+        lines.back() += word;
+        start = end + 1;
+    }
+    return lines;
+}
+
 constexpr std::u16string_view kRuleKeyLines[] = {
-    u"Each [section] is a rule; the section [_default] gives every rule defaults",
-    u"for exe, title, class, cmdline, match, windows and hidden. The keys:",
     u"  exe=NAME        file name of the window's executable, e.g. notepad.exe",
     u"  title=TEXT      the window's whole title; (untitled) for a window without one",
     u"  class=NAME      the window's class name",
@@ -59,7 +103,8 @@ constexpr std::u16string_view kRuleKeyLines[] = {
     u"                  whole values; match=regex searches for a regular expression",
     u"                  (RE2), and %NAME% in settitle is what (?P<NAME>...) took",
     u"  windows=all     rename every matching window, also those alike that /LIST",
-    u"                  leaves out; windows=first (the default) renames the first",
+    u"                  leaves out; windows=first (the default) renames the first,",
+    u"                  or the one of those alike that only it matches (cmdline)",
     u"  hidden=skip     only windows that are shown are candidates (on Windows:",
     u"                  visible and not cloaked); hidden=include (the default) takes",
     u"                  hidden windows too",
@@ -73,25 +118,32 @@ constexpr std::u16string_view kRuleKeyLines[] = {
 
 constexpr std::u16string_view kExitStatus[] = {
     u"Exit status: 0 when the run ends, whatever the rules' outcomes; 1 when the",
-    u"desktop cannot be reached, or /CHECK finds a problem; 2 for an unknown",
-    u"option; non-zero when standard output cannot be written.",
+    u"desktop cannot be reached, or /CHECK finds a problem, or /PICK or /RENAME is",
+    u"cancelled or fails; 2 for an unknown option, a second option or an argument",
+    u"the option does not take; non-zero",
+    u"when standard output cannot be written.",
 };
 
-std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines) {
+std::vector<std::u16string> helpAround(const std::vector<std::u16string>& someRuleFileLines,
+                                       const std::filesystem::path& anApplicationDirectory) {
     std::vector<std::u16string> lines(std::begin(kModes), std::end(kModes));
     lines.emplace_back();
     lines.insert(lines.end(), someRuleFileLines.begin(), someRuleFileLines.end());
     lines.emplace_back();
+    const std::vector<std::u16string> defaults = wrappedHelpText(defaultsSentence());
+    lines.insert(lines.end(), defaults.begin(), defaults.end());
     lines.insert(lines.end(), std::begin(kRuleKeyLines), std::end(kRuleKeyLines));
     lines.emplace_back();
     lines.insert(lines.end(), std::begin(kExitStatus), std::end(kExitStatus));
-    if (platform::hasManualPages()) lines.emplace_back(u"More in the manual page: man quelvane");
+    // The path is the system's bytes: shown as window texts are.
+    if (const auto manual = platform::manualLine(anApplicationDirectory)) lines.push_back(displayText(*manual));
     return lines;
 }
 
 }  // namespace
 
-std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
+std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile,
+                                      const std::filesystem::path& anApplicationDirectory) {
     std::vector<std::u16string> ruleFile{aRuleFile.candidates.size() == 1
                                              ? u"Rule file:"
                                              : u"Rule file, the first of these that exists:"};
@@ -100,17 +152,17 @@ std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile) {
         ruleFile.push_back(u"  " + displayText(platform::displayPath(aRuleFile.candidates[i])) +
                            (aRuleFile.found == i ? u" - used" : u" - not found"));
     }
-    return helpAround(ruleFile);
+    return helpAround(ruleFile, anApplicationDirectory);
 }
 
 std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile) {
-    return helpAround({u"Rule file: not known - " + std::u16string(aWhyNoRuleFile)});
+    return helpAround({u"Rule file: not known - " + std::u16string(aWhyNoRuleFile)}, {});
 }
 
 void writeHelp(const ExecutablePathSource& anExecutablePath, platform::LineWriter& anOutput) {
     const ApplicationDirectory directory = findApplicationDirectory(anExecutablePath);
     const std::vector<std::u16string> lines =
-        directory.path ? helpLines(locateRuleFile(*directory.path))
+        directory.path ? helpLines(locateRuleFile(*directory.path), *directory.path)
                        : helpLines(u"could not find the application directory - " + directory.whyUnknown);
     for (const std::u16string& line : lines) anOutput.writeLine(line);
 }

@@ -2,6 +2,7 @@
 // machine, the rule keys and the exit statuses.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,10 @@
 namespace quelvane {
 
 // The help text, one line per element, naming the rule files of aRuleFile
-// and which of them is used.
-std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile);
+// and which of them is used, and ending with where the manual is for a
+// program in anApplicationDirectory (empty: not known).
+std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile,
+                                      const std::filesystem::path& anApplicationDirectory = {});
 
 // The same when the rule file cannot be looked for, saying why.
 std::vector<std::u16string> helpLines(std::u16string_view aWhyNoRuleFile);

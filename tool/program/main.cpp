@@ -17,6 +17,7 @@
 #include "platform/window_picker.h"
 #include "tool/rules/display_text.h"
 #include "tool/authoring/pick_window.h"
+#include "tool/authoring/rename_window.h"
 #include "tool/program/program.h"
 
 namespace quelvane {
@@ -62,21 +63,51 @@ int pickOnThisDesktop(platform::LineWriter& anOutput) {
                    ruleFileInUse(), platform::carriedByRuleFile, anOutput, progress);
 }
 
+// The rule file /RENAME writes; throws std::system_error when the
+// executable's own directory cannot be known.
+std::filesystem::path ruleFileForRename() {
+    const std::filesystem::path executable = platform::executablePath();
+    const RuleFileLocation location = locateRuleFile(executable.parent_path());
+    return ruleFileToWrite(location.candidates, location.found);
+}
+
+int renameOnThisDesktop(const std::vector<std::u16string>& someArguments, platform::LineWriter& anOutput) {
+    std::unique_ptr<platform::Desktop> desktop;
+    std::unique_ptr<platform::WindowPicker> picker;
+    return runRenameCommand(
+        std::vector<std::u16string>(someArguments.begin() + 1, someArguments.end()),
+        [&desktop]() -> platform::Desktop& {
+            desktop = platform::openDesktop();
+            return *desktop;
+        },
+        [&picker]() -> platform::WindowPicker& {
+            picker = platform::openWindowPicker();
+            return *picker;
+        },
+        {}, ruleFileForRename, KeeperLink{}, anOutput);
+}
+
 }  // namespace
 
 int runOnThisDesktop(const std::vector<std::u16string>& someArguments) {
     try {
         platform::StdoutLineWriter output(platform::occupyMissingStandardStreams());
-        const ProgramMode mode = programMode(someArguments);
-        // Standard output is the section alone.
-        if (mode == ProgramMode::pick) return pickOnThisDesktop(output);
+        const CommandLine commandLine = readCommandLine(someArguments);
+        // Standard output is the JSON document or the section alone, or nothing.
+        if (commandLine.mode == ProgramMode::unknown && writesDataOnly(commandLine.named)) {
+            StderrLineWriter errors;
+            return refuseCommandLine(commandLine, errors);
+        }
+        if (commandLine.mode == ProgramMode::pick) return pickOnThisDesktop(output);
+        if (commandLine.mode == ProgramMode::rename) return renameOnThisDesktop(someArguments, output);
         std::unique_ptr<platform::Desktop> desktop;
         const DesktopOpener openDesktop = [&desktop]() -> platform::Desktop& {
             desktop = platform::openDesktop();
             return *desktop;
         };
-        return runProgram(mode, ExecutablePathSource(platform::executablePath), openDesktop,
-                          output, KeeperLink{}, namedRuleFile(someArguments));
+        StderrLineWriter notes;
+        return runProgram(commandLine, ExecutablePathSource(platform::executablePath), openDesktop, output,
+                          KeeperLink{}, &notes);
     } catch (const platform::DesktopUnavailable& anError) {
         // Only with /JSON: standard output stays one JSON document or nothing.
         std::fprintf(stderr, "** %s\n", shown(anError).c_str());

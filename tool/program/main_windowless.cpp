@@ -88,16 +88,27 @@ int keepTitles() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::vector<std::u16string> arguments = platform::commandLineArguments(__argc, __wargv);
-    const quelvane::ProgramMode mode = quelvane::programMode(arguments);
+    const quelvane::CommandLine commandLine = quelvane::readCommandLine(arguments);
+    const quelvane::ProgramMode mode = commandLine.mode;
+    if (mode == quelvane::ProgramMode::version) {
+        showMessage(std::u16string(quelvane::kBanner), MB_ICONINFORMATION);
+        return 0;
+    }
     if (mode == quelvane::ProgramMode::help) {
         std::u16string help = joined({std::u16string(quelvane::kBanner)});
         try {
-            help += joined(quelvane::helpLines(quelvane::locateRuleFile(platform::executablePath().parent_path())));
+            const std::filesystem::path directory = platform::executablePath().parent_path();
+            help += joined(quelvane::helpLines(quelvane::locateRuleFile(directory), directory));
         } catch (const std::exception&) {
             help += u"\n";
         }
         showMessage(help, MB_ICONINFORMATION);
         return 0;
+    }
+    if (mode == quelvane::ProgramMode::unknown) {
+        showMessage(std::u16string(quelvane::kUnknownOptionLine) + u"\n" + commandLine.notUnderstood,
+                    MB_ICONWARNING);
+        return quelvane::kUnknownOptionStatus;
     }
     if (mode != quelvane::ProgramMode::rules && mode != quelvane::ProgramMode::watch) {
         showMessage(u"quelvanew.exe keeps titles without a console: start it with no option or /WATCH.\n"

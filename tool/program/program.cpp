@@ -19,11 +19,23 @@
 #include "window_catalogue/window_finder.h"
 
 namespace quelvane {
+
+std::u16string twinsLeftOutLine(const unitWindowFinder::TWindowFinder& aFinder) {
+    std::size_t twins = 0;
+    for (const unitWindowFinder::TVisitedWindow& window : aFinder.visitedWindows()) {
+        if (window.reason == unitWindowFinder::TExclusion::ambiguous) ++twins;
+    }
+    if (twins == 0) return {};
+    const std::string count = std::to_string(twins);
+    return u"-- " + std::u16string(count.begin(), count.end()) +
+           u" windows alike (the same executable, title and class) are left out; quelvane /JSON lists them";
+}
+
 namespace {
 
 using unitWindowFinder::TWindowFinder;
 
-void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutput) {
+void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutput, platform::LineWriter* aNotes) {
     anOutput.writeLine(u"Window List (Entries => [EXE] - TITLE - {CLASS})");
     for (std::int32_t i = 0; i < aFinder.count(); ++i) {
         const unitWindowFinder::TWindowRec& record = aFinder.getItem(i);
@@ -31,6 +43,11 @@ void writeWindowList(const TWindowFinder& aFinder, platform::LineWriter& anOutpu
         anOutput.writeLine(formatPlaceholders(
             u"[%s] - %s - {%s}",
             {displayText(record.exeName()), displayText(record.windowTitle()), displayText(record.windowClass())}));
+    }
+    // Beside the list, not in it: a script reads the window lines alone.
+    if (aNotes != nullptr) {
+        const std::u16string twins = twinsLeftOutLine(aFinder);
+        if (!twins.empty()) aNotes->writeLine(twins);
     }
 }
 
@@ -50,7 +67,8 @@ RuleFileChoice chooseRuleFile(const ExecutablePathSource& anExecutablePath) {
 
 // The run once the desktop is open.
 int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, platform::Desktop& aDesktop,
-                 platform::LineWriter& anOutput, const std::optional<std::filesystem::path>& aRuleFile) {
+                 platform::LineWriter& anOutput, const std::optional<std::filesystem::path>& aRuleFile,
+                 std::u16string_view aNotUnderstood, platform::LineWriter* aNotes) {
     const RuleFileChoice ruleFile = aRuleFile              ? RuleFileChoice{*aRuleFile, {}, u""}
                                     : readsRuleFile(aMode) ? chooseRuleFile(anExecutablePath)
                                                            : RuleFileChoice{};
@@ -76,11 +94,12 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             processRules(*ruleFile.path, finder, asTheApplicationsHaveThem, anOutput);
             return 0;
         case ProgramMode::check:
-            return checkRuleFile(*ruleFile.path, finder, asTheApplicationsHaveThem, anOutput);
+            return checkRuleFile(*ruleFile.path, aRuleFile ? RuleFileNaming::named : RuleFileNaming::lookedFor, finder,
+                                 asTheApplicationsHaveThem, anOutput);
         case ProgramMode::watch:
             return runWatch(ruleFile.applicationDirectory, finder, aDesktop, *watch, anOutput);
         case ProgramMode::list:
-            writeWindowList(finder, anOutput);
+            writeWindowList(finder, anOutput, aNotes);
             return 0;
         case ProgramMode::json:
             anOutput.writeUtf8(windowListJson(finder));
@@ -89,24 +108,27 @@ int runOnDesktop(ProgramMode aMode, const ExecutablePathSource& anExecutablePath
             restoreTitles(finder, aDesktop, anOutput);
             return 0;
         case ProgramMode::pick:
+        case ProgramMode::rename:
         case ProgramMode::help:
+        case ProgramMode::version:
         case ProgramMode::reload:
         case ProgramMode::stop:
         case ProgramMode::unknown:
             break;
     }
-    anOutput.writeLine(u"Unknown option - Use /list to get a list of windows");
+    anOutput.writeLine(kUnknownOptionLine);
+    if (!aNotUnderstood.empty()) anOutput.writeLine(aNotUnderstood);
     return kUnknownOptionStatus;
 }
 
-}  // namespace
-
-int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
-               platform::LineWriter& anOutput, const KeeperLink& aKeeper,
-               const std::optional<std::filesystem::path>& aRuleFile) {
+int runMode(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
+            platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+            const std::optional<std::filesystem::path>& aRuleFile, std::u16string_view aNotUnderstood,
+            platform::LineWriter* aNotes) {
     // The JSON document is all a script reads: no banner, no progress.
     const bool json = aMode == ProgramMode::json;
     if (!json) anOutput.writeLine(kBanner);
+    if (aMode == ProgramMode::version) return 0;
     if (aMode == ProgramMode::help) {
         writeHelp(anExecutablePath, anOutput);
         return 0;
@@ -129,7 +151,7 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
     }
     if (!json) anOutput.writeLine(u"Finding windows...");
     try {
-        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput, aRuleFile);
+        return runOnDesktop(aMode, anExecutablePath, anOpenDesktop(), anOutput, aRuleFile, aNotUnderstood, aNotes);
     } catch (const platform::DesktopUnavailable& anError) {
         // Standard output stays one JSON document or nothing: the caller
         // reports this on standard error.
@@ -141,4 +163,26 @@ int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, 
     }
 }
 
+}  // namespace
+
+int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
+               platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               const std::optional<std::filesystem::path>& aRuleFile, platform::LineWriter* aNotes) {
+    return runMode(aMode, anExecutablePath, anOpenDesktop, anOutput, aKeeper, aRuleFile, {}, aNotes);
+}
+
+int runProgram(const CommandLine& aCommandLine, const ExecutablePathSource& anExecutablePath,
+               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               platform::LineWriter* aNotes) {
+    return runMode(aCommandLine.mode, anExecutablePath, anOpenDesktop, anOutput, aKeeper, aCommandLine.ruleFile,
+                   aCommandLine.notUnderstood, aNotes);
+}
+
+int refuseCommandLine(const CommandLine& aCommandLine, platform::LineWriter& anErrors) {
+    anErrors.writeLine(kUnknownOptionLine);
+    anErrors.writeLine(aCommandLine.notUnderstood);
+    return kUnknownOptionStatus;
+}
+
 }  // namespace quelvane
+

@@ -13,6 +13,10 @@
 #include "tool/rules/rule_file_location.h"
 #include "tool/version.h"
 
+namespace unitWindowFinder {
+class TWindowFinder;
+}
+
 namespace quelvane {
 
 inline constexpr std::u16string_view kBanner =
@@ -35,11 +39,31 @@ using DesktopOpener = std::function<platform::Desktop&()>;
 // which renames nothing, claims nothing. aRuleFile, when given, is the rule
 // file check reads in place of the one a run would find. An unknown option
 // ends with status 2.
+// aNotes, when given, gets what stands beside a mode's output and not in it:
+// list mode's count of the windows alike it leaves out.
 int runProgram(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, const DesktopOpener& anOpenDesktop,
                platform::LineWriter& anOutput, const KeeperLink& aKeeper,
-               const std::optional<std::filesystem::path>& aRuleFile = std::nullopt);
+               const std::optional<std::filesystem::path>& aRuleFile = std::nullopt,
+               platform::LineWriter* aNotes = nullptr);
+
+// "-- 3 windows alike ... are left out; quelvane /JSON lists them", or
+// nothing when the catalogue left out none.
+std::u16string twinsLeftOutLine(const unitWindowFinder::TWindowFinder& aFinder);
+
+// The same for a command line as read: one that is not understood gets the
+// unknown option's line and then its own, which says what it did not
+// understand, and ends with status 2.
+int runProgram(const CommandLine& aCommandLine, const ExecutablePathSource& anExecutablePath,
+               const DesktopOpener& anOpenDesktop, platform::LineWriter& anOutput, const KeeperLink& aKeeper,
+               platform::LineWriter* aNotes = nullptr);
 
 // The exit status of a run given an option it does not know.
 inline constexpr int kUnknownOptionStatus = 2;
+
+inline constexpr std::u16string_view kUnknownOptionLine = u"Unknown option - Use /list to get a list of windows";
+
+// What a mode whose standard output is data (writesDataOnly) writes for a
+// command line it does not understand, on standard error, in place of a run.
+int refuseCommandLine(const CommandLine& aCommandLine, platform::LineWriter& anErrors);
 
 }  // namespace quelvane

@@ -68,6 +68,7 @@ platform::SetTitleResult reportSetTitle(const platform::SetTitleResult& aResult,
     const platform::SetTitleResult& result = aResult;
     if (!result.succeeded()) {
         anOutput.writeLine(setTitleFailureLine(result.errorCode()));
+        if (result.windowElevated()) anOutput.writeLine(kElevatedWindowLine);
     } else if (aChanged != nullptr) {
         anOutput.writeLine(u"-- Success - " + changeLine(aChanged->exeName, aChanged->oldTitle, aTitle));
     } else {

@@ -41,6 +41,9 @@ std::u16string lastErrorText(std::uint32_t anErrorCode);
 
 // The outcome line of a window that has its new title.
 inline constexpr std::u16string_view kSuccessLine = u"-- Success";
+// Follows the failure line of a window whose program has more rights.
+inline constexpr std::u16string_view kElevatedWindowLine =
+    u"-- Its program runs as administrator: only quelvane run as administrator can retitle it";
 
 // "Processing " and the section name: the first line of every section.
 std::u16string processingLine(const std::u16string& aSection);

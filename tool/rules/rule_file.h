@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ini_file.h"
@@ -26,5 +28,22 @@ struct RuleFile {
 // file beyond the size limit, a path that may not be followed) is named with
 // the reason.
 RuleFile openRuleFile(const std::filesystem::path& aPath);
+
+// How a path that leads to no file, or to a directory, is taken: as a run
+// takes the rule file it looks for (there is none), or as a file the user
+// named (it cannot be read, and why).
+enum class RuleFileNaming { lookedFor, named };
+
+// Reads a rule file's bytes: platform::readIniFileBytes, or a test's own.
+using RuleFileReader = std::function<std::string(const std::filesystem::path&)>;
+
+// A rule file's bytes, read once, or the "** " line that says why not.
+struct RuleFileBytes {
+    std::optional<std::string> bytes;  // nullopt when they could not be read
+    std::u16string problem;            // the line to write then
+};
+
+// Reads the rule file at aPath with aRead, refusing what openRuleFile refuses.
+RuleFileBytes readRuleFile(const std::filesystem::path& aPath, RuleFileNaming aNaming, const RuleFileReader& aRead);
 
 }  // namespace quelvane

@@ -24,22 +24,6 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
     processRuleFile(*file.rules, aFinder, aDesktop, anOutput);
 }
 
-namespace {
-
-// The first catalogued window that aRule matches and that is shown.
-const unitWindowFinder::TWindowRec* firstShown(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder) {
-    const unitWindowFinder::TCriteriaMatcher matcher(aRule.criteria);
-    for (std::int32_t i = 0; i < aFinder.count(); ++i) {
-        const unitWindowFinder::TWindowRec& record = aFinder.getItem(i);
-        if (record.visible() && matcher.matches(aFinder.textsOf(record))) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
                                                              const unitWindowFinder::TWindowFinder& aFinder) {
     if (aRule.problem != Rule::Problem::none) return {};
@@ -49,7 +33,7 @@ std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
         if (shownOnly) std::erase_if(windows, [](const unitWindowFinder::TWindowRec* aWindow) { return !aWindow->visible(); });
         return windows;
     }
-    const unitWindowFinder::TWindowRec* first = shownOnly ? firstShown(aRule, aFinder) : aFinder.getWindow(aRule.criteria);
+    const unitWindowFinder::TWindowRec* first = aFinder.getWindowToldApart(aRule.criteria, shownOnly);
     if (first == nullptr) return {};
     return {first};
 }
@@ -60,12 +44,12 @@ bool takesHiddenBesideShown(const Rule& aRule, const unitWindowFinder::TWindowFi
     const auto hidden = [](const unitWindowFinder::TWindowRec* aWindow) { return !aWindow->visible(); };
     if (std::none_of(windows.begin(), windows.end(), hidden)) return false;
     if (aRule.windows == Rule::Windows::all) return !std::all_of(windows.begin(), windows.end(), hidden);
-    return firstShown(aRule, aFinder) != nullptr;
+    return aFinder.getWindowToldApart(aRule.criteria, true) != nullptr;
 }
 
 RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                       platform::LineWriter& anOutput, const KeptNumbers& someKept, bool aNamingWindows) {
-    RuleOutcome outcome{std::move(aRule), {}, {}};
+    RuleOutcome outcome{std::move(aRule), {}, {}, {}};
     const Rule& rule = outcome.rule;
     anOutput.writeLine(processingLine(rule.section));
     const std::vector<const unitWindowFinder::TWindowRec*> windows = windowsFor(rule, aFinder);
@@ -110,6 +94,7 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
             outcome.renamed.push_back(RenamedWindow{window->currentHandle(), number, appTitle, newTitle, identity});
         } else if (!result.windowGone()) {
             outcome.refused.push_back(window->currentHandle());
+            if (result.windowElevated()) outcome.elevated.push_back(window->currentHandle());
         }
     }
     return outcome;

@@ -31,6 +31,7 @@ struct RuleOutcome {
     Rule rule;
     std::vector<RenamedWindow> renamed;              // each window that got "-- Success", in order
     std::vector<platform::WindowHandle> refused;     // each window that refused its new title
+    std::vector<platform::WindowHandle> elevated;    // those of them whose program has more rights
 };
 
 // Opens the rule file aRuleFile and applies it, or says why it cannot.
@@ -41,9 +42,9 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
 // section is none).
 std::vector<Rule> readRules(const platform::IniFile& aRules);
 
-// The windows aRule renames: the first catalogued match, or with windows=all
-// every match; with hidden=skip, of the shown windows alone. None for a rule
-// with a problem.
+// The windows aRule renames: the first match it tells apart from every other
+// window (getWindowToldApart), or with windows=all every match; with
+// hidden=skip, of the shown windows alone. None for a rule with a problem.
 std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
                                                              const unitWindowFinder::TWindowFinder& aFinder);
 

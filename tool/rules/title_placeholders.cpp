@@ -24,7 +24,27 @@ bool startsPlaceholder(std::u16string_view aText, std::u16string_view aName) {
            unitWindowFinder::sameTextAscii(aText.substr(1, aName.size()), aName);
 }
 
+// A TAB, a line break, a vertical tab or a form feed: a space in a title.
+bool breaksLikeASpace(char16_t aUnit) {
+    return aUnit == u'\t' || (aUnit >= u'\n' && aUnit <= u'\r') || aUnit == 0x85 || aUnit == 0x2028 || aUnit == 0x2029;
+}
+
+bool isControlInTitle(char16_t aUnit) { return aUnit < 0x20 || (aUnit >= 0x7F && aUnit <= 0x9F); }
+
 }  // namespace
+
+void appendAsTitleText(std::u16string& aTitle, std::u16string_view aText) {
+    for (std::size_t i = 0; i < aText.size(); ++i) {
+        const char16_t unit = aText[i];
+        if (breaksLikeASpace(unit)) {
+            // CR LF is one break.
+            if (unit == u'\r' && i + 1 < aText.size() && aText[i + 1] == u'\n') ++i;
+            aTitle += u' ';
+        } else if (!isControlInTitle(unit)) {
+            aTitle += unit;
+        }
+    }
+}
 
 std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someFacts) {
     const std::u16string number = decimal(someFacts.number);
@@ -50,7 +70,7 @@ std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someF
         const std::u16string_view rest = aPattern.substr(percent);
         const auto replace = [&](std::u16string_view aName, std::u16string_view aText) {
             if (!startsPlaceholder(rest, aName)) return false;
-            result.append(aText);
+            appendAsTitleText(result, aText);
             position = percent + aName.size() + 2;
             return true;
         };

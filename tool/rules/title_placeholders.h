@@ -24,8 +24,15 @@ struct TitleFacts {
     const unitWindowFinder::TNamedGroups* groups = nullptr;  // %NAME%: the rule's named groups
 };
 
-// aPattern with each placeholder replaced by what it stands for. Every other
-// "%" is kept, and a replacement is never expanded again.
+// aText added to aTitle as a title shows it: Windows draws a TAB as a bar and
+// window managers each as they like, so a TAB, a line break (CR LF is one),
+// a vertical tab and a form feed become a space, and other control
+// characters are left out.
+void appendAsTitleText(std::u16string& aTitle, std::u16string_view aText);
+
+// aPattern with each placeholder replaced by what it stands for, as a title
+// shows it (appendAsTitleText). Every other "%" is kept, and a replacement
+// is never expanded again.
 std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someFacts);
 
 // aPattern holds %title%.

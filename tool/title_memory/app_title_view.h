@@ -30,6 +30,7 @@ public:
         return fDesktop.factsAsShown(aHandle);
     }
     std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override;
+    std::optional<platform::WindowHandle> activeWindow() override { return fDesktop.activeWindow(); }
     std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
     platform::ProcessCommandLine commandLineOf(platform::ProcessId aProcessId) override {
         return fDesktop.commandLineOf(aProcessId);

@@ -1,0 +1,224 @@
+// /RENAME against a real X server, bare and under openbox: two real xterms
+// alike but for their arguments, a click (xdotool) on one, its section in the
+// rule file beside the tool; with and without a keeper, and after the shell
+// in the xterm sets a title of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/x11/x11_session.h"
+
+namespace quelvane::x11test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BackgroundChild;
+using testing::ChildResult;
+using testing::splitLines;
+
+const std::string kBanner = "Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
+const std::string kPrompt = "Click the window to pick; Escape or a right click cancels";
+const std::string kShellTitle = "changed by the shell";
+
+std::string contentsOf(const std::filesystem::path& aFile) {
+    std::ifstream file(aFile, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// Waits, at most 20 s, until aCondition holds; whether it did.
+template <class Condition>
+bool within20s(Condition aCondition) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!aCondition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// One xterm whose shell sets its own title once its flag file appears; its
+// command line differs from a twin's only by that file's name.
+class Xterm {
+public:
+    Xterm(const std::string& aDisplay, const std::filesystem::path& aFlag)
+        : fFlag(aFlag),
+          fProcess({"xterm", "-T", "QvTwin", "-e", "sh", "-c",
+                    "while [ ! -e \"$0\" ]; do sleep 0.05; done; printf '\\033]2;" + kShellTitle +
+                        "\\007'; exec sleep 600",
+                    aFlag.string()},
+                   {{"DISPLAY", aDisplay}}) {}
+    void letTheShellSetItsTitle() const { std::ofstream(fFlag).put('x'); }
+    pid_t pid() const { return fProcess.pid(); }
+
+private:
+    std::filesystem::path fFlag;
+    BackgroundChild fProcess;
+};
+
+class RenameEndToEnd : public ::testing::TestWithParam<Manager> {
+protected:
+    RenameEndToEnd() : fDisplay(desktopFor(GetParam()).server.display()), fTool(fDisplay) {
+        std::filesystem::permissions(fRuntime.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        fTool.writeRules(kOwnRules);
+        fFirst = std::make_unique<Xterm>(fDisplay, fRuntime.path() / "flag-first");
+        fSecond = std::make_unique<Xterm>(fDisplay, fRuntime.path() / "flag-second");
+        for (const Xterm* xterm : {fFirst.get(), fSecond.get()}) {
+            std::string window;
+            EXPECT_TRUE(within20s([&] { return !(window = windowOf(*xterm)).empty(); })) << "an xterm did not show";
+            fWindows.push_back(window);
+        }
+        if (GetParam() == Manager::openbox) {
+            EXPECT_TRUE(waitForWindowManager(fDisplay, 2));
+        }
+        // Side by side, so that a click lands on the one it is meant for.
+        if (fWindows.size() == 2 && !fWindows[1].empty()) {
+            EXPECT_EQ(testing::runChild({"xdotool", "windowmove", "--sync", fWindows[1], "600", "400"}, {{"DISPLAY", fDisplay}})
+                          .exitStatus,
+                      0);
+        }
+    }
+
+    testing::EnvironmentChanges environment() const {
+        return {{"XDG_RUNTIME_DIR", fRuntime.path().string()}, {"XDG_CONFIG_HOME", fRuntime.path().string()}};
+    }
+
+    // The xterm's window id (xdotool's decimal one) once it is shown; empty before.
+    std::string windowOf(const Xterm& anXterm) const {
+        const ChildResult found = testing::runChild(
+            {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(anXterm.pid()), "--name", "^QvTwin$"},
+            {{"DISPLAY", fDisplay}});
+        const std::vector<std::string> ids = splitLines(found.output);
+        return ids.size() == 1 ? ids.front() : "";
+    }
+
+    std::string titleOf(const std::string& aWindow) const {
+        const ChildResult name = testing::runChild({"xdotool", "getwindowname", aWindow}, {{"DISPLAY", fDisplay}});
+        return name.output.empty() ? "" : name.output.substr(0, name.output.size() - 1);
+    }
+
+    static std::string hex(const std::string& aWindow) {
+        char digits[32];
+        std::snprintf(digits, sizeof(digits), "0x%lx", std::stoul(aWindow));
+        return digits;
+    }
+
+    // /RENAME aTitle, the window picked by xdotool's someActions.
+    ChildResult renamePicked(const std::string& aTitle, const std::vector<std::string>& someActions) const {
+        auto tool = fTool.start({"/RENAME", aTitle}, environment());
+        EXPECT_EQ(tool->readLine(), kBanner);
+        EXPECT_EQ(tool->readLine(), kPrompt);
+        std::vector<std::string> command{"xdotool"};
+        command.insert(command.end(), someActions.begin(), someActions.end());
+        EXPECT_EQ(testing::runChild(command, {{"DISPLAY", fDisplay}}).exitStatus, 0);
+        return tool->waitForExit();
+    }
+
+    std::vector<std::string> click(const std::string& aWindow) const {
+        return {"mousemove", "--window", aWindow, "20", "20", "click", "1"};
+    }
+
+    const std::string kOwnRules = "; the user's own\n[Other]\nexe=nothing-like-it\nsettitle=x\n";
+    std::string fDisplay;
+    ToolCopy fTool;
+    testing::TempDirectory fRuntime;
+    std::unique_ptr<Xterm> fFirst, fSecond;
+    std::vector<std::string> fWindows;
+};
+
+TEST_P(RenameEndToEnd, TheClickedTwinIsRenamedAndItsSectionTakesItAgainAfterTheShellSetsItsTitle) {
+    ASSERT_EQ(fWindows.size(), 2u);
+    const ChildResult renamed = renamePicked("Build shell", click(fWindows[1]));
+    ASSERT_EQ(renamed.exitStatus, 0) << renamed.output;
+    EXPECT_EQ(splitLines(renamed.output),
+              (std::vector<std::string>{"-- Section [Build shell] written to " + fTool.ruleFile().string(),
+                                        "Processing Build shell", "-- Success",
+                                        "-- No keeper is running: a keeper (quelvane /WATCH, or quelvanew.exe on "
+                                        "Windows) keeps this title from now on"}));
+    EXPECT_EQ(titleOf(fWindows[1]), "Build shell");
+    EXPECT_EQ(titleOf(fWindows[0]), "QvTwin");
+    const std::string rules = contentsOf(fTool.ruleFile());
+    EXPECT_TRUE(rules.starts_with(kOwnRules)) << rules;
+    // Named by its own argument, the flag file's name, not by its title.
+    EXPECT_NE(rules.find("\ncmdline=(^| )" ), std::string::npos) << rules;
+    EXPECT_NE(rules.find("flag\\-second( |$)\n"), std::string::npos) << rules;
+    EXPECT_EQ(rules.find("\ntitle="), std::string::npos) << rules;
+
+    // The shell sets its own title; a plain run gives the window its name again, and the other one nothing.
+    fSecond->letTheShellSetItsTitle();
+    ASSERT_TRUE(within20s([&] { return titleOf(fWindows[1]) == kShellTitle; }));
+    const ChildResult run = fTool.run({}, {}, environment());
+    EXPECT_NE(run.output.find("Processing Build shell\n-- Success\n"), std::string::npos) << run.output;
+    EXPECT_EQ(titleOf(fWindows[1]), "Build shell");
+    EXPECT_EQ(titleOf(fWindows[0]), "QvTwin");
+}
+
+TEST_P(RenameEndToEnd, WithAKeeperTheTitleIsHeldAndAnEmptyTitleGivesTheShellsBack) {
+    ASSERT_EQ(fWindows.size(), 2u);
+    auto keeper = fTool.start({"/WATCH"}, environment());
+    EXPECT_EQ(keeper->readLine(), kBanner);
+    EXPECT_EQ(keeper->readLine(), "Finding windows...");
+    EXPECT_EQ(keeper->readLine(), "Processing Other");
+    EXPECT_EQ(keeper->readLine(), "** Could not find window for this section");
+
+    const ChildResult renamed = fTool.run({"/RENAME", "/WINDOW", hex(fWindows[0]), "Held"}, {}, environment());
+    ASSERT_EQ(renamed.exitStatus, 0) << renamed.output;
+    EXPECT_NE(renamed.output.find("\n-- The running keeper reads the saved rule file and holds the window\n"),
+              std::string::npos)
+        << renamed.output;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i) lines.push_back(keeper->readLineWithin(20s).value_or("(none)"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"-- Read the saved rule file: 1 rule added", "Processing Other",
+                                                "** Could not find window for this section", "Processing Held",
+                                                "-- Success - [xterm] 'QvTwin' -> 'Held'"}));
+    EXPECT_EQ(titleOf(fWindows[0]), "Held");
+
+    // The shell's own title is set back at once.
+    fFirst->letTheShellSetItsTitle();
+    EXPECT_EQ(keeper->readLineWithin(20s).value_or("(none)"), "Processing Held");
+    EXPECT_EQ(keeper->readLineWithin(20s).value_or("(none)"), "-- Success - [xterm] '" + kShellTitle + "' -> 'Held'");
+    EXPECT_EQ(titleOf(fWindows[0]), "Held");
+    EXPECT_EQ(titleOf(fWindows[1]), "QvTwin");
+
+    // Forgotten: the section goes, and the keeper gives the shell's title back.
+    const ChildResult forgotten = fTool.run({"/RENAME", "/WINDOW", hex(fWindows[0]), ""}, {}, environment());
+    EXPECT_EQ(forgotten.exitStatus, 0) << forgotten.output;
+    EXPECT_EQ(contentsOf(fTool.ruleFile()), kOwnRules);
+    EXPECT_TRUE(within20s([&] { return titleOf(fWindows[0]) == kShellTitle; })) << titleOf(fWindows[0]);
+    keeper->signal(SIGTERM);
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
+TEST_P(RenameEndToEnd, EscapeCancelsWithNothingWrittenOrRenamed) {
+    ASSERT_EQ(fWindows.size(), 2u);
+    const ChildResult cancelled = renamePicked("Never", {"key", "Escape"});
+    EXPECT_EQ(cancelled.exitStatus, 1);
+    EXPECT_EQ(cancelled.output, "** Cancelled: no window picked\n");
+    EXPECT_EQ(contentsOf(fTool.ruleFile()), kOwnRules);
+    EXPECT_EQ(titleOf(fWindows[0]), "QvTwin");
+    EXPECT_EQ(titleOf(fWindows[1]), "QvTwin");
+}
+
+TEST_P(RenameEndToEnd, TheActiveWindowIsTheOneWithTheFocusOrTheWindowManagersActiveOne) {
+    ASSERT_EQ(fWindows.size(), 2u);
+    // openbox names the active window; on a bare server the focus tells.
+    const std::string how = GetParam() == Manager::openbox ? "windowactivate" : "windowfocus";
+    ASSERT_EQ(testing::runChild({"xdotool", how, "--sync", fWindows[1]}, {{"DISPLAY", fDisplay}}).exitStatus, 0);
+    const ChildResult renamed = fTool.run({"/RENAME", "/ACTIVE", "Focused"}, {}, environment());
+    ASSERT_EQ(renamed.exitStatus, 0) << renamed.output;
+    EXPECT_EQ(titleOf(fWindows[1]), "Focused");
+    EXPECT_EQ(titleOf(fWindows[0]), "QvTwin");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RenameEndToEnd, ::testing::Values(Manager::none, Manager::openbox),
+                         [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
+
+}  // namespace
+}  // namespace quelvane::x11test
