@@ -37,9 +37,10 @@
 //   fight ID T                 from now on sets _NET_WM_NAME back to T whenever it becomes anything else -> "ok"
 //   fights ID                  -> how many times it has set the title back so far
 // Timing, in microseconds on the steady clock, measured here as the client sees it:
-//   react ID HELD N MIN MAX    (HELD one word) N times, after a pause of MIN..MAX ms, sets the title to its own text and
+//   react ID HELD N MIN MAX [LIMIT]
+//                              (HELD one word) N times, after a pause of MIN..MAX ms, sets the title to its own text and
 //                              times until someone else has set it back to HELD -> "react US US ..."
-//                              ("timeout" for a round with no answer within 2 s)
+//                              ("timeout" for a round with no answer within LIMIT ms, 2000 unless given)
 //   appear SPEC NEWTITLE       opens a window and times until someone has retitled it NEWTITLE
 //                              -> "appear ID US" (or "appear ID timeout")
 //   burst N HELDID HELD        retitles N of its other windows, round robin, as fast as it can, then
@@ -293,7 +294,7 @@ long microseconds(Clock::duration aDuration) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(aDuration).count());
 }
 
-void react(xcb_window_t aWindow, const std::string& aHeld, int aRounds, int aMinimumMs, int aMaximumMs) {
+void react(xcb_window_t aWindow, const std::string& aHeld, int aRounds, int aMinimumMs, int aMaximumMs, int aLimitMs) {
     selectPropertyChanges(aWindow);
     syncWithServer();
     std::mt19937 random(12345);
@@ -307,7 +308,7 @@ void react(xcb_window_t aWindow, const std::string& aHeld, int aRounds, int aMin
         setTitle(aWindow, own);
         xcb_flush(gConnection);
         // The first change is this client's own, the next the one that sets it back.
-        const auto back = awaitTitle(aWindow, aHeld, 2, std::chrono::seconds(2));
+        const auto back = awaitTitle(aWindow, aHeld, 2, std::chrono::milliseconds(aLimitMs));
         line += back ? " " + std::to_string(microseconds(*back - start)) : " timeout";
     }
     answer(line);
@@ -461,9 +462,10 @@ void command(const std::string& aLine) {
         answer(std::to_string(gFights[window]));
     } else if (verb == "react") {
         std::string held;
-        int rounds = 0, minimum = 0, maximum = 0;
+        int rounds = 0, minimum = 0, maximum = 0, limit = 2000;
         stream >> held >> rounds >> minimum >> maximum;
-        react(window, held, rounds, minimum, maximum);
+        if (!(stream >> limit)) limit = 2000;
+        react(window, held, rounds, minimum, maximum, limit);
     } else {
         answer("unknown command");
     }
