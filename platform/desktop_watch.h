@@ -18,6 +18,7 @@ enum class WindowChange : std::uint8_t {
     appeared,  // created, shown, or newly a top-level window
     changed,   // title, class, tool-window state or owner may differ now
     closed,    // destroyed, or no longer a top-level window
+    replaced,  // closed, and a new window has its handle now (both in one report)
 };
 
 struct WindowEvent {
@@ -32,9 +33,10 @@ struct WindowEvent {
 class WatchReport {
 public:
     // Folds anEvent into the report. The later kind wins, except that
-    // "changed" adds nothing to a window that appeared or closed: a window
-    // that closed and appeared again (its handle reused) is read again, one
-    // that appeared and closed is not.
+    // "changed" adds nothing to a window that appeared, closed or was
+    // replaced, and that a window that closed and appeared again (its handle
+    // given to a new window at once) is "replaced": the close is never lost,
+    // whatever follows it. One that appeared and closed is closed.
     void add(WindowEvent anEvent);
 
     const std::vector<WindowEvent>& windows() const { return fWindows; }
@@ -57,9 +59,12 @@ inline void WatchReport::add(WindowEvent anEvent) {
     const auto [place, added] = fPlace.try_emplace(anEvent.handle, fWindows.size());
     if (added) {
         fWindows.push_back(anEvent);
-    } else if (anEvent.change != WindowChange::changed) {
-        fWindows[place->second].change = anEvent.change;
+        return;
     }
+    WindowChange& change = fWindows[place->second].change;
+    if (anEvent.change == WindowChange::changed) return;
+    const bool closedBefore = change == WindowChange::closed || change == WindowChange::replaced;
+    change = anEvent.change == WindowChange::appeared && closedBefore ? WindowChange::replaced : anEvent.change;
 }
 
 class DesktopWatch {

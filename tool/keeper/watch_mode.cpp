@@ -205,10 +205,9 @@ private:
                                   changeLine(changed.exeName, changed.oldTitle, hold->written));
                 continue;
             }
-            const platform::SetTitleResult result =
-                setTitleAndReport(carried.first, hold->written, &hold->identity, fDesktop, fOutput, &changed);
+            const platform::SetTitleResult result = retitleRecorded(fDesktop, carried.first, hold->written,
+                                                                    hold->appTitle, &hold->identity, fOutput, &changed);
             if (result.succeeded()) {
-                recordRename(fDesktop, carried.first, hold->written, hold->appTitle);
                 fHolds.wrote(carried.first, fWatch.now());
             }
         }
@@ -298,6 +297,21 @@ private:
             if (!reachesEvery(aRule)) lostWindow.push_back(aRule);
         };
         for (const platform::WindowEvent& event : someEvents) {
+            if (event.change == platform::WindowChange::replaced) {
+                // The window held closed; the one that has its handle now is
+                // another, however alike: no hold goes on to it.
+                const std::vector<WindowHandle> freed = fCatalogue.remove(event.handle);
+                candidates.insert(candidates.end(), freed.begin(), freed.end());
+                if (const std::optional<std::size_t> rule = fHolds.holderOf(event.handle)) {
+                    fHolds.release(event.handle);
+                    lost(*rule);
+                }
+                fHolds.forget(event.handle);
+                const std::vector<WindowHandle> affected = fCatalogue.refresh(event.handle);
+                candidates.insert(candidates.end(), affected.begin(), affected.end());
+                if (fCatalogue.find(event.handle) != nullptr) candidates.push_back(event.handle);
+                continue;
+            }
             const std::vector<WindowHandle> affected = event.change == platform::WindowChange::closed
                                                            ? fCatalogue.remove(event.handle)
                                                            : fCatalogue.refresh(event.handle);
