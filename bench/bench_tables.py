@@ -6,6 +6,7 @@ usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
        bench_tables.py ini-reader GOOGLE-BENCHMARK-JSON
        bench_tables.py regex GOOGLE-BENCHMARK-JSON
        bench_tables.py watch-every GOOGLE-BENCHMARK-JSON
+       bench_tables.py rename-rewrite GOOGLE-BENCHMARK-JSON
        bench_tables.py median HYPERFINE-JSON
        bench_tables.py round-trips PLAIN-SECONDS DELAYED-SECONDS DELAY-MS
        bench_tables.py x11-list-row JSON-PREFIX WINDOWS LISTED QUELVANE-TRIPS WMCTRL-TRIPS FLOOR-TRIPS
@@ -28,6 +29,14 @@ def watch_every(path):
                if r.get("aggregate_name") == "median"}
     for held in sorted(medians):
         print(f"| {held:,} | {medians[held] * 1e6:.1f} us | {medians[held] / medians[min(medians)]:.2f} |")
+
+
+def rename_rewrite(path):
+    runs = json.load(open(path))["benchmarks"]
+    median = next(r for r in runs if r.get("aggregate_name") == "median")
+    changed = sum(r["rounds_with_bytes_changed_outside"] for r in runs if r.get("run_type") == "iteration")
+    print(f"| {median['sections']:.0f} sections, {median['file_bytes'] / 1024:.0f} KiB | {median['real_time']:.2f} ms "
+          f"| {changed:.0f} |")
 
 
 def ini_reader(path):
@@ -71,5 +80,5 @@ def x11_list_row(prefix, windows, listed, rq, rw, rf):
 
 
 if __name__ == "__main__":
-    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "regex": regex, "watch-every": watch_every, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
+    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "regex": regex, "watch-every": watch_every, "rename-rewrite": rename_rewrite, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
     commands[sys.argv[1]](*sys.argv[2:])

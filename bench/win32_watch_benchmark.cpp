@@ -8,6 +8,12 @@
 //
 // Usage: win32_watch_benchmark PATH-TO-quelvane.exe [RESETS [WINDOWS [MORE-WINDOWS]]]
 // (200 resets; 1,000 windows, the first burst; then 5,000, the second).
+//
+// With --unannounced [CHANGES [WINDOWS]] it measures the keeper's own look
+// instead: how soon a title changed in a window that announces nothing is
+// set back (100 changes), then, holding 1,000 windows that announce every
+// change, quelvane's idle CPU over 10 s and how soon an announced change of
+// one of them is set back.
 #include <windows.h>
 
 #include <algorithm>
@@ -45,6 +51,13 @@ LRESULT CALLBACK benchWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWPara
     if (fromOutside) gSetFromOutside[aWindow] = Clock::now();
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, aWindow, OBJID_WINDOW, CHILDID_SELF);
     return result;
+}
+
+// Announces nothing, as every window under Wine (and on Windows one that
+// keeps its text itself), but notes the titles set from outside.
+LRESULT CALLBACK quietWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
+    if (aMessage == WM_SETTEXT && InSendMessage() != FALSE) gSetFromOutside[aWindow] = Clock::now();
+    return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
 }
 
 HWND openWindow(const wchar_t* aClass, const std::wstring& aTitle) {
@@ -245,6 +258,64 @@ private:
     int fRounds = 0;
 };
 
+std::string percentiles(const std::vector<double>& someTimes) {
+    return "p50 " + fixed(percentile(someTimes, 0.5)) + " ms | p99 " + fixed(percentile(someTimes, 0.99)) +
+           " ms | max " + fixed(percentile(someTimes, 1.0)) + " ms |";
+}
+
+// The keeper's look where no event comes, and what it costs where every
+// change is announced.
+int benchUnannounced(int aChanges, std::size_t aWindows) {
+    quelvane::win32test::registerWindowClass(L"QvBench.Quiet", quietWindowProcedure);
+    quelvane::win32test::registerWindowClass(L"QvBench.Kept", benchWindowProcedure);
+    const HWND quiet = openWindow(L"QvBench.Quiet", L"Quiet window");
+    std::vector<HWND> kept;
+    for (std::size_t i = 0; i < aWindows; ++i) kept.push_back(openWindow(L"QvBench.Kept", L"Kept " + std::to_wstring(i)));
+    const ToolCopy tool(quelvane::win32test::toolUnderTest());
+    std::ofstream(tool.directory() / "quelvane.ini", std::ios::binary)
+        << "[_default]\r\nexe=" << quelvane::win32test::toAnsi(quelvane::win32test::ownExeName()) << "\r\n"
+        << "[Quiet]\r\nclass=QvBench.Quiet\r\nsettitle=Quiet kept\r\n"
+        << "[Kept]\r\nclass=QvBench.Kept\r\nwindows=all\r\nsettitle=Kept by quelvane %n%\r\n";
+    RunningProcess quelvane(tool.executable(), {L"/WATCH"}, tool.directory());
+    const auto allRenamed = [&] {
+        return gSetFromOutside.count(quiet) != 0 &&
+               std::all_of(kept.begin(), kept.end(), [](HWND aWindow) { return gSetFromOutside.count(aWindow) != 0; });
+    };
+    if (!pumpUntil(allRenamed, Clock::now() + 120s)) throw std::runtime_error("quelvane did not rename the windows");
+    pumpFor(2s);
+    const std::string part =
+        quelvane::win32test::toAnsi(L"\\" + tool.directory().filename().wstring() + L"\\quelvane.exe");
+
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> gap(300, 1300);  // anywhere in the look's second
+    std::vector<double> quietTimes;
+    for (int i = 0; i < aChanges; ++i) {
+        const std::wstring title = L"Quiet window " + std::to_wstring(i);
+        const double time = millisecondsUntilSet(quiet, [&] { SetWindowTextW(quiet, title.c_str()); });
+        if (time >= 0) quietTimes.push_back(time);
+        pumpFor(std::chrono::milliseconds(gap(random)));
+    }
+    say("| a title changed with no event set back (" + std::to_string(quietTimes.size()) + " of " +
+        std::to_string(aChanges) + ", " + std::to_string(aWindows + 1) + " windows held) | " + percentiles(quietTimes));
+
+    // The quiet window alone is read again each second; the rest announce.
+    say("measure idle 10 " + part);
+    pumpFor(10s + 500ms);
+
+    std::vector<double> announced;
+    for (int i = 0; i < aChanges; ++i) {
+        const HWND window = kept[static_cast<std::size_t>(i) * kept.size() / static_cast<std::size_t>(aChanges)];
+        const std::wstring title = L"Kept changed " + std::to_wstring(i);
+        const double time = millisecondsUntilSet(window, [&] { SetWindowTextW(window, title.c_str()); });
+        if (time >= 0) announced.push_back(time);
+        pumpFor(std::chrono::milliseconds(gap(random) / 4));
+    }
+    say("| an announced title change set back (" + std::to_string(announced.size()) + " of " +
+        std::to_string(aChanges) + ", " + std::to_string(aWindows + 1) + " windows held) | " + percentiles(announced));
+    quelvane.closeInput();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,6 +324,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     quelvane::win32test::setToolUnderTest(argv[1]);
+    if (argc > 2 && std::string(argv[2]) == "--unannounced") {
+        try {
+            return benchUnannounced(argc > 3 ? std::atoi(argv[3]) : 100,
+                                    static_cast<std::size_t>(argc > 4 ? std::atoi(argv[4]) : 1000));
+        } catch (const std::exception& anError) {
+            std::fprintf(stderr, "win32_watch_benchmark: %s\n", anError.what());
+            return 1;
+        }
+    }
     const int resets = argc > 2 ? std::atoi(argv[2]) : 200;
     const auto burst = static_cast<std::size_t>(argc > 3 ? std::atoi(argv[3]) : 1000);
     const auto larger = static_cast<std::size_t>(argc > 4 ? std::atoi(argv[4]) : 5000);

@@ -8,6 +8,7 @@
 # display in DISPLAY (bench/display.py), with the Windows build's quelvane and
 # win32_watch_benchmark built (scripts/bench.sh watch-wine does all that).
 # Usage: bench/wine_watch_bench.sh [RESETS [WINDOWS [MORE-WINDOWS]]] (200, 1000, 5000)
+#        bench/wine_watch_bench.sh --unannounced [CHANGES [WINDOWS]] (100, 1000): the keeper's own look
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

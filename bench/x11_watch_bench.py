@@ -204,9 +204,12 @@ def proc_figures(pid):
 
 
 def idle(args):
-    seconds = 30
-    with Session(args, args.windows or 1000) as session:
-        session.await_lines(4)
+    seconds = args.seconds or 30
+    windows = args.windows or 1000
+    # --hold-all: a rule of every window holds each of them, not one alone.
+    rules = "[_default]\nexe=x11_test_client\n[All]\nwindows=all\nsettitle=Kept %n%\n" if args.hold_all else None
+    with Session(args, windows, rules) as session:
+        session.await_lines(3 + windows if args.hold_all else 4)
         time.sleep(2)  # let the first pass's own title changes come back and pass
         pid = session.quelvane.pid
         # Not beside the rule file: its directory is watched, and the file's
@@ -234,8 +237,8 @@ def idle(args):
         shutil.rmtree(trace_directory, ignore_errors=True)
         calls = f"{calls}" + (f" ({', '.join(names)})" if names else "")
         tick_ms = 1000 / os.sysconf("SC_CLK_TCK")
-        lines = len(session.lines) - 4
-    print(f"| {args.windows or 1000:,} | {seconds} s | {(ns1 - ns0) / 1e6:.3f} ms | {(ticks1 - ticks0) * tick_ms:.0f} ms "
+        lines = len(session.lines) - (3 + windows if args.hold_all else 4)
+    print(f"| {windows:,}{' held' if args.hold_all else ''} | {seconds} s | {(ns1 - ns0) / 1e6:.3f} ms | {(ticks1 - ticks0) * tick_ms:.0f} ms "
           f"| {status1['voluntary_ctxt_switches'] - status0['voluntary_ctxt_switches']} "
           f"| {status1['nonvoluntary_ctxt_switches'] - status0['nonvoluntary_ctxt_switches']} | {calls} | {lines} |")
 
@@ -313,6 +316,7 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--windows", type=int, default=0)
     parser.add_argument("--seconds", type=int, default=0)
+    parser.add_argument("--hold-all", action="store_true")
     args = parser.parse_args()
     globals()[args.benchmark](args)
 

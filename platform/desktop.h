@@ -55,6 +55,9 @@ inline std::u16string_view keptByRead(std::u16string_view aText) {
 struct WindowFacts {
     bool child = false;          // a child window (never catalogued)
     bool tool = false;           // a tool window: palette, utility, menu... (never catalogued)
+    // The window manager's own (X11: its _NET_SUPPORTING_WM_CHECK window and
+    // its override-redirect popups): no application's, never catalogued.
+    bool windowManager = false;
     std::u16string title;        // at most kWindowTextBuffer - 1 units; empty when it has none
     std::u16string windowClass;  // at most kWindowTextBuffer - 1 units
     ProcessId processId = 0;     // 0 when unknown
@@ -63,8 +66,9 @@ struct WindowFacts {
     // application's process, the one users mean, and this the host's. 0 for
     // every other window.
     ProcessId hostProcessId = 0;
-    // Shown on screen: X11, mapped and viewable; Windows, visible and not
-    // cloaked. Hidden helper windows (IME, message windows) are false.
+    // Shown on screen: X11, mapped and viewable, or normal on the desktop in
+    // front while the window manager is still showing it; Windows, visible and
+    // not cloaked. Hidden helper windows (IME, message windows) are false.
     bool visible = true;
     // Why Windows' compositor keeps a visible window from being shown (another
     // virtual desktop, a suspended app); notApplicable where there is no such thing.
@@ -162,6 +166,15 @@ public:
     // The window still exists: a cheaper question than its facts, where
     // the platform has one.
     virtual bool windowExists(WindowHandle aHandle) { return windowFacts(aHandle).has_value(); }
+    // Those of someWindows that no longer exist, in their order: where the
+    // platform can, all of them asked at once.
+    virtual std::vector<WindowHandle> missingWindows(const std::vector<WindowHandle>& someWindows) {
+        std::vector<WindowHandle> missing;
+        for (const WindowHandle window : someWindows) {
+            if (!windowExists(window)) missing.push_back(window);
+        }
+        return missing;
+    }
 
     // The window's whole title, not only what the text buffer holds (up to
     // kLongestWholeTitle units: a hostile window's huge title is never held

@@ -32,16 +32,19 @@ std::unique_ptr<KeeperClaim> claimKeeper();
 
 enum class KeeperAnswer : std::uint8_t {
     noKeeper,      // none runs in this session
-    done,          // told; after a stop, it has ended
-    stillRunning,  // told to stop, but it had not ended within the wait
+    done,          // told, and it took the request; after a stop, it has ended
+    stillRunning,  // took the request to stop, but had not ended within the wait
+    noAnswer,      // runs, but did not take the request within the wait (stopped, or stuck)
 };
 
-// How long a stop waits for the keeper to end.
+// How long a request waits for the keeper to take it, and a stop for the
+// keeper to end.
 inline constexpr std::chrono::milliseconds kKeeperStopWait{5000};
 
-// Asks this session's keeper to reload, stop, pause or resume; a stop waits
-// until it has ended, at most aStopWait.
+// Asks this session's keeper to reload, stop, pause or resume, and waits
+// until it has taken the request, and for a stop until it has ended: each
+// at most aWait.
 // Throws std::system_error when the keeper cannot be reached though it runs.
-KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aStopWait = kKeeperStopWait);
+KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aWait = kKeeperStopWait);
 
 }  // namespace platform

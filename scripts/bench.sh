@@ -19,6 +19,13 @@
 #                   closed) with a windows=all rule holding 10 and 1,000 windows
 #   watch-memory    quelvane /WATCH: resident memory on 100 and 5,000 windows
 #   watch-wine      quelvane.exe /WATCH under Wine: reaction, new window, idle, memory, bursts
+#   watch-unannounced  quelvane.exe /WATCH under Wine: a title changed with no event set back, and
+#                   idle CPU and reaction holding 1,000 windows that announce every change
+#   watch-idle-held quelvane /WATCH on X11 holding 1,000 windows (windows=all), 10 s idle
+#   rename-rewrite  quelvane /RENAME into a rule file of 1,000 sections: the whole act, and the
+#                   bytes outside the window's section that changed (none)
+#   rename-keeper   quelvane /RENAME on 1,000 windows with /WATCH running: to the window showing
+#                   the new title, from the start of /RENAME and from the file saved
 # Every figure is measured in the same run as what it is compared with. Each
 # benchmark is a program that prints the rows of its table; those that need a
 # display get a private one from bench/display.py; the text around the rows is
@@ -29,7 +36,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine)
+all=(catalogue ini-reader regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper)
 if [[ ${1:-} == --help || ${1:-} == -h ]]; then
   sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
   exit 0
@@ -56,8 +63,10 @@ for name in "${selected[@]}"; do
     regex) bench_targets+=(regex_rules_benchmark) ;;
     win32) windows_targets+=(win32_catalogue_benchmark) ;;
     x11-list) bench_targets+=(quelvane x11_floor); client_needed=true ;;
-    watch-wine) windows_targets+=(quelvane win32_watch_benchmark) ;;
+    watch-wine | watch-unannounced) windows_targets+=(quelvane win32_watch_benchmark) ;;
     watch-every) bench_targets+=(watch_every_window_benchmark) ;;
+    rename-rewrite) bench_targets+=(rename_rewrite_benchmark) ;;
+    rename-keeper) bench_targets+=(quelvane); client_needed=true ;;
     watch-*) bench_targets+=(quelvane); client_needed=true ;;
   esac
 done
@@ -101,9 +110,14 @@ run_benchmark() {
         bench/display.py -- wine build/windows/bench/win32_catalogue_benchmark.exe 2>/dev/null | tr -d '\r' ;;
     x11-list) bench/display.py --openbox -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
     watch-wine) timeout 900 bench/display.py -- bench/wine_watch_bench.sh ;;
+    watch-unannounced) timeout 900 bench/display.py -- bench/wine_watch_bench.sh --unannounced ;;
+    watch-idle-held)
+      timeout 900 python3 bench/x11_watch_bench.py idle --hold-all --seconds 10 --quelvane "$quelvane" --client "$client" ;;
     watch-every)
       google_benchmark watch-every watch_every_window_benchmark --benchmark_repetitions=7 \
         --benchmark_report_aggregates_only=true ;;
+    rename-rewrite) google_benchmark rename-rewrite rename_rewrite_benchmark ;;
+    rename-keeper) timeout 600 python3 bench/x11_rename_bench.py --quelvane "$quelvane" --client "$client" ;;
     watch-*) timeout 900 python3 bench/x11_watch_bench.py "${1#watch-}" --quelvane "$quelvane" --client "$client" ;;
   esac
 }

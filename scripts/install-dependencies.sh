@@ -23,7 +23,7 @@ windows=(cmake make googletest nlohmann-json3-dev python3 g++-mingw-w64-x86-64 w
 bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace)
 all=("${native[@]}" "${windows[@]}"
      clang libclang-rt-14-dev libbenchmark-dev python3
-     x11-utils openbox wmctrl xterm strace
+     x11-utils openbox wmctrl xdotool xterm strace
      dpkg-dev lintian unzip groff-base man-db bsdextrautils systemd
      python3-markdown-it python3-jsonschema python3-yaml)
 

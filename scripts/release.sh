@@ -2,7 +2,7 @@
 # Builds the release archives from the committed tree into build/release/:
 #   quelvane-VERSION-windows-x64.zip  quelvane.exe and quelvanew.exe (static,
 #                                     stripped), a commented sample
-#                                     quelvane.ini, LICENSE.txt, and the
+#                                     quelvane.sample.ini, LICENSE.txt, and the
 #                                     manual: README.html, doc/*.html and the
 #                                     manual page as doc/quelvane.1.txt
 #   quelvane_VERSION_amd64.deb        made by CPack (cmake/packaging.cmake),
@@ -45,8 +45,9 @@ version=$(sed -n 's/^project(quelvane VERSION \([0-9.]*\) .*/\1/p' "$src/CMakeLi
 download_url=${QUELVANE_DOWNLOAD_URL:-https://downloads.quelvane.invalid/releases/$version}
 # Debian's python3, whose python3-markdown-it makes the pages.
 python=/usr/bin/python3
-# The sample rule file, as the zip names it.
-sample_name=quelvane.ini
+# The sample rule file, as the zip names it: a quelvane.ini beside the
+# programs would be read before the user's own in %APPDATA%\quelvane.
+sample_name=quelvane.sample.ini
 
 # Where the sources and builds lie must not show in the binaries.
 prefix_map="-ffile-prefix-map=$work/="

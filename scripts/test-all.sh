@@ -8,7 +8,8 @@
 # X servers, Wine and timers rather than on the two cores:
 #   linux:   native, sanitize, fuzzing
 #   windows: windows (build, then the tests under Wine), release, first-run
-# Within a lane the stages run one after another. The windows lane holds the
+# Within a lane the stages run one after another; within a stage the test
+# presets run tests side by side (doc/development.md, Tests). The windows lane holds the
 # one Wine prefix (build/wine-prefix); every X test starts its own X server,
 # so no two stages share a display. The release stage builds the native X test
 # client too, so it starts only once the native stage has built it.

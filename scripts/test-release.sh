@@ -6,7 +6,8 @@
 #   - the Debian package: its fields and dependencies, its files, lintian;
 #   - the package unpacked into a throwaway root: quelvane /?, the demo, and
 #     the packaged sample rules against real X clients on Xvfb;
-#   - the zip unpacked: quelvane.exe /LIST, /? and its sample rules under Wine
+#   - the zip unpacked: quelvane.exe /LIST, /? and its sample rules (copied
+#     beside it as quelvane.ini) under Wine
 #     against real windows of a stand-in notepad.exe and WINWORD.EXE;
 #   - the manual in both: every link of every page opened, none dead;
 #   - the Scoop and winget manifests: valid by the package managers' own
@@ -98,7 +99,7 @@ ls -l "$zip" "$deb" >&2
 echo "== the zip" >&2
 # The programs, the sample, the licence, and a page for README.md and each doc/*.md.
 pages=(README.html $(cd doc && for page in *.md; do echo "doc/${page%.md}.html"; done))
-expected_entries=$(printf '%s\n' LICENSE.txt quelvane.exe quelvane.ini quelvanew.exe doc/quelvane.1.txt "${pages[@]}" | LC_ALL=C sort | tr '\n' ' ')
+expected_entries=$(printf '%s\n' LICENSE.txt quelvane.exe quelvane.sample.ini quelvanew.exe doc/quelvane.1.txt "${pages[@]}" | LC_ALL=C sort | tr '\n' ' ')
 [[ "$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')" == "$expected_entries" ]] ||
   fail "zip entries: $(unzip -Z1 "$zip" | tr '\n' ' '), not $expected_entries"
 unzip -q "$zip" -d "$tmp/windows"
@@ -126,10 +127,11 @@ done
 x86_64-w64-mingw32-objdump -p "$exe" | grep '^Subsystem.*(Windows CUI)' >/dev/null || fail "quelvane.exe is not a console program"
 x86_64-w64-mingw32-objdump -p "$tmp/windows/quelvanew.exe" | grep '^Subsystem.*(Windows GUI)' >/dev/null ||
   fail "quelvanew.exe is not a GUI-subsystem program"
-for text in quelvane.ini LICENSE.txt doc/quelvane.1.txt; do
+for text in quelvane.sample.ini LICENSE.txt doc/quelvane.1.txt; do
   [[ $(grep -c $'\r$' "$tmp/windows/$text") == $(wc -l <"$tmp/windows/$text") ]] || fail "$text has lines without CR LF"
 done
-cmp <(tr -d '\r' <"$tmp/windows/quelvane.ini") examples/quelvane.ini || fail "the zip's quelvane.ini is not examples/quelvane.ini"
+cmp <(tr -d '\r' <"$tmp/windows/quelvane.sample.ini") examples/quelvane.ini ||
+  fail "the zip's quelvane.sample.ini is not examples/quelvane.ini"
 # The licence first, then what the static programs carry.
 cmp <(tr -d '\r' <"$tmp/windows/LICENSE.txt" | head -n "$(wc -l <LICENSE)") LICENSE ||
   fail "the zip's LICENSE.txt does not start with LICENSE"
@@ -139,7 +141,7 @@ done
 echo "-- the zip's manual" >&2
 "$python" scripts/check_html_links.py "$tmp/windows" --expect-pages "${#pages[@]}" >&2 || fail "a dead link in the zip's manual"
 grep -q "quelvane $version" "$tmp/windows/doc/quelvane.1.txt" || fail "the zip's doc/quelvane.1.txt is not the manual page"
-grep -qF '<a href="quelvane.ini">' "$tmp/windows/README.html" || fail "README.html does not link the zip's sample"
+grep -qF '<a href="quelvane.sample.ini">' "$tmp/windows/README.html" || fail "README.html does not link the zip's sample"
 grep -qF '<a href="LICENSE.txt">' "$tmp/windows/README.html" || fail "README.html does not link the zip's licence"
 
 echo "-- the manifests" >&2
@@ -302,8 +304,19 @@ for line in "[notepad.exe] - Untitled - Notepad - {Notepad}" "[notepad.exe] - no
 done
 (cd "$tmp" && timeout 120 wine "$exe" /?) | tr -d '\r' >"$tmp/wine-help.txt" || fail "quelvane.exe /?: exit status $?"
 expect_lines "$tmp/wine-help.txt" "Quelvane - Version $version - retitles desktop windows by the rules in quelvane.ini"
-grep -Eq '^Rule file:$' "$tmp/wine-help.txt" || fail "quelvane.exe /? names more than the file beside it"
-grep -Eq '^  [A-Z]:\\.*\\quelvane\.ini - used$' "$tmp/wine-help.txt" || fail "quelvane.exe /? does not use its quelvane.ini"
+# Unpacked, no rule file lies beside it: the user's own, in %APPDATA%, comes next.
+grep -Eq '^Rule file, the first of these that exists:$' "$tmp/wine-help.txt" ||
+  fail "quelvane.exe /? does not name the file beside it and the user's own"
+grep -Eq '^  [A-Z]:\\.*\\windows\\quelvane\.ini - not found$' "$tmp/wine-help.txt" ||
+  fail "quelvane.exe /? finds a quelvane.ini beside the unpacked zip's"
+grep -Eq '^  [A-Z]:\\.*\\quelvane\\quelvane\.ini - (used|not found)$' "$tmp/wine-help.txt" ||
+  fail "quelvane.exe /? does not name %APPDATA%\\quelvane\\quelvane.ini"
+# The sample copied beside it, as a portable copy keeps its rules: that one is read.
+cp "$tmp/windows/quelvane.sample.ini" "$tmp/windows/quelvane.ini"
+(cd "$tmp" && timeout 120 wine "$exe" /?) | tr -d '\r' >"$tmp/wine-help.txt" || fail "quelvane.exe /?: exit status $?"
+grep -Eq '^  [A-Z]:\\.*\\windows\\quelvane\.ini - used$' "$tmp/wine-help.txt" || fail "quelvane.exe /? does not use the quelvane.ini beside it"
+grep -Eq '^  [A-Z]:\\.*\\quelvane\\quelvane\.ini - not read$' "$tmp/wine-help.txt" ||
+  fail "quelvane.exe /? does not pass over %APPDATA%\\quelvane\\quelvane.ini"
 # The help ends with the manual beside the executable.
 tail -n 1 "$tmp/wine-help.txt" | grep -Eq '^More in the manual: [A-Z]:\\.*\\windows\\README\.html$' ||
   fail "quelvane.exe /? does not end with the path of README.html: $(tail -n 1 "$tmp/wine-help.txt")"

@@ -24,7 +24,8 @@ void TLiveCatalogue::reset(const std::vector<TVisitedWindow>& someWindows) {
         // title reads the same to every rule, so either is fine here.
         window.title = visited.windowTitle == kUntitled ? std::u16string() : visited.windowTitle;
         window.windowClass = visited.windowClass;
-        window.eligible = visited.reason != TExclusion::child && visited.reason != TExclusion::tool;
+        window.eligible = visited.reason != TExclusion::child && visited.reason != TExclusion::tool &&
+                          visited.reason != TExclusion::windowManager;
         window.visible = visited.visible;
         place(std::move(window), ignored);
     }
@@ -46,7 +47,7 @@ std::vector<platform::WindowHandle> TLiveCatalogue::refresh(platform::WindowHand
     window.title = facts->title;
     window.windowTitle = facts->title.empty() ? std::u16string(kUntitled) : facts->title;
     window.windowClass = facts->windowClass;
-    window.eligible = !facts->child && !facts->tool;
+    window.eligible = !facts->child && !facts->tool && !facts->windowManager;
     window.visible = facts->visible;
     if (known != fWindows.end()) {
         const Window& before = known->second;

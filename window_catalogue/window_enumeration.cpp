@@ -64,8 +64,10 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
     visit.windowClass = someFacts->windowClass;
     visit.visible = someFacts->visible;
     visit.cloaked = someFacts->cloaked;
-    if (someFacts->child || someFacts->tool) {
-        visit.reason = someFacts->child ? TExclusion::child : TExclusion::tool;
+    if (someFacts->child || someFacts->tool || someFacts->windowManager) {
+        visit.reason = someFacts->child ? TExclusion::child
+                       : someFacts->tool ? TExclusion::tool
+                                         : TExclusion::windowManager;
         return;
     }
 

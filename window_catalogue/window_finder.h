@@ -21,7 +21,7 @@ namespace unitWindowFinder {
 inline constexpr std::u16string_view kUntitled = u"(untitled)";
 
 // Why an enumerated window is not in the catalogue.
-enum class TExclusion { none, child, tool, ambiguous, gone };
+enum class TExclusion { none, child, tool, windowManager, ambiguous, gone };
 
 // One window the last load visited, catalogued or not, as it was read.
 struct TVisitedWindow {

@@ -112,6 +112,13 @@ void MemoryDesktop::setVisibleByApp(WindowHandle aHandle, bool aVisible) {
     raise(aHandle, WindowChange::changed);
 }
 
+void MemoryDesktop::setCloaked(WindowHandle aHandle, WindowFacts::Cloaked aCloaked) {
+    Window& window = windowRef(aHandle);
+    window.spec.cloaked = aCloaked;
+    window.spec.visible = aCloaked == WindowFacts::Cloaked::none || aCloaked == WindowFacts::Cloaked::notApplicable;
+    raise(aHandle, WindowChange::changed);
+}
+
 void MemoryDesktop::changeTitleAfterNextRead(WindowHandle aHandle, std::u16string aTitle) {
     windowRef(aHandle).titleAfterNextRead = std::move(aTitle);
 }
@@ -188,7 +195,8 @@ std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     ++fFactReads;
     Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
-    WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, throughTextBuffer(found->spec.title),
+    WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, found->spec.kind.windowManager,
+                      throughTextBuffer(found->spec.title),
                       throughTextBuffer(found->spec.className), found->spec.processId, found->spec.hostProcessId,
                       found->spec.visible, found->spec.cloaked};
     if (found->titleAfterNextRead) setTitleByApp(aHandle, *std::exchange(found->titleAfterNextRead, std::nullopt));

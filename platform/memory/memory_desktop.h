@@ -26,9 +26,11 @@ inline constexpr std::uint32_t kErrorAccessDenied = 5;           // ERROR_ACCESS
 struct WindowKind {
     bool child = false;
     bool tool = false;
+    bool windowManager = false;
 };
-inline constexpr WindowKind kChildWindow{true, false};
-inline constexpr WindowKind kToolWindow{false, true};
+inline constexpr WindowKind kChildWindow{true, false, false};
+inline constexpr WindowKind kToolWindow{false, true, false};
+inline constexpr WindowKind kWindowManagersWindow{false, false, true};
 
 struct WindowSpec {
     std::u16string title;
@@ -82,6 +84,11 @@ public:
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
     // Shown (mapped) or hidden (unmapped) by its application.
     void setVisibleByApp(WindowHandle aHandle, bool aVisible);
+    // Cloaked (on another virtual desktop, a suspended app, hidden by the
+    // shell) or uncloaked (Cloaked::none), as Windows' compositor does it:
+    // not shown while cloaked, with EVENT_OBJECT_CLOAKED or UNCLOAKED, which
+    // the watch reports as a change. The window is otherwise shown.
+    void setCloaked(WindowHandle aHandle, WindowFacts::Cloaked aCloaked);
     // The user brings the window to the front: it is the active one until
     // another is, or it goes.
     void activate(WindowHandle aHandle) { fActive = aHandle; }

@@ -14,7 +14,7 @@ std::optional<std::string> environmentVariable(const char* aName) {
 }  // namespace
 
 ConfigEnvironment configEnvironmentOfThisProcess() {
-    return {environmentVariable("XDG_CONFIG_HOME"), environmentVariable("HOME")};
+    return {environmentVariable("XDG_CONFIG_HOME"), environmentVariable("HOME"), std::nullopt};
 }
 
 }  // namespace platform

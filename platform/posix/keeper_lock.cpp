@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -124,18 +127,60 @@ std::optional<pid_t> currentKeeper(const KeeperPlace& aPlace) {
     return lockHolder(file.get());
 }
 
+// Whether aSignal, sent to aProcess as a whole, still waits there unread:
+// the keeper reads its requests as they come, so one left waiting means it
+// does not answer (stopped, or stuck). nullopt when it cannot be told (no
+// /proc, or the process has gone).
+std::optional<bool> signalWaiting(pid_t aProcess, int aSignal) {
+    std::ifstream status("/proc/" + std::to_string(aProcess) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("ShdPnd:")) continue;
+        errno = 0;
+        char* end = nullptr;
+        const unsigned long long waiting = std::strtoull(line.c_str() + 7, &end, 16);
+        if (errno != 0 || end == line.c_str() + 7) return std::nullopt;
+        return ((waiting >> (aSignal - 1)) & 1u) != 0;
+    }
+    return std::nullopt;
+}
+
+// Waits until aProcess has read aSignal, at most aWait. The kernel tells no
+// one when a signal is read: looked at every few milliseconds, and at once
+// when aProcessDescriptor (or -1) says the process has ended.
+KeeperAnswer waitUntilTaken(pid_t aProcess, int aProcessDescriptor, int aSignal, std::chrono::milliseconds aWait) {
+    const auto deadline = std::chrono::steady_clock::now() + aWait;
+    for (;;) {
+        const std::optional<bool> waiting = signalWaiting(aProcess, aSignal);
+        if (!waiting || !*waiting) return KeeperAnswer::done;
+        if (std::chrono::steady_clock::now() >= deadline) return KeeperAnswer::noAnswer;
+        if (aProcessDescriptor >= 0) {
+            pollfd ended{aProcessDescriptor, POLLIN, 0};
+            if (poll(&ended, 1, 10) > 0) return KeeperAnswer::noKeeper;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+// A stop not ended within the wait: taken (stillRunning), or never read.
+KeeperAnswer notEnded(pid_t aProcess) {
+    const std::optional<bool> waiting = signalWaiting(aProcess, SIGTERM);
+    return waiting && *waiting ? KeeperAnswer::noAnswer : KeeperAnswer::stillRunning;
+}
+
 // Without process descriptors (an old kernel, a sandbox): the lock is
 // looked at every few milliseconds instead.
 KeeperAnswer signalByProcessId(const KeeperPlace& aPlace, pid_t aProcess, int aSignal,
-                               std::chrono::milliseconds aStopWait) {
+                               std::chrono::milliseconds aWait) {
     if (kill(aProcess, aSignal) != 0) {
         if (errno == ESRCH) return KeeperAnswer::noKeeper;
         throwErrno("kill");
     }
-    if (aSignal != SIGTERM) return KeeperAnswer::done;
-    const auto deadline = std::chrono::steady_clock::now() + aStopWait;
+    if (aSignal != SIGTERM) return waitUntilTaken(aProcess, -1, aSignal, aWait);
+    const auto deadline = std::chrono::steady_clock::now() + aWait;
     while (currentKeeper(aPlace) == aProcess) {
-        if (std::chrono::steady_clock::now() >= deadline) return KeeperAnswer::stillRunning;
+        if (std::chrono::steady_clock::now() >= deadline) return notEnded(aProcess);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return KeeperAnswer::done;
@@ -349,7 +394,7 @@ KeeperLock::~KeeperLock() {
 
 std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace) { return currentKeeper(aPlace); }
 
-KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::chrono::milliseconds aStopWait) {
+KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::chrono::milliseconds aWait) {
     int signal = 0;
     switch (aCommand) {
     case KeeperCommand::reload:
@@ -372,7 +417,7 @@ KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::
     const UniqueFd process(openProcessDescriptor(*holder));
     if (!process) {
         if (errno == ESRCH) return KeeperAnswer::noKeeper;
-        if (errno == ENOSYS || errno == EPERM) return signalByProcessId(aPlace, *holder, signal, aStopWait);
+        if (errno == ENOSYS || errno == EPERM) return signalByProcessId(aPlace, *holder, signal, aWait);
         throwErrno("pidfd_open");
     }
     if (currentKeeper(aPlace) != holder) return KeeperAnswer::noKeeper;
@@ -380,15 +425,15 @@ KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::
         if (errno == ESRCH) return KeeperAnswer::noKeeper;
         throwErrno("pidfd_send_signal");
     }
-    if (aCommand != KeeperCommand::stop) return KeeperAnswer::done;
+    if (aCommand != KeeperCommand::stop) return waitUntilTaken(*holder, process.get(), signal, aWait);
     // Readable once the process has ended.
     pollfd ended{process.get(), POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + aStopWait;
+    const auto deadline = std::chrono::steady_clock::now() + aWait;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int ready = poll(&ended, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (ready > 0) return KeeperAnswer::done;
-        if (ready == 0) return KeeperAnswer::stillRunning;
+        if (ready == 0) return notEnded(*holder);
         if (errno != EINTR) throwErrno("poll");
     }
 }

@@ -75,8 +75,10 @@ private:
 // something other than a regular file is in the lock file's place.
 std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace);
 
-// Sends aPlace's keeper SIGHUP (reload) or SIGTERM (stop); after a stop,
-// waits for the process to end, at most aStopWait.
-KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::chrono::milliseconds aStopWait);
+// Sends aPlace's keeper SIGHUP (reload), SIGTERM (stop), SIGUSR1 (pause) or
+// SIGUSR2 (resume), and waits until it has read the signal (noAnswer when
+// it is still unread, as a stopped or stuck keeper leaves it) and, after a
+// stop, for the process to end: each at most aWait.
+KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::chrono::milliseconds aWait);
 
 }  // namespace platform::posix

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -16,6 +17,8 @@ namespace platform::win32 {
 namespace {
 
 constexpr UINT kIconMessage = WM_APP + 1;
+// lParam: a line for the log, made with new, from another thread.
+constexpr UINT kLogLineMessage = WM_APP + 2;
 constexpr UINT_PTR kRetryTimer = 1;
 
 // The sample rules carried as a resource, as they are in the sources.
@@ -63,17 +66,20 @@ void writeSampleRules(const std::filesystem::path& aFile) {
         if (character == '\n') text += '\r';
         text += character;
     }
+    std::error_code madeNot;
+    std::filesystem::create_directories(aFile.parent_path(), madeNot);
     std::ofstream file(aFile, std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.flush();
     if (!file) throw std::system_error(errno, std::generic_category(), "cannot write " + aFile.string());
 }
 
-KeeperTray::KeeperTray(KeeperWindow& aWindow, KeeperFiles someFiles)
+KeeperTray::KeeperTray(KeeperWindow& aWindow, KeeperFiles someFiles, RuleFileEditors& anEditors)
     : fWindow(aWindow),
       fFiles(std::move(someFiles)),
       fIcon(aWindow.handle(), kIconMessage),
-      fTaskbarCreated(RegisterWindowMessageW(L"TaskbarCreated")) {
+      fTaskbarCreated(RegisterWindowMessageW(L"TaskbarCreated")),
+      fEditors(anEditors) {
     fWindow.setListener(this);
     addIcon();
 }
@@ -81,6 +87,16 @@ KeeperTray::KeeperTray(KeeperWindow& aWindow, KeeperFiles someFiles)
 KeeperTray::~KeeperTray() {
     KillTimer(fWindow.handle(), kRetryTimer);
     fWindow.setListener(nullptr);
+    // Lines posted and not yet taken are freed with them.
+    MSG message;
+    while (PeekMessageW(&message, fWindow.handle(), kLogLineMessage, kLogLineMessage, PM_REMOVE)) {
+        delete reinterpret_cast<std::u16string*>(message.lParam);
+    }
+}
+
+void KeeperTray::postLogLine(std::u16string aLine) const {
+    auto* line = new std::u16string(std::move(aLine));
+    if (!PostMessageW(fWindow.handle(), kLogLineMessage, 0, reinterpret_cast<LPARAM>(line))) delete line;
 }
 
 void KeeperTray::addIcon() {
@@ -100,6 +116,11 @@ std::optional<LRESULT> KeeperTray::onMessage(UINT aMessage, WPARAM aWParam, LPAR
         return 0;
     }
     switch (aMessage) {
+    case kLogLineMessage: {
+        const std::unique_ptr<std::u16string> line(reinterpret_cast<std::u16string*>(anLParam));
+        if (fLog) fLog(*line);
+        return 0;
+    }
     case WM_TIMER:
         if (aWParam != kRetryTimer) return std::nullopt;
         KillTimer(fWindow.handle(), kRetryTimer);
@@ -178,16 +199,17 @@ void KeeperTray::command(UINT anItem) {
 }
 
 void KeeperTray::editRules() {
+    const std::filesystem::path ruleFile = fFiles.ruleFile();
     std::error_code error;
-    if (!std::filesystem::exists(fFiles.ruleFile, error)) {
+    if (!std::filesystem::exists(ruleFile, error)) {
         try {
-            writeSampleRules(fFiles.ruleFile);
+            writeSampleRules(ruleFile);
         } catch (const std::system_error&) {
-            tellUser(L"The rule file could not be made from the sample:\n" + fFiles.ruleFile.wstring());
+            tellUser(L"The rule file could not be made from the sample:\n" + ruleFile.wstring());
             return;
         }
     }
-    if (!openInShell(fFiles.ruleFile, L"edit")) tellUser(L"No editor could be started for\n" + fFiles.ruleFile.wstring());
+    if (!fEditors.open(ruleFile, L"edit")) tellUser(L"No editor could be started for\n" + ruleFile.wstring());
 }
 
 void KeeperTray::openLog() {

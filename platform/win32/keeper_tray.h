@@ -14,6 +14,7 @@
 
 #include "platform/win32/keeper_window.h"
 #include "platform/win32/notification_icon.h"
+#include "platform/win32/rule_file_editors.h"
 
 namespace platform::win32 {
 
@@ -29,7 +30,9 @@ enum KeeperMenuItem : UINT {
 };
 
 struct KeeperFiles {
-    std::filesystem::path ruleFile;
+    // The rule file Edit rules opens, as it is at the moment: the one a run
+    // reads, or where the user's own is made when there is none.
+    std::function<std::filesystem::path()> ruleFile;
     std::filesystem::path logFile;
 };
 
@@ -39,7 +42,9 @@ public:
     static constexpr UINT kRetryMilliseconds = 2000;
     static constexpr int kRetries = 150;
 
-    KeeperTray(KeeperWindow& aWindow, KeeperFiles someFiles);
+    // anEditors: the editors opened on the rule file, shared with whatever
+    // else of the keeper opens one (it outlives the tray).
+    KeeperTray(KeeperWindow& aWindow, KeeperFiles someFiles, RuleFileEditors& anEditors);
     ~KeeperTray() override;
     KeeperTray(const KeeperTray&) = delete;
     KeeperTray& operator=(const KeeperTray&) = delete;
@@ -51,6 +56,10 @@ public:
     // What "Add a rule for a window..." does; the menu offers it once set.
     void setRuleAdder(std::function<void()> anAddRule) { fAddRule = std::move(anAddRule); }
     void showNotice(std::u16string_view aText) { fIcon.showNotice(aText); }
+    // Where lines for the keeper's log go; postLogLine() may be called from
+    // any thread: the line is written on the tray's.
+    void setLog(std::function<void(std::u16string_view)> aLog) { fLog = std::move(aLog); }
+    void postLogLine(std::u16string aLine) const;
 
     std::optional<LRESULT> onMessage(UINT aMessage, WPARAM aWParam, LPARAM anLParam) override;
 
@@ -68,6 +77,8 @@ private:
     int fRetriesLeft = kRetries;
     bool fPaused = false;
     std::function<void()> fAddRule;
+    RuleFileEditors& fEditors;
+    std::function<void(std::u16string_view)> fLog;
 };
 
 // Opens aFile as the user's shell does for aVerb ("edit", "open"), falling
@@ -77,8 +88,9 @@ bool openInShell(const std::filesystem::path& aFile, const wchar_t* aVerb);
 // %LOCALAPPDATA%\quelvane\quelvane.log: the log of a keeper without a console.
 std::filesystem::path keeperLogFile();
 
-// Writes the sample rule file the program carries to aFile, every rule
-// commented out (lines ended by CR LF); throws std::system_error when it cannot.
+// Writes the sample rule file the program carries to aFile (its directory
+// made when missing), every rule commented out (lines ended by CR LF);
+// throws std::system_error when it cannot.
 void writeSampleRules(const std::filesystem::path& aFile);
 
 }  // namespace platform::win32

@@ -113,7 +113,7 @@ std::unique_ptr<Win32KeeperClaim> claimKeeper(const KeeperNames& aNames) {
     return std::make_unique<Win32KeeperClaim>(std::move(object), aNames.windowClass);
 }
 
-KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::chrono::milliseconds aStopWait) {
+KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::chrono::milliseconds aWait) {
     WPARAM code = 0;
     switch (aCommand) {
     case KeeperCommand::reload:
@@ -142,16 +142,19 @@ KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::
     const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutW(window, keeperRequestMessage(), code, 0, SMTO_BLOCK,
-                             static_cast<UINT>(kKeeperStopWait.count()), &answer)) {
+                             static_cast<UINT>(aWait.count()), &answer)) {
+        const DWORD error = GetLastError();
         if (!IsWindow(window)) return KeeperAnswer::noKeeper;
-        throwLastError("the keeper did not answer");
+        // Timed out: a keeper that does not answer (stopped in a debugger, stuck).
+        if (error == ERROR_TIMEOUT || error == 0) return KeeperAnswer::noAnswer;
+        throwWindowsError(error, "the keeper did not answer");
     }
     if (answer != static_cast<DWORD_PTR>(kKeeperAcknowledged)) {
         throw std::runtime_error("a window of the keeper's class did not answer as a keeper");
     }
     if (aCommand != KeeperCommand::stop) return KeeperAnswer::done;
     if (!process) throwLastError("OpenProcess");
-    const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(aStopWait.count()));
+    const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(aWait.count()));
     if (waited == WAIT_FAILED) throwLastError("WaitForSingleObject");
     return waited == WAIT_OBJECT_0 ? KeeperAnswer::done : KeeperAnswer::stillRunning;
 }

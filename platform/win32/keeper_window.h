@@ -99,6 +99,9 @@ private:
 
 // nullptr when another keeper holds aNames' object.
 std::unique_ptr<Win32KeeperClaim> claimKeeper(const KeeperNames& aNames);
-KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::chrono::milliseconds aStopWait);
+// Sends the request to aNames' keeper window and waits for its answer, and
+// after a stop for its process to end, each at most aWait: a window that
+// does not answer in time (a hung keeper) gives noAnswer.
+KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::chrono::milliseconds aWait);
 
 }  // namespace platform::win32

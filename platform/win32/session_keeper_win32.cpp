@@ -5,8 +5,8 @@ namespace platform {
 
 std::unique_ptr<KeeperClaim> claimKeeper() { return win32::claimKeeper(win32::KeeperNames{}); }
 
-KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aStopWait) {
-    return win32::tellKeeper(win32::KeeperNames{}, aCommand, aStopWait);
+KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aWait) {
+    return win32::tellKeeper(win32::KeeperNames{}, aCommand, aWait);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <exception>
 #include <string_view>
@@ -173,6 +174,36 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
 
 bool Win32Desktop::windowExists(WindowHandle aHandle) { return IsWindow(toHwnd(aHandle)) != FALSE; }
 
+namespace {
+
+BOOL CALLBACK noteTopLevelWindow(HWND aWindow, LPARAM aWindows) {
+    reinterpret_cast<std::vector<WindowHandle>*>(aWindows)->push_back(reinterpret_cast<WindowHandle>(aWindow));
+    return TRUE;
+}
+
+}  // namespace
+
+// One list of the top-level windows instead of a question per window: under
+// Wine each IsWindow of another process's window is a round trip to the
+// server, the list one for all of them.
+std::vector<WindowHandle> Win32Desktop::missingWindows(const std::vector<WindowHandle>& someWindows) {
+    std::vector<WindowHandle> present;
+    present.reserve(someWindows.size() + 64);
+    if (!EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), noteTopLevelWindow,
+                            reinterpret_cast<LPARAM>(&present))) {
+        return Desktop::missingWindows(someWindows);
+    }
+    std::sort(present.begin(), present.end());
+    std::vector<WindowHandle> missing;
+    for (const WindowHandle window : someWindows) {
+        // Not top-level now (made a child) is asked on its own.
+        if (!std::binary_search(present.begin(), present.end(), window) && !windowExists(window)) {
+            missing.push_back(window);
+        }
+    }
+    return missing;
+}
+
 std::optional<std::u16string> Win32Desktop::wholeTitle(WindowHandle aHandle) {
     const HWND window = toHwnd(aHandle);
     const int length = GetWindowTextLengthW(window);
@@ -238,9 +269,8 @@ void Win32Desktop::eraseTitleRecord(WindowHandle aHandle) { fRecords.erase(toHwn
 
 SetTitleResult Win32Desktop::windowGone() const { return SetTitleResult::gone(ERROR_INVALID_WINDOW_HANDLE); }
 
-// Windows looks for the rule file beside the executable only: one place.
 std::unique_ptr<DesktopWatch> Win32Desktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {
-    return std::make_unique<Win32Watch>(someRuleFiles.at(0));
+    return std::make_unique<Win32Watch>(someRuleFiles);
 }
 
 }  // namespace platform::win32

@@ -19,6 +19,7 @@ public:
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
     std::optional<WindowHandle> activeWindow() override;
     bool windowExists(WindowHandle aHandle) override;
+    std::vector<WindowHandle> missingWindows(const std::vector<WindowHandle>& someWindows) override;
     std::unique_ptr<ProcessSnapshot> snapshotProcesses() override;
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;

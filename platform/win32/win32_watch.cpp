@@ -58,7 +58,7 @@ bool runsUnderWine() {
 
 }  // namespace
 
-Win32Watch::Win32Watch(const std::filesystem::path& aRuleFile) {
+Win32Watch::Win32Watch(const std::vector<std::filesystem::path>& someRuleFiles) : fRuleFiles(someRuleFiles) {
     if (tWatchOfThisThread != nullptr) throw std::logic_error("this thread already watches the desktop");
     // Wine delivers nothing to a hooking thread that has not yet touched the
     // desktop; the message queue must exist before events can be queued to it.
@@ -66,11 +66,7 @@ Win32Watch::Win32Watch(const std::filesystem::path& aRuleFile) {
     MSG ignored;
     PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
 
-    std::filesystem::path directory = aRuleFile.parent_path();
-    if (directory.empty()) directory = L".";
-    fDirectoryChanges = UniqueChangeNotification(FindFirstChangeNotificationW(directory.c_str(), FALSE,
-                                                                              kDirectoryChanges));
-    if (!fDirectoryChanges) throwLastError("FindFirstChangeNotificationW on the rule file's directory");
+    armDirectoryChanges(true);
 
     for (const EventRange& range : kHookedEvents) {
         fHooks.emplace_back(SetWinEventHook(range.first, range.last, nullptr, onWinEvent, 0, 0,
@@ -193,29 +189,69 @@ void Win32Watch::showState(std::size_t aRules, std::size_t aHeld, bool aPaused) 
     if (KeeperWindow* keeper = KeeperWindow::ofThisThread()) keeper->showState(aRules, aHeld, aPaused);
 }
 
+void Win32Watch::armDirectoryChanges(bool aFirstMustWork) {
+    fDirectoryChanges.clear();
+    fWaitingForADirectory = false;
+    std::vector<std::filesystem::path> watched;
+    for (std::size_t i = 0; i < fRuleFiles.size(); ++i) {
+        std::filesystem::path directory = fRuleFiles[i].parent_path();
+        if (directory.empty()) directory = L".";
+        DWORD changes = kDirectoryChanges;
+        std::error_code error;
+        // Not there yet: its nearest parent tells when a directory appears.
+        while (!std::filesystem::is_directory(directory, error) && directory.has_relative_path()) {
+            directory = directory.parent_path();
+            changes = FILE_NOTIFY_CHANGE_DIR_NAME;
+        }
+        if (std::find(watched.begin(), watched.end(), directory) != watched.end()) continue;
+        UniqueChangeNotification notification(FindFirstChangeNotificationW(directory.c_str(), FALSE, changes));
+        if (!notification) {
+            if (i == 0 && aFirstMustWork) throwLastError("FindFirstChangeNotificationW on the rule file's directory");
+            continue;
+        }
+        fWaitingForADirectory = fWaitingForADirectory || changes != kDirectoryChanges;
+        watched.push_back(directory);
+        fDirectoryChanges.push_back(std::move(notification));
+    }
+}
+
 // One wait call per turn tells which of stop, directory and input woke the
 // thread: every call is a round trip to the window server (Wine's above all).
-bool Win32Watch::rearmDirectoryChanges() {
+bool Win32Watch::rearmDirectoryChanges(std::size_t aSignalled) {
+    // A directory that was waited for may be there now: watched from now on.
+    if (fWaitingForADirectory) {
+        armDirectoryChanges(false);
+        return true;
+    }
     // Re-armed at once: changes made from now on signal it again.
-    if (!FindNextChangeNotification(fDirectoryChanges.get())) throwLastError("FindNextChangeNotification");
+    if (!FindNextChangeNotification(fDirectoryChanges.at(aSignalled).get())) {
+        throwLastError("FindNextChangeNotification");
+    }
     return true;
 }
 
 WatchReport Win32Watch::wait(std::optional<Clock::time_point> aDeadline) {
-    const HANDLE wakers[] = {fStopRequests.event(), fDirectoryChanges.get()};
+    std::vector<HANDLE> wakers{fStopRequests.event()};
+    const auto rebuildWakers = [&] {
+        wakers.resize(1);
+        for (const UniqueChangeNotification& notification : fDirectoryChanges) wakers.push_back(notification.get());
+    };
+    rebuildWakers();
     for (;;) {
         dispatchWaitingMessages();
         const KeeperWindow* keeper = KeeperWindow::ofThisThread();
         const bool haveEvents = !fPending.windows().empty() || (keeper != nullptr && keeper->hasCommands());
         // With events in hand, only a look at the other wakers.
         const DWORD timeout = haveEvents ? 0 : aDeadline ? millisecondsUntil(*aDeadline) : INFINITE;
-        const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(std::size(wakers)), wakers, timeout,
+        const DWORD woken = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(wakers.size()), wakers.data(), timeout,
                                                         QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_FAILED) throwLastError("MsgWaitForMultipleObjectsEx");
         // Both signalled: the stop is told; the directory stays signalled.
         fPending.stopRequested = woken == WAIT_OBJECT_0;
         if (fPending.stopRequested) fPending.stopCause = u"Ctrl+C, Ctrl+Break or the console closing";
-        fPending.ruleFileTouched = woken == WAIT_OBJECT_0 + 1 && rearmDirectoryChanges();
+        const bool directoryWoke = woken > WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + wakers.size();
+        fPending.ruleFileTouched = directoryWoke && rearmDirectoryChanges(woken - WAIT_OBJECT_0 - 1);
+        if (directoryWoke) rebuildWakers();
         takeKeeperCommands();
         if (fPending.stopRequested || fPending.ruleFileTouched || haveEvents) {
             return std::exchange(fPending, {});

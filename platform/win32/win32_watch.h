@@ -1,6 +1,6 @@
 // Listening to the Win32 desktop: WinEvent hooks for top-level windows that
-// appear, change their title or parent, or close; a change notification on the
-// rule file's directory; console control requests. All of them wake one
+// appear, change their title or parent, or close; a change notification on
+// the directory of each place a rule file may be; console control requests. All of them wake one
 // MsgWaitForMultipleObjectsEx, so the thread sleeps until something happens.
 #pragma once
 
@@ -20,7 +20,10 @@ namespace platform::win32 {
 // watch per thread. Events of every process are heard, this one's included.
 class Win32Watch final : public DesktopWatch {
 public:
-    explicit Win32Watch(const std::filesystem::path& aRuleFile);
+    // someRuleFiles: every place a rule file is looked for; a directory not
+    // there yet (%APPDATA%\quelvane before the first rule is written) is
+    // waited for on its nearest existing parent.
+    explicit Win32Watch(const std::vector<std::filesystem::path>& someRuleFiles);
     ~Win32Watch() override;
     Win32Watch(const Win32Watch&) = delete;
     Win32Watch& operator=(const Win32Watch&) = delete;
@@ -37,12 +40,17 @@ private:
     static bool isCoreWindow(HWND aWindow);
     void noteCoreWindowMoved(HWND aCoreWindow, bool aNowTopLevel);
     void queueEveryFrame();
-    bool rearmDirectoryChanges();
+    void armDirectoryChanges(bool aFirstMustWork);
+    bool rearmDirectoryChanges(std::size_t aSignalled);
     void takeKeeperCommands();
 
     HWND fDesktopWindow = nullptr;
     ConsoleStopRequests fStopRequests;
-    UniqueChangeNotification fDirectoryChanges;
+    std::vector<std::filesystem::path> fRuleFiles;
+    // One per directory watched; those that stand in for a directory not
+    // there yet are made again when they fire.
+    std::vector<UniqueChangeNotification> fDirectoryChanges;
+    bool fWaitingForADirectory = false;
     std::vector<UniqueWinEventHook> fHooks;
     WatchReport fPending;  // the windows heard of since the last report
     bool fUnderWine = false;

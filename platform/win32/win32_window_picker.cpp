@@ -98,6 +98,19 @@ UniqueHook hook(int aKind, HOOKPROC aProcedure) {
     return hooked;
 }
 
+// Hooks do not exclude each other as an X grab does: two picks at once would
+// both wait, the newest taking the keys. A named object of the session, made
+// by the first pick and gone with its last handle (the system closes it with
+// a process, however that ends), refuses the second.
+UniqueHandle claimThePick() {
+    UniqueHandle claim(CreateMutexW(nullptr, FALSE, L"Local\\quelvane.pick"));
+    if (!claim) throwLastError("CreateMutexW");
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        throw PickUnavailable("Another window pick is under way; finish or cancel it first");
+    }
+    return claim;
+}
+
 HWND topLevelWindowAt(POINT aPoint) {
     const HWND under = WindowFromPoint(aPoint);
     const HWND topLevel = under == nullptr ? nullptr : GetAncestor(under, GA_ROOT);
@@ -107,6 +120,7 @@ HWND topLevelWindowAt(POINT aPoint) {
 }  // namespace
 
 PickedWindow Win32WindowPicker::pick(std::chrono::milliseconds aLimit, const std::function<void()>& anIsReady) {
+    const UniqueHandle onlyPick = claimThePick();
     PickState state;
     const PickingOnThisThread picking(state);
     const UniqueHook mouse = hook(WH_MOUSE_LL, mouseHook);

@@ -19,7 +19,8 @@ Atoms Atoms::intern(xcb_connection_t* aConnection) {
     static constexpr std::string_view kNamed[] = {"WM_STATE",          "_NET_WM_NAME",  "UTF8_STRING",
                                                   "COMPOUND_TEXT",     "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
                                                   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID", "_NET_CLIENT_LIST",
-                                                  "_QUELVANE_TITLE_RECORD"};
+                                                  "_QUELVANE_TITLE_RECORD", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
+                                                  "_NET_SUPPORTING_WM_CHECK"};
 
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto& names : {std::span<const std::string_view>(kNamed), std::span<const std::string_view>(kToolTypes),
@@ -44,6 +45,9 @@ Atoms Atoms::intern(xcb_connection_t* aConnection) {
     result.netWmPid = atoms[7];
     result.netClientList = atoms[8];
     result.titleRecord = atoms[9];
+    result.netWmDesktop = atoms[10];
+    result.netCurrentDesktop = atoms[11];
+    result.netSupportingWmCheck = atoms[12];
     const auto toolTypes = atoms.begin() + std::size(kNamed);
     const auto ordinaryTypes = toolTypes + std::size(kToolTypes);
     result.toolWindowTypes.assign(toolTypes, ordinaryTypes);

@@ -19,6 +19,9 @@ struct Atoms {
     xcb_atom_t netWmStateSkipTaskbar = XCB_ATOM_NONE;
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
     xcb_atom_t netClientList = XCB_ATOM_NONE;
+    xcb_atom_t netSupportingWmCheck = XCB_ATOM_NONE;
+    xcb_atom_t netWmDesktop = XCB_ATOM_NONE;
+    xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
     xcb_atom_t titleRecord = XCB_ATOM_NONE;  // our own: the record left on a renamed window
     // Window types that make a window a tool window, and those that do not.
     std::vector<xcb_atom_t> toolWindowTypes;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "platform/x11/property_text.h"
@@ -30,7 +31,66 @@ bool hasResourceExtension(xcb_connection_t* aConnection) {
     return version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
 }
 
+// The window aProperty of aWindow names; XCB_WINDOW_NONE for none.
+xcb_window_t windowNamedBy(xcb_connection_t* aConnection, xcb_window_t aWindow, xcb_atom_t aProperty) {
+    bool gone = false;
+    const PropertyReply reply = collect(aConnection, askProperty(aConnection, aWindow, aProperty, 1), gone);
+    const std::span<const uint32_t> value = longsOf(reply);
+    if (gone || !reply || reply->type != XCB_ATOM_WINDOW || value.empty()) return xcb_window_t{XCB_WINDOW_NONE};
+    return value.front();
+}
+
+// A window manager that has a client in the normal state shows it: while it
+// is still taking a new window in, it sets that state before it maps the
+// client and its frame, and a run then must not pass the window over as
+// hidden. Iconic and withdrawn clients are hidden, and so are those on
+// another virtual desktop, which a window manager unmaps but leaves normal.
+bool isNormalState(std::span<const std::uint32_t> aWmState) {
+    constexpr std::uint32_t kNormalState = 1;
+    return !aWmState.empty() && aWmState[0] == kNormalState;
+}
+
+// _NET_WM_DESKTOP against the root's _NET_CURRENT_DESKTOP; without either,
+// there is one desktop.
+bool isOnDesktopInFront(std::span<const std::uint32_t> aDesktop, std::optional<std::uint32_t> aCurrentDesktop) {
+    constexpr std::uint32_t kOnEveryDesktop = 0xFFFFFFFF;
+    return aDesktop.empty() || !aCurrentDesktop || aDesktop[0] == kOnEveryDesktop || aDesktop[0] == *aCurrentDesktop;
+}
+
 }  // namespace
+
+void WindowFactsReader::findWindowManager() {
+    xcb_connection_t* connection = fConnection.get();
+    const xcb_window_t check = windowNamedBy(connection, fConnection.root(), fAtoms.netSupportingWmCheck);
+    // A window manager that ended may leave its property behind, naming a
+    // window that is gone or, its id given out again, another client's:
+    // the check window names itself.
+    const bool alive = check != XCB_WINDOW_NONE &&
+                       windowNamedBy(connection, check, fAtoms.netSupportingWmCheck) == check;
+    fWmCheck = alive ? check : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// The window manager's own: its check window, and the override-redirect
+// windows (popups such as openbox's focus cycle) of the same X client, whose
+// ids share the check window's client part. Its frames hold applications'
+// windows and are never read as windows of their own.
+bool WindowFactsReader::ofWindowManager(xcb_window_t aWindow, bool anOverrideRedirect) const {
+    if (!fWmCheck || *fWmCheck == XCB_WINDOW_NONE) return false;
+    if (aWindow == *fWmCheck) return true;
+    const uint32_t clientMask = ~xcb_get_setup(fConnection.get())->resource_id_mask;
+    return anOverrideRedirect && (aWindow & clientMask) == (*fWmCheck & clientMask);
+}
+
+// The root's _NET_CURRENT_DESKTOP; nullopt where the window manager keeps none.
+std::optional<std::uint32_t> WindowFactsReader::readCurrentDesktop() {
+    xcb_connection_t* connection = fConnection.get();
+    bool gone = false;
+    const PropertyReply current =
+        collect(connection, askProperty(connection, fConnection.root(), fAtoms.netCurrentDesktop, 1), gone);
+    const auto value = longsOf(current);
+    if (value.size() != 1) return std::nullopt;
+    return value[0];
+}
 
 WindowFactsReader::WindowFactsReader(const XcbConnection& aConnection, const Atoms& someAtoms,
                                      XlibTextConverter& aXlibText)
@@ -41,20 +101,30 @@ WindowFactsReader::WindowFactsReader(const XcbConnection& aConnection, const Ato
       fHostName(hostName()) {}
 
 std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vector<xcb_window_t>& someWindows) {
+    if (!fWmCheck) findWindowManager();
     std::vector<FirstAsk> first;
     first.reserve(someWindows.size());
     for (const xcb_window_t window : someWindows) first.push_back(askFirst(window));
     std::vector<std::optional<WindowFacts>> facts;
     facts.reserve(someWindows.size());
     std::vector<Followup> followups(someWindows.size());
-    for (std::size_t i = 0; i < someWindows.size(); ++i) facts.push_back(takeFirst(first[i], followups[i]));
+    for (std::size_t i = 0; i < someWindows.size(); ++i) {
+        bool overrideRedirect = false;
+        facts.push_back(takeFirst(first[i], followups[i], overrideRedirect));
+        if (facts.back()) facts.back()->windowManager = ofWindowManager(someWindows[i], overrideRedirect);
+    }
 
     std::vector<SecondAsk> second(someWindows.size());
+    bool askDesktop = false;
     for (std::size_t i = 0; i < someWindows.size(); ++i) {
         if (facts[i] && followups[i].any()) second[i] = askSecond(someWindows[i], followups[i]);
+        askDesktop = askDesktop || (facts[i] && followups[i].desktop);
     }
+    const std::optional<std::uint32_t> currentDesktop = askDesktop ? readCurrentDesktop() : std::nullopt;
     for (std::size_t i = 0; i < someWindows.size(); ++i) {
-        if (facts[i] && followups[i].any() && !takeSecond(second[i], followups[i], *facts[i])) facts[i].reset();
+        if (facts[i] && followups[i].any() && !takeSecond(second[i], followups[i], currentDesktop, *facts[i])) {
+            facts[i].reset();
+        }
     }
     fConnection.checkAlive();
     return facts;
@@ -67,6 +137,7 @@ WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
     ask.wmClass = askProperty(connection, aWindow, XCB_ATOM_WM_CLASS, kTextLength);
     ask.type = askProperty(connection, aWindow, fAtoms.netWmWindowType, kListLength);
     ask.state = askProperty(connection, aWindow, fAtoms.netWmState, kListLength);
+    ask.wmState = askProperty(connection, aWindow, fAtoms.wmState, 2);
     ask.attributes = xcb_get_window_attributes(connection, aWindow);
     if (fHasResourceExtension) {
         const xcb_res_client_id_spec_t spec{aWindow, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -75,17 +146,20 @@ WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
     return ask;
 }
 
-std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, Followup& aFollowup) {
+std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, Followup& aFollowup,
+                                                        bool& anOverrideRedirect) {
     xcb_connection_t* connection = fConnection.get();
     bool gone = false;
     const PropertyReply netWmName = collect(connection, anAsk.netWmName, gone);
     const PropertyReply wmClass = collect(connection, anAsk.wmClass, gone);
     const PropertyReply type = collect(connection, anAsk.type, gone);
     const PropertyReply state = collect(connection, anAsk.state, gone);
+    const PropertyReply wmState = collect(connection, anAsk.wmState, gone);
     const ProcessId processId = fHasResourceExtension ? ownerOf(anAsk.owner) : 0;
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, anAsk.attributes, nullptr));
     if (gone || !attributes) return std::nullopt;  // destroyed while being read: nothing to catalogue
+    anOverrideRedirect = attributes->override_redirect != 0;
 
     WindowFacts window;
     // EWMH makes _NET_WM_NAME UTF8_STRING; of any other type it is passed
@@ -105,6 +179,8 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
     window.processId = processId;
     // Viewable: mapped, and so is every window around it (a frame).
     window.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    // Not viewable, but normal to its window manager: shown unless it is on another desktop.
+    aFollowup.desktop = !window.visible && isNormalState(longsOf(wmState));
     aFollowup.pid = processId == 0 && !fHostName.empty();
     return window;
 }
@@ -123,10 +199,12 @@ WindowFactsReader::SecondAsk WindowFactsReader::askSecond(xcb_window_t aWindow, 
         ask.pid = askProperty(connection, aWindow, fAtoms.netWmPid, 1);
         ask.machine = askProperty(connection, aWindow, XCB_ATOM_WM_CLIENT_MACHINE, kListLength);
     }
+    if (aFollowup.desktop) ask.desktop = askProperty(connection, aWindow, fAtoms.netWmDesktop, 1);
     return ask;
 }
 
-bool WindowFactsReader::takeSecond(const SecondAsk& anAsk, const Followup& aFollowup, WindowFacts& someFacts) {
+bool WindowFactsReader::takeSecond(const SecondAsk& anAsk, const Followup& aFollowup,
+                                   std::optional<std::uint32_t> aCurrentDesktop, WindowFacts& someFacts) {
     xcb_connection_t* connection = fConnection.get();
     bool gone = false;
     if (aFollowup.name) someFacts.title = titleOfWmName(collect(connection, anAsk.wmName, gone));
@@ -139,6 +217,9 @@ bool WindowFactsReader::takeSecond(const SecondAsk& anAsk, const Followup& aFoll
         const auto pidValue = longsOf(pid);
         const std::string_view host = bytesOf(machine).substr(0, bytesOf(machine).find('\0'));
         if (pidValue.size() == 1 && host == fHostName) someFacts.processId = pidValue[0];
+    }
+    if (aFollowup.desktop) {
+        someFacts.visible = isOnDesktopInFront(longsOf(collect(connection, anAsk.desktop, gone)), aCurrentDesktop);
     }
     return !gone;
 }

@@ -1,15 +1,17 @@
 // The catalogue's facts of X11 windows, read in batches: every window's
 // requests first, then every reply, so a read costs a few round trips however
 // many windows it covers. What most windows answer at once (_NET_WM_NAME,
-// WM_CLASS, the EWMH type and state, the owner from the X-Resource extension)
+// WM_CLASS, the EWMH type and state, WM_STATE, the owner from the X-Resource extension)
 // is asked of all; the fallbacks (WM_NAME, _NET_WM_PID from this host, the
-// rest of a long WM_CLASS) only of the windows that need them, in a second batch.
+// rest of a long WM_CLASS, the desktop of a normal window that is not
+// viewable) only of the windows that need them, in a second batch.
 #pragma once
 
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,13 +33,18 @@ public:
     // The facts of every window; nullopt for a window gone.
     std::vector<std::optional<WindowFacts>> read(const std::vector<xcb_window_t>& someWindows);
 
+    // Finds the window manager's check window again (its
+    // _NET_SUPPORTING_WM_CHECK, which names itself too): the window manager
+    // may have changed since. read() finds it once by itself.
+    void findWindowManager();
+
     // The window's whole title, as read() picks it, up to kLongestWholeTitle
     // units; nullopt when the window is gone.
     std::optional<std::u16string> readWholeTitle(xcb_window_t aWindow);
 
 private:
     struct FirstAsk {
-        xcb_get_property_cookie_t netWmName, wmClass, type, state;
+        xcb_get_property_cookie_t netWmName, wmClass, type, state, wmState;
         xcb_res_query_client_ids_cookie_t owner;
         xcb_get_window_attributes_cookie_t attributes;
     };
@@ -46,18 +53,22 @@ private:
         bool name = false;               // no _NET_WM_NAME: read WM_NAME
         bool pid = false;                // no owner known: read _NET_WM_PID and the host
         std::size_t wmClassSize = 0;     // WM_CLASS was cut: its whole size
-        bool any() const { return name || pid || wmClassSize > 0; }
+        bool desktop = false;            // normal but not viewable: on the desktop in front?
+        bool any() const { return name || pid || wmClassSize > 0 || desktop; }
     };
     struct SecondAsk {
-        xcb_get_property_cookie_t wmName, pid, machine, wmClass;
+        xcb_get_property_cookie_t wmName, pid, machine, wmClass, desktop;
     };
 
     FirstAsk askFirst(xcb_window_t aWindow);
-    std::optional<WindowFacts> takeFirst(const FirstAsk& anAsk, Followup& aFollowup);
+    std::optional<WindowFacts> takeFirst(const FirstAsk& anAsk, Followup& aFollowup, bool& anOverrideRedirect);
+    bool ofWindowManager(xcb_window_t aWindow, bool anOverrideRedirect) const;
     SecondAsk askSecond(xcb_window_t aWindow, const Followup& aFollowup);
     // Fills in what the second replies tell; false when the window went meanwhile.
-    bool takeSecond(const SecondAsk& anAsk, const Followup& aFollowup, WindowFacts& someFacts);
+    bool takeSecond(const SecondAsk& anAsk, const Followup& aFollowup, std::optional<std::uint32_t> aCurrentDesktop,
+                    WindowFacts& someFacts);
     std::u16string titleOfWmName(const PropertyReply& aReply);
+    std::optional<std::uint32_t> readCurrentDesktop();
     ProcessId ownerOf(xcb_res_query_client_ids_cookie_t aCookie);
 
     const XcbConnection& fConnection;
@@ -65,6 +76,8 @@ private:
     XlibTextConverter& fXlibText;
     bool fHasResourceExtension = false;
     std::string fHostName;
+    // The window manager's check window (XCB_WINDOW_NONE: none runs), once found.
+    std::optional<xcb_window_t> fWmCheck;
 };
 
 }  // namespace platform::x11

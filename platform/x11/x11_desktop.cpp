@@ -22,6 +22,7 @@ X11Desktop::X11Desktop(const std::string& aDisplay)
 
 void X11Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
     const std::vector<xcb_window_t> clients = fClientTree.topLevelClients();
+    fFactsReader.findWindowManager();
     const std::vector<std::optional<WindowFacts>> facts = fFactsReader.read(clients);
     for (std::size_t i = 0; i < clients.size(); ++i) aVisitor(clients[i], facts[i] ? &*facts[i] : nullptr);
 }

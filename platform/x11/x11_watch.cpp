@@ -121,6 +121,10 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
             const auto& event = reinterpret_cast<const xcb_property_notify_event_t&>(anEvent);
             if (event.window == root) {
                 if (event.atom == fAtoms.netClientList) fStructureChanged = true;
+                // Another virtual desktop shown: which clients are shown is read again.
+                if (event.atom == fAtoms.netCurrentDesktop) {
+                    for (const xcb_window_t client : fClients) note(client, WindowChange::changed);
+                }
             } else if (isWatchedProperty(event.atom) && fClients.count(event.window) != 0) {
                 note(event.window, WindowChange::changed);
             }
@@ -202,7 +206,8 @@ void X11Watch::resolveMappedRootChildren() {
 
 bool X11Watch::isWatchedProperty(xcb_atom_t anAtom) const {
     return anAtom == fAtoms.netWmName || anAtom == XCB_ATOM_WM_NAME || anAtom == XCB_ATOM_WM_CLASS ||
-           anAtom == fAtoms.netWmWindowType || anAtom == fAtoms.netWmState || anAtom == fAtoms.netWmPid;
+           anAtom == fAtoms.netWmWindowType || anAtom == fAtoms.netWmState || anAtom == fAtoms.netWmPid ||
+           anAtom == fAtoms.wmState || anAtom == fAtoms.netWmDesktop;  // the last two: whether it is shown
 }
 
 void X11Watch::deriveClients() {

@@ -79,8 +79,9 @@ protected:
     void SetUp() override {
         fClaim = claimKeeper(fNames);
         ASSERT_NE(fClaim, nullptr);
-        fTray = std::make_unique<KeeperTray>(fClaim->window(), KeeperFiles{fDirectory.path() / "quelvane.ini",
-                                                                           fDirectory.path() / "quelvane.log"});
+        const std::filesystem::path ruleFile = fDirectory.path() / "quelvane.ini";
+        fTray = std::make_unique<KeeperTray>(
+            fClaim->window(), KeeperFiles{[ruleFile] { return ruleFile; }, fDirectory.path() / "quelvane.log"}, fEditors);
         pumpMessages();
     }
     void TearDown() override { fTray.reset(); }
@@ -90,6 +91,7 @@ protected:
     quelvane::testing::TempDirectory fDirectory;
     KeeperNames fNames = testNames();
     std::unique_ptr<Win32KeeperClaim> fClaim;
+    RuleFileEditors fEditors;
     std::unique_ptr<KeeperTray> fTray;
 };
 

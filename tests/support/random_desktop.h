@@ -30,7 +30,7 @@ inline void buildRandomDesktop(ByteReader& aReader, TestDesktop& aDesktop) {
     for (std::size_t i = 0; i < windows; ++i) {
         const std::u16string exe = kExes[aReader.pick(kExes.size())];
         const auto handle = aDesktop.add(exe, randomText(aReader, kTitles), randomText(aReader, kClasses),
-                                         platform::memory::WindowKind{aReader.chance(4), aReader.chance(4)});
+                                         platform::memory::WindowKind{aReader.chance(4), aReader.chance(4), false});
         if (aReader.chance(3)) aDesktop.destroyWindow(handle);
     }
     if (aReader.chance(5)) aDesktop.removeProcess(aDesktop.processOf(u"b.exe"));

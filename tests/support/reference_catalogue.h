@@ -29,7 +29,7 @@ inline std::vector<ModelRecord> referenceCatalogue(const platform::memory::Memor
     std::vector<Entry> entries;
     for (const auto& window : aDesktop.windows()) {
         if (window.vanished) continue;
-        if (window.spec.kind.child || window.spec.kind.tool) continue;
+        if (window.spec.kind.child || window.spec.kind.tool || window.spec.kind.windowManager) continue;
         std::u16string title = window.spec.title.substr(0, 255);
         const std::u16string windowClass = window.spec.className.substr(0, 255);
         std::u16string exe;

@@ -87,7 +87,7 @@ TEST(Help, SaysWhichRuleFileIsUsed) {
         {{{kBesideExe}, 0}, {u"Rule file:", u"  " + beside + u" - used"}},
         {{{kBesideExe}, std::nullopt}, {u"Rule file:", u"  " + beside + u" - not found"}},
         {{{kBesideExe, kUserConfig}, 0},
-         {u"Rule file, the first of these that exists:", u"  " + beside + u" - used", u"  " + user + u" - not found"}},
+         {u"Rule file, the first of these that exists:", u"  " + beside + u" - used", u"  " + user + u" - not read"}},
         {{{kBesideExe, kUserConfig}, 1},
          {u"Rule file, the first of these that exists:", u"  " + beside + u" - not found", u"  " + user + u" - used"}},
         {{{kBesideExe, kUserConfig}, std::nullopt},
@@ -104,7 +104,7 @@ TEST(Help, SaysWhichRuleFileIsUsed) {
             << (&c - cases);
         // No file but the candidates is named.
         const auto named = std::count_if(lines.begin(), lines.end(), [](const std::u16string& aLine) {
-            return aLine.ends_with(u" - used") || aLine.ends_with(u" - not found");
+            return aLine.ends_with(u" - used") || aLine.ends_with(u" - not found") || aLine.ends_with(u" - not read");
         });
         EXPECT_EQ(static_cast<std::size_t>(named), c.location.candidates.size()) << (&c - cases);
     }

@@ -55,6 +55,8 @@ TEST(AskKeeper, ReloadAndStopSayWhatTheKeeperAnswered) {
         {KeeperCommand::stop, KeeperAnswer::done, u"-- The keeper has ended", 0},
         {KeeperCommand::stop, KeeperAnswer::noKeeper, u"** No keeper is running", 1},
         {KeeperCommand::stop, KeeperAnswer::stillRunning, u"** The keeper was told to end, but still runs after 5 s", 1},
+        {KeeperCommand::reload, KeeperAnswer::noAnswer, kKeeperDoesNotAnswer.data(), 1},
+        {KeeperCommand::stop, KeeperAnswer::noAnswer, kKeeperDoesNotAnswer.data(), 1},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(&testCase - cases);
@@ -83,7 +85,7 @@ TEST(ClaimOrReload, ASecondKeeperTellsTheFirstToResumeAndReloadAndEnds) {
     const WatchClaim claim = claimOrReload(keeper.link(), output);
     EXPECT_EQ(claim.claim, nullptr);
     EXPECT_EQ(claim.exitStatus, 0);
-    EXPECT_EQ(output.lines(), Lines{u"-- A keeper is already running; it was told to read its rule file again"});
+    EXPECT_EQ(output.lines(), Lines{u"-- A keeper is already running; it was told to resume if paused, and to read its rule file again"});
     EXPECT_EQ(keeper.asked, (std::vector<KeeperCommand>{KeeperCommand::resume, KeeperCommand::reload}));
 }
 
@@ -105,6 +107,30 @@ TEST(ClaimOrReload, AHolderThatNeverAnswersIsReportedAfterAFewTries) {
     EXPECT_EQ(keeper.claimed, 3);
 }
 
+// A keeper that runs but takes no request (stopped, stuck) is said at once:
+// asking it again would only wait as long again.
+TEST(ClaimOrReload, AKeeperThatDoesNotAnswerIsSaidAtOnce) {
+    const struct {
+        const char* name;
+        std::deque<KeeperAnswer> answers;
+        std::vector<KeeperCommand> asked;
+    } cases[] = {
+        {"the resume", {KeeperAnswer::noAnswer}, {KeeperCommand::resume}},
+        {"the reload", {KeeperAnswer::done, KeeperAnswer::noAnswer}, {KeeperCommand::resume, KeeperCommand::reload}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ScriptedKeeper keeper({false}, testCase.answers);
+        testing::RecordingLineWriter output;
+        const WatchClaim claim = claimOrReload(keeper.link(), output);
+        EXPECT_EQ(claim.claim, nullptr);
+        EXPECT_EQ(claim.exitStatus, 1);
+        EXPECT_EQ(output.lines(), Lines{std::u16string(kAnotherKeeperDoesNotAnswer)});
+        EXPECT_EQ(keeper.asked, testCase.asked);
+        EXPECT_EQ(keeper.claimed, 1);
+    }
+}
+
 TEST(ClaimOrPause, RestoreClaimsTheSessionOrPausesTheKeeperThatHasIt) {
     const struct {
         const char* name;
@@ -124,6 +150,13 @@ TEST(ClaimOrPause, RestoreClaimsTheSessionOrPausesTheKeeperThatHasIt) {
          false,
          {std::u16string(kKeeperHoldsTheTitles)},
          std::vector<KeeperCommand>(3, KeeperCommand::pause)},
+        {"it runs but does not take the request: said at once, not asked again",
+         {false},
+         {KeeperAnswer::noAnswer},
+         false,
+         false,
+         {std::u16string(kKeeperHoldsTheTitles)},
+         {KeeperCommand::pause}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -37,14 +37,18 @@ using Lines = std::vector<std::u16string>;
 
 class HeldClaim final : public platform::KeeperClaim {};
 
-// No keeper runs: the claim is this run's. Or one runs: no claim.
-KeeperLink keeperLink(bool aKeeperRuns) {
+// No keeper runs: the claim is this run's. Or one runs: no claim, and what
+// it is told goes to someTold.
+KeeperLink keeperLink(bool aKeeperRuns, std::vector<platform::KeeperCommand>* someTold = nullptr) {
     KeeperLink link;
     link.claim = [aKeeperRuns]() -> std::unique_ptr<platform::KeeperClaim> {
         if (aKeeperRuns) return nullptr;
         return std::make_unique<HeldClaim>();
     };
-    link.tell = [](platform::KeeperCommand) { return platform::KeeperAnswer::noKeeper; };
+    link.tell = [aKeeperRuns, someTold](platform::KeeperCommand aCommand) {
+        if (someTold != nullptr) someTold->push_back(aCommand);
+        return aKeeperRuns ? platform::KeeperAnswer::done : platform::KeeperAnswer::noKeeper;
+    };
     return link;
 }
 
@@ -62,10 +66,10 @@ struct RenameRun {
 
 RenameRun rename(TestDesktop& aDesktop, WindowHandle aWindow, const std::optional<std::u16string>& aTitle,
                  const std::filesystem::path& aRuleFile, bool aKeeperRuns = false,
-                 platform::TitlePrompt* aPrompt = nullptr) {
+                 platform::TitlePrompt* aPrompt = nullptr, std::vector<platform::KeeperCommand>* someTold = nullptr) {
     RecordingLineWriter output;
     RenameRun run;
-    run.status = runRename(aDesktop, aWindow, aTitle, aPrompt, aRuleFile, keeperLink(aKeeperRuns), output);
+    run.status = runRename(aDesktop, aWindow, aTitle, aPrompt, aRuleFile, keeperLink(aKeeperRuns, someTold), output);
     run.lines = output.lines();
     return run;
 }
@@ -224,10 +228,13 @@ TEST_F(RenameWindow, RenamingAgainReplacesTheEarlierSectionAndAnEmptyTitleForget
 
 TEST_F(RenameWindow, WithAKeeperRunningTheFileIsSavedAndTheKeeperRenames) {
     const WindowHandle shell = fDesktop.add(u"xterm", u"~", u"XTerm");
-    const RenameRun run = rename(fDesktop, shell, u"Kept", fRuleFile, true);
+    std::vector<platform::KeeperCommand> told;
+    const RenameRun run = rename(fDesktop, shell, u"Kept", fRuleFile, true, nullptr, &told);
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.lines.back(), u"-- The running keeper reads the saved rule file and holds the window");
     EXPECT_EQ(fDesktop.window(shell).titleChanges, 0);
+    // Told to read the file now: it is written whole, so there is no settling to wait for.
+    EXPECT_EQ(told, (std::vector<platform::KeeperCommand>{platform::KeeperCommand::reload}));
     EXPECT_EQ(renamedByPlainRun(fDesktop, fRuleFile), (std::vector<WindowHandle>{shell}));
 }
 

@@ -1,5 +1,5 @@
-// Where the rule file is looked for: beside the executable, then (Linux) in
-// the user's XDG configuration directory.
+// Where the rule file is looked for: beside the executable, then in the
+// user's own configuration directory (XDG on Linux, %APPDATA% on Windows).
 #include "tool/rules/rule_file_location.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ TEST(RuleFileLocation, BesideTheExecutableFirstThenTheUserConfigurationDirectory
         std::set<fs::path> present;
         for (const std::string& p : c.present) present.insert(fs::path(kRoot + p));
         const RuleFileLocation location =
-            locateRuleFile(fs::path(kRoot + "opt/tools"), {underRoot(c.xdgConfigHome), underRoot(c.home)},
+            locateRuleFile(fs::path(kRoot + "opt/tools"), {underRoot(c.xdgConfigHome), underRoot(c.home), std::nullopt},
                            [&](const fs::path& aPath) { return present.count(aPath) > 0; });
         std::vector<fs::path> expected;
         for (const std::string& p : c.expectedCandidates) expected.push_back(fs::path(kRoot + p));
@@ -70,6 +70,39 @@ TEST(RuleFileLocation, BesideTheExecutableFirstThenTheUserConfigurationDirectory
         EXPECT_EQ(location.found, c.expectedFound) << c.what;
         // The file a run reads: the one found, else the one beside the executable.
         EXPECT_EQ(location.path(), expected.at(c.expectedFound.value_or(0))) << c.what;
+    }
+}
+
+// Windows: beside the executable (a portable copy), then the user's roaming
+// application data, where a user of C:\Program Files\quelvane may write.
+TEST(RuleFileLocation, BesideTheExecutableFirstThenTheUsersApplicationData) {
+    const fs::path tools = fs::path(kRoot + "Program Files/quelvane");
+    const fs::path beside = tools / "quelvane.ini";
+    const fs::path appData = fs::path(kRoot + "Users/u/AppData/Roaming");
+    const fs::path own = appData / "quelvane" / "quelvane.ini";
+    struct AppDataCase {
+        const char* what;
+        std::optional<fs::path> appData;
+        std::set<fs::path> present;
+        std::vector<fs::path> expectedCandidates;
+        std::optional<std::size_t> expectedFound;
+        fs::path expectedToWrite;
+    };
+    const AppDataCase cases[] = {
+        {"a file beside the executable wins", appData, {beside, own}, {beside, own}, 0, beside},
+        {"none beside it: the user's own", appData, {own}, {beside, own}, 1, own},
+        {"none anywhere: the user's own is the one to make", appData, {}, {beside, own}, std::nullopt, own},
+        {"no application data folder: beside the executable alone", std::nullopt, {}, {beside}, std::nullopt, beside},
+        {"a relative folder is ignored", fs::path("AppData"), {}, {beside}, std::nullopt, beside},
+    };
+    for (const AppDataCase& c : cases) {
+        const RuleFileLocation location = locateRuleFile(
+            tools, {std::nullopt, std::nullopt, c.appData}, [&](const fs::path& aPath) { return c.present.count(aPath) > 0; });
+        EXPECT_EQ(location.candidates, c.expectedCandidates) << c.what;
+        EXPECT_EQ(location.found, c.expectedFound) << c.what;
+        // A run reads the one found, else reports the one beside the executable missing.
+        EXPECT_EQ(location.path(), c.expectedCandidates.at(c.expectedFound.value_or(0))) << c.what;
+        EXPECT_EQ(location.fileToWrite(), c.expectedToWrite) << c.what;
     }
 }
 
@@ -84,10 +117,17 @@ TEST(RuleFileLocation, ReadsTheEnvironmentAndFilesOfThisProcess) {
     const testing::ScopedEnvironment home("HOME", (root.path() / "home").string());
 
 #ifdef _WIN32
-    // Windows keeps to the file beside the executable.
-    const RuleFileLocation location = locateRuleFile(tools);
-    EXPECT_EQ(location.candidates, std::vector<fs::path>{tools / "quelvane.ini"});
-    EXPECT_EQ(location.found, std::nullopt);
+    // Windows reads no XDG variable: beside the executable, then %APPDATA%.
+    const fs::path appData = root.path() / "Roaming";
+    const testing::ScopedEnvironment roaming("APPDATA", appData.string());
+    const RuleFileLocation none = locateRuleFile(tools);
+    EXPECT_EQ(none.candidates, (std::vector<fs::path>{tools / "quelvane.ini", appData / "quelvane" / "quelvane.ini"}));
+    EXPECT_EQ(none.found, std::nullopt);
+    fs::create_directories(appData / "quelvane");
+    root.write("Roaming/quelvane/quelvane.ini", "[r]\n");
+    EXPECT_EQ(locateRuleFile(tools).found, 1u);
+    root.write("tools/quelvane.ini", "[r]\n");
+    EXPECT_EQ(locateRuleFile(tools).found, 0u);
 #else
     EXPECT_EQ(locateRuleFile(tools).path(), config / "quelvane" / "quelvane.ini");
 

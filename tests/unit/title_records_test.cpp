@@ -390,6 +390,8 @@ TEST_F(TitleRecordsTest, AKeeperTakesAWindowWhenItIsShownAndGivesItBackWhenHidde
     desktop.at(3s, [&] { desktop.setVisibleByApp(window, true); });
     expectTitleAt(3001ms, window, u"Mine");
     EXPECT_EQ(watch(), (Lines{u"Processing App", std::u16string(kNotFound), u"Processing App", kSuccessLine,
+                              u"-- Let go: [app.exe] 'Own' is hidden, and section [App] takes shown windows alone; it "
+                              u"has its own title back",
                               u"Processing App", kSuccessLine}));
 }
 

@@ -91,6 +91,34 @@ TEST_F(WatchLogTest, AFightIsSummedUpOnceAMinute) {
     EXPECT_EQ(lines.back(), u"-- Stopped by a stop request: 0 titles given back") << "it never read as the keeper left it";
 }
 
+// The count of set-backs not written in full, in words a reader expects:
+// one more time, two more times.
+TEST(WatchLogCounts, TheSummarySaysTimeForOneAndTimesForMore) {
+    const struct {
+        int changes;  // by the application, each answered by a set-back
+        std::vector<std::u16string> summaries;
+    } cases[] = {
+        {3, {}},
+        {4, {u"-- [app.exe] 'Yours': set back 1 more time within a minute; its application keeps changing the title"}},
+        {5, {u"-- [app.exe] 'Yours': set back 2 more times within a minute; its application keeps changing the title"}},
+    };
+    for (const auto& each : cases) {
+        testing::WatchRun run;
+        const auto window = run.desktop.add(u"app.exe", u"Mine!", u"Frame");
+        run.writeRules("[App]\nexe=app.exe\nsettitle=Yours\n");
+        for (int i = 1; i <= each.changes; ++i) {
+            run.desktop.at(std::chrono::seconds(i), [&run, window] { run.desktop.setTitleByApp(window, u"Mine!"); });
+        }
+        run.desktop.at(20s, [&run] { run.desktop.requestStop(); });
+        std::vector<std::u16string> summaries;
+        for (const std::u16string& line : run.watchLines()) {
+            if (line.starts_with(u"-- [app.exe] 'Yours': set back ")) summaries.push_back(line);
+        }
+        EXPECT_EQ(summaries, each.summaries) << each.changes;
+        EXPECT_EQ(run.desktop.titleAtStop(window), u"Yours") << each.changes;
+    }
+}
+
 // A stop is answered within /STOP's bound: windows slow to answer leave
 // their titles, and their records, for /RESTORE.
 TEST_F(WatchLogTest, AStopGivesBackOnlyForAFewSeconds) {

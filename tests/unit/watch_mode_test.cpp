@@ -127,6 +127,8 @@ TEST_F(WatchModeTest, AWildcardTitleRuleFollowsTheMatchAndAnExactOneKeepsItsWind
     expectTitleAt(2001ms, joins, u"[PROD] x@prod-db2: ~");
     desktop.at(3s, [&] { desktop.setTitleByApp(named, u"Draft"); });  // an exact title keeps holding
     EXPECT_EQ(watch(), (Lines{u"Processing Prod", std::u16string(kSuccess), u"Processing Named", std::u16string(kSuccess),
+                              u"-- Let go: [xterm] 'admin@dev: ~' no longer matches section [Prod]; it has its own "
+                              u"title back",
                               u"Processing Prod", std::u16string(kSuccess), u"Processing Named", std::u16string(kSuccess)}));
     EXPECT_EQ(keptTitleOf(named), u"The report");
 }

@@ -5,6 +5,7 @@
 // /RELOAD, /STOP and a second start from the other processes a user has.
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kBanner = "Quelvane - Version 1.0 - retitles desktop windows by the rules in quelvane.ini";
 constexpr const char* kAskedReload = "-- Reading the rule file again, as asked";
-constexpr const char* kAlreadyRunning = "-- A keeper is already running; it was told to read its rule file again";
+constexpr const char* kAlreadyRunning = "-- A keeper is already running; it was told to resume if paused, and to read its rule file again";
 const std::vector<std::string> kHeldSection = {"Processing Held", "-- Success"};
 
 // The image's Subsystem field, from its PE header.
@@ -315,6 +316,118 @@ TEST_F(KeeperEndToEnd, AddARuleForAWindowAppendsItsSectionAndOpensTheRuleFile) {
     sHelper->close("picked");
 }
 
+// The editors of this machine's processes whose window title names aFileName.
+std::vector<HWND> windowsNaming(const std::wstring& aFileName) {
+    struct Search {
+        const std::wstring* name;
+        std::vector<HWND> found;
+    } search{&aFileName, {}};
+    EnumWindows(
+        [](HWND aWindow, LPARAM aSearch) {
+            auto* found = reinterpret_cast<Search*>(aSearch);
+            wchar_t text[512];
+            const int size = GetWindowTextW(aWindow, text, 512);
+            if (IsWindowVisible(aWindow) &&
+                std::wstring(text, static_cast<std::size_t>(std::max(size, 0))).find(*found->name) != std::wstring::npos) {
+                found->found.push_back(aWindow);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// How many processes run aProcess's executable.
+int processesLike(DWORD aProcess) {
+    const platform::win32::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    std::wstring name;
+    std::vector<std::wstring> names;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ProcessID == aProcess) name = entry.szExeFile;
+        names.emplace_back(entry.szExeFile);
+    }
+    return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
+
+// With no rule file anywhere: the log says so; Edit rules makes the user's
+// own, %APPDATA%\quelvane\quelvane.ini, from the sample with every rule
+// commented out, and opens it in one editor, however often it is chosen; a
+// rule saved there is read by the keeper.
+TEST_F(KeeperEndToEnd, EditRulesWithNoRuleFileMakesTheUsersOwnAndOpensOneEditorOnly) {
+    std::filesystem::remove(tool.directory() / "quelvane.ini");
+    const std::filesystem::path own =
+        std::filesystem::path(environmentVariable(L"APPDATA")) / L"quelvane" / L"quelvane.ini";
+    ASSERT_FALSE(std::filesystem::exists(own));
+    startWindowless();
+    EXPECT_EQ(fLog.next(3), (std::vector<std::string>{kBanner, "Finding windows...",
+                                                      "** No configuration file (quelvane.ini) found in application directory"}));
+
+    choose(platform::win32::kMenuEditRules);
+    std::vector<HWND> editors;
+    for (int wait = 0; wait < 400 && editors.empty(); ++wait) {
+        editors = windowsNaming(L"quelvane.ini");
+        if (editors.empty()) Sleep(50);
+    }
+    ASSERT_EQ(editors.size(), 1u);
+    std::ifstream made(own, std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(made)), std::istreambuf_iterator<char>());
+    made.close();
+    EXPECT_NE(sample.find("\r\n;[Scratch pad]\r\n"), std::string::npos) << sample;
+    EXPECT_EQ(sample.find("\r\nsettitle="), std::string::npos) << "a rule left in:\n" << sample;
+
+    // Chosen again: the editor already open comes forward, no second starts
+    // (the reload after it is taken once the second Edit rules is done).
+    choose(platform::win32::kMenuEditRules);
+    choose(platform::win32::kMenuReload);
+    std::optional<std::string> line;
+    while ((line = fLog.nextLine()) && *line != kAskedReload) {
+    }
+    EXPECT_EQ(line.value_or("(none)"), kAskedReload);
+    DWORD editorProcess = 0;
+    GetWindowThreadProcessId(editors.front(), &editorProcess);
+    EXPECT_EQ(processesLike(editorProcess), 1);
+    EXPECT_EQ(windowsNaming(L"quelvane.ini").size(), 1u);
+    PostMessageW(editors.front(), WM_CLOSE, 0, 0);
+
+    std::ofstream(own, std::ios::binary | std::ios::trunc) << "[Held]\r\nexe=" << toAnsi(ownExeName()) << "\r\nclass="
+                                                         << toUtf8(windowClass()) << "\r\nsettitle=QvK" << t
+                                                         << " held\r\n";
+    while ((line = fLog.nextLine()) && *line != "Processing Held") {
+    }
+    EXPECT_EQ(line.value_or("(none)"), "Processing Held");
+    EXPECT_EQ(testing::outcomeOf(fLog.nextLine().value_or("(none)")), "-- Success");
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held");
+    std::filesystem::remove(own);
+}
+
+// Escape while "Add a rule for a window..." waits for the click: nothing is
+// added, and the log says the pick was cancelled.
+TEST_F(KeeperEndToEnd, EscapeDuringAddARuleLeavesALineInTheLog) {
+    startKeeper();
+    const HWND shown = sHelper->open("shown", toUtf8(windowClass()) + "Shown", L"QvK" + w + L" shown");
+    SetWindowPos(shown, HWND_TOPMOST, 300, 300, 240, 160, SWP_SHOWWINDOW);
+    RECT area{};
+    GetWindowRect(shown, &area);
+    // The keyboard of a bare X server goes to the window under the pointer.
+    const std::wstring escape = L"mousemove " + std::to_wstring((area.left + area.right) / 2) + L" " +
+                                std::to_wstring((area.top + area.bottom) / 2) + L" key Escape";
+    const std::filesystem::path rules = tool.directory() / "quelvane.ini";
+    const auto before = std::filesystem::last_write_time(rules);
+    choose(platform::win32::kMenuAddRule);
+    // The hooks are set on a thread of the keeper's, which says nothing when
+    // they are: an Escape before goes to the window, and is pressed again.
+    std::optional<std::string> line;
+    for (int attempt = 0; attempt < 20 && !line; ++attempt) {
+        startXdotool(escape);
+        line = fLog.nextLine(1s);
+    }
+    EXPECT_EQ(line.value_or("(none)"), "-- Add a rule for a window: cancelled, no window picked");
+    EXPECT_EQ(std::filesystem::last_write_time(rules), before);
+    sHelper->close("shown");
+}
+
 TEST_F(KeeperEndToEnd, PauseStopsSetBacksResumeBringsThemBackAndReloadReadsTheRuleFile) {
     RunningProcess& keeper = startKeeper();
 
@@ -384,6 +497,49 @@ TEST_F(KeeperEndToEnd, ReloadAndStopFromTheConsoleProgramReachTheKeeper) {
         EXPECT_EQ(output, (std::vector<std::string>{kBanner, "** No keeper is running"}));
         EXPECT_EQ(status, 1u);
     }
+}
+
+// The process as a debugger holds it: every thread suspended, so its window
+// takes no message. With aSuspend false, running again.
+void holdProcess(HANDLE aProcess, bool aSuspend) {
+    using ProcessCall = LONG(NTAPI*)(HANDLE);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    ASSERT_NE(ntdll, nullptr);
+    const auto call = reinterpret_cast<ProcessCall>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, aSuspend ? "NtSuspendProcess" : "NtResumeProcess")));
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(call(aProcess), 0);
+}
+
+// A keeper that does not answer (suspended): /RESTORE, /RELOAD, /STOP and a
+// second /WATCH say so on standard output, within a bounded time, and fail.
+TEST_F(KeeperEndToEnd, AKeeperThatDoesNotAnswerIsSaidOnStandardOutput) {
+    RunningProcess& keeper = startKeeper();
+    holdProcess(keeper.process(), true);
+    const std::string doesNotAnswer =
+        "** The keeper runs but did not answer within 5 s (stopped or stuck): it takes the request only if it answers "
+        "again";
+    const struct {
+        const wchar_t* option;
+        std::string line;
+    } cases[] = {
+        {L"/RESTORE", "** A keeper holds this session but does not answer: its titles cannot be given back while it runs"},
+        {L"/RELOAD", doesNotAnswer},
+        {L"/STOP", doesNotAnswer},
+        {L"/WATCH", "** Another keeper holds this session but does not answer"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(toUtf8(each.option));
+        const auto started = std::chrono::steady_clock::now();
+        const auto [output, status] = console(each.option);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "bounded";
+        EXPECT_EQ(output, (std::vector<std::string>{kBanner, each.line}));
+        EXPECT_EQ(status, 1u);
+        EXPECT_EQ(heldTitle(), L"QvK" + w + L" held") << "nothing given back";
+    }
+    holdProcess(keeper.process(), false);
+    EXPECT_EQ(console(L"/STOP").second, 0u);
+    EXPECT_EQ(keeper.waitForExit(20s), std::optional<DWORD>(0));
 }
 
 // Ended as taskkill /F ends a process: nothing it leaves stands in the way.

@@ -125,5 +125,28 @@ TEST_F(PickEndToEnd, EscapeOrARightClickCancelsWithNothingOnStandardOutput) {
     EXPECT_EQ(fWindow.title(), fToken);
 }
 
+TEST_F(PickEndToEnd, ASecondPickWhileOneWaitsIsRefusedAndTheFirstStillTakesTheKeys) {
+    const std::filesystem::path section = fTool.directory() / L"picked.ini";
+    RunningProcess first(fTool.executable(), {L"/PICK"}, fTool.directory(), section);
+    ASSERT_EQ(first.readLine(30s).value_or("(none)"), kPrompt);
+
+    const std::filesystem::path secondSection = fTool.directory() / L"second.ini";
+    RunningProcess second(fTool.executable(), {L"/PICK"}, fTool.directory(), secondSection);
+    EXPECT_EQ(second.readLine(30s).value_or("(none)"), "** Another window pick is under way; finish or cancel it first");
+    EXPECT_EQ(second.waitForExit(30s), std::optional<DWORD>(1));
+    EXPECT_EQ(contentsOf(secondSection), "");
+
+    // The first is still the one the keyboard answers. Wine reads the key
+    // from the X window it reached, this program's: its messages are pumped
+    // while the first ends.
+    startXdotool(L"mousemove " + middle() + L" key Escape");
+    EXPECT_EQ(first.waitForExit(30s), std::optional<DWORD>(1));
+    EXPECT_EQ(first.readLine(30s).value_or("(none)"), "** Cancelled: no window picked");
+
+    // Once it has ended, a pick runs again.
+    const Pick again = pick(L"mousemove " + middle() + L" click 1");
+    EXPECT_EQ(again.exitCode, 0u) << again.section;
+}
+
 }  // namespace
 }  // namespace quelvane::win32test

@@ -92,6 +92,27 @@ TEST_F(RuleFileEncoding, Utf8WithoutAMarkIsSaidAndPreviewedAsTheRunSetsIt) {
     EXPECT_EQ(marked.title(), L"R\u00E9gistre");
 }
 
+// The profile service reads files alone: /CHECK hands it a copy of the bytes
+// it read, in the temporary folder. Where none can be made, it says so, and
+// fails, rather than read the file a second time.
+TEST_F(RuleFileEncoding, NoCopyForTheReaderIsSaidAndFails) {
+    add(L"-Copy");
+    writeRules("[Copy]\r\nexe=" + exe + "\r\nsettitle=C\r\n");
+    const std::wstring missing = (tool.directory() / L"no such folder").wstring() + L"\\";
+    wchar_t previous[MAX_PATH + 1] = {};
+    const DWORD previousLength = GetEnvironmentVariableW(L"TMP", previous, MAX_PATH + 1);
+    SetEnvironmentVariableW(L"TMP", missing.c_str());
+    const auto check = run(L"/CHECK");
+    SetEnvironmentVariableW(L"TMP", previousLength > 0 ? previous : nullptr);
+    EXPECT_EQ(check.first, 1u);
+    ASSERT_EQ(check.second.size(), 2u);
+    EXPECT_EQ(check.second[0], "Checking rule file " + toAnsi(ruleFile.wstring()));
+    EXPECT_TRUE(check.second[1].starts_with("** Could not check " + toAnsi(ruleFile.wstring()) +
+                                            ": the copy of it the reader reads could not be made in the temporary "
+                                            "folder - "))
+        << check.second[1];
+}
+
 // Run with the ANSI code page 932 (Shift JIS) alone: a character's second
 // byte may be "]", which UTF-8 would take for the end of the header.
 TEST_F(RuleFileEncoding, CodePage932TrailByteEndsNoHeader) {

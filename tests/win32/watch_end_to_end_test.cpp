@@ -413,6 +413,28 @@ TEST_F(WatchEndToEnd, AWindowThatAnnouncesNothingIsKeptAndItsCloseFreesTheRule) 
     EXPECT_EQ(title(next), L"QvW" + w + L" kept");
 }
 
+// Cloaked and uncloaked, as Windows' compositor does it on a switch of
+// virtual desktop: a rule of shown windows gives the window back and takes
+// it again, on those events alone.
+TEST_F(WatchEndToEnd, ARuleOfShownWindowsFollowsCloakingEvents) {
+    const HWND store = helper().open("store", windowClass("Store"), L"QvW" + w + L" store app");
+    writeRules("quelvane.ini", "[Store]\r\nclass=" + windowClass("Store") + "\r\nhidden=skip\r\nsettitle=QvW" + t +
+                                   " shown\r\n");
+    startWatching();
+    expectSection("Store", kNotFound);  // opened hidden
+    helper().cloak("store", false);
+    expectSection("Store", kSuccess);
+    EXPECT_EQ(title(store), L"QvW" + w + L" shown");
+    helper().cloak("store", true);
+    EXPECT_EQ(nextWholeLine(), "-- Let go: [" + toUtf8(ownExeName()) + "] 'QvW" + t +
+                                   " store app' is hidden, and section [Store] takes shown windows alone; it has its own "
+                                   "title back");
+    EXPECT_TRUE(titleBecomes(store, L"QvW" + w + L" store app", 5s)) << "given back";
+    helper().cloak("store", false);
+    expectSection("Store", kSuccess);
+    EXPECT_EQ(title(store), L"QvW" + w + L" shown");
+}
+
 // Wine's own Notepad, a real application's window: no event tells of its
 // title changes, here a WM_SETTEXT sent by another process.
 TEST_F(WatchEndToEnd, WinesNotepadChangingItsTitleIsSetBack) {

@@ -178,6 +178,18 @@ public:
             NotifyWinEvent(EVENT_OBJECT_PARENTCHANGE, window, OBJID_WINDOW, CHILDID_SELF);
             return "ok";
         }
+        if (verb == "cloak" || verb == "uncloak") {
+            // As Windows' compositor cloaks a window: it stops being shown,
+            // with no show or hide event but EVENT_OBJECT_CLOAKED (Wine
+            // cloaks nothing and reports no window cloaked, so the style
+            // says it).
+            const HWND window = windowNamed(name);
+            const bool cloak = verb == "cloak";
+            const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+            SetWindowLongPtrW(window, GWL_STYLE, cloak ? style & ~LONG_PTR{WS_VISIBLE} : style | WS_VISIBLE);
+            NotifyWinEvent(cloak ? 0x8017 : 0x8018, window, OBJID_WINDOW, CHILDID_SELF);  // EVENT_OBJECT_(UN)CLOAKED
+            return "ok";
+        }
         if (verb == "fight") {
             gWindowStates[windowNamed(name)].fightWith = restOf(words);
             return "ok";
@@ -303,6 +315,8 @@ HWND WindowHelper::openChildOf(const std::string& aName, const std::string& aCla
 void WindowHelper::setTitle(const std::string& aName, const std::wstring& aTitle) {
     ask("title " + aName + " " + toUtf8(aTitle));
 }
+
+void WindowHelper::cloak(const std::string& aName, bool aCloaked) { ask((aCloaked ? "cloak " : "uncloak ") + aName); }
 
 void WindowHelper::close(const std::string& aName) { ask("close " + aName); }
 

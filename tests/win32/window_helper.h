@@ -53,6 +53,9 @@ public:
     void reparent(const std::string& aName, const std::string& aParent);
     // The same into aParent, a window of any process.
     void reparentInto(const std::string& aName, HWND aParent);
+    // The window stops being shown, or is shown again, announced only with
+    // EVENT_OBJECT_CLOAKED or UNCLOAKED, as Windows cloaks a window.
+    void cloak(const std::string& aName, bool aCloaked);
     // From now on the window answers every title set from outside with
     // aTitle, at once; an empty title ends that.
     void fightWith(const std::string& aName, const std::wstring& aTitle);

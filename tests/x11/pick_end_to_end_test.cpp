@@ -29,7 +29,7 @@ protected:
 
     std::unique_ptr<TestClient> startClient(const std::vector<std::string>& someWindowSpecs) {
         auto client = std::make_unique<TestClient>(fDisplay, someWindowSpecs);
-        if (GetParam() == Manager::openbox) waitForWindowManager(fDisplay, someWindowSpecs.size());
+        if (GetParam() == Manager::openbox) waitUntilShown(fDisplay, client->windows());
         return client;
     }
 

@@ -175,7 +175,7 @@ TEST_P(RenameEndToEnd, WithAKeeperTheTitleIsHeldAndAnEmptyTitleGivesTheShellsBac
         << renamed.output;
     std::vector<std::string> lines;
     for (int i = 0; i < 5; ++i) lines.push_back(keeper->readLineWithin(20s).value_or("(none)"));
-    EXPECT_EQ(lines, (std::vector<std::string>{"-- Read the saved rule file: 1 rule added", "Processing Other",
+    EXPECT_EQ(lines, (std::vector<std::string>{"-- Reading the rule file again, as asked", "Processing Other",
                                                 "** Could not find window for this section", "Processing Held",
                                                 "-- Success - [xterm] 'QvTwin' -> 'Held'"}));
     EXPECT_EQ(titleOf(fWindows[0]), "Held");

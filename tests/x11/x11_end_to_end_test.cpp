@@ -183,7 +183,7 @@ TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
     const TestClient client(managed.display(), {"title=QvManagedOne\tclass=QvClass",
                                                  "title=QvManagedTwo\tclass=QvOther",
                                                  "title=QvNeverMapped\tclass=QvClass\tunmapped"});
-    ASSERT_TRUE(waitForWindowManager(managed.display(), 2)) << "openbox did not take the windows";
+    waitUntilShown(managed.display(), {client.window(0), client.window(1)});
 
     const ToolCopy tool(managed.display());
     const ChildResult listed = tool.run({"/list"});
@@ -201,6 +201,86 @@ TEST(X11EndToEnd, UnderAWindowManagerTheFramesStandForTheirClients) {
     EXPECT_EQ(xpropValue(managed.display(), client.window(1), "_NET_WM_NAME"), "\"QvRenamedTwo\"");
 }
 
+// The window manager's own windows are no application's: openbox's check
+// window (named by the root's _NET_SUPPORTING_WM_CHECK, mapped and "visible")
+// and its override-redirect popups are neither listed nor renamed by a rule
+// that takes every window, and /JSON says why.
+TEST(X11EndToEnd, TheWindowManagersOwnWindowsAreLeftAlone) {
+    const XvfbServer managed;
+    const Openbox windowManager(managed.display());
+    const TestClient client(managed.display(), {"title=QvManagedApp\tclass=QvClass"});
+    ASSERT_TRUE(waitForWindowManager(managed.display(), 1)) << "openbox did not take the window";
+    const ChildResult root = runChild({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {{"DISPLAY", managed.display()}});
+    const std::size_t hash = root.output.find("# ");
+    ASSERT_NE(hash, std::string::npos) << root.output;
+    const std::string check = root.output.substr(hash + 2, root.output.find('\n', hash) - hash - 2);
+    const std::string checkName = xpropValue(managed.display(), check, "_NET_WM_NAME");
+    ASSERT_EQ(checkName, "\"Openbox\"");
+
+    const ToolCopy tool(managed.display());
+    const ChildResult listed = tool.run({"/list"});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.errors;
+    EXPECT_EQ(linesOf(listed, kClientLine), std::vector<std::string>{kClientLine + "QvManagedApp - {QvClass}"});
+    EXPECT_TRUE(linesOf(listed, "[openbox]").empty()) << listed.output;
+    EXPECT_EQ(listed.output.find("OPENBOX"), std::string::npos) << listed.output;
+
+    const ChildResult json = tool.run({"/JSON"});
+    ASSERT_EQ(json.exitStatus, 0) << json.errors;
+    const std::size_t entry = json.output.find("\"handle\": \"" + check + "\"");
+    ASSERT_NE(entry, std::string::npos) << json.output;
+    const std::size_t reason = json.output.find("\"reason\": ", entry);
+    EXPECT_EQ(json.output.substr(reason, 25), "\"reason\": \"windowManager\"") << json.output.substr(entry, 600);
+
+    tool.writeRules("[Everything]\nmatch=wildcard\ntitle=*\nwindows=all\nsettitle=QvEverything %n%\n");
+    const ChildResult renamed = tool.run({});
+    ASSERT_EQ(renamed.exitStatus, 0) << renamed.errors;
+    const std::vector<std::string> lines = splitLines(renamed.output);
+    ASSERT_GE(lines.size(), 2u) << renamed.output;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"Processing Everything", "-- Success"}));
+    EXPECT_EQ(xpropValue(managed.display(), client.window(0), "_NET_WM_NAME"), "\"QvEverything 1\"");
+    EXPECT_EQ(xpropValue(managed.display(), check, "_NET_WM_NAME"), checkName);
+}
+
+// openbox unmaps the windows of the desktops not in front and leaves them in
+// the normal state: hidden=skip passes them over until their desktop is shown.
+TEST(X11EndToEnd, AWindowOnAnotherDesktopIsHiddenUntilItsDesktopIsShown) {
+    const XvfbServer managed;
+    const Openbox windowManager(managed.display());
+    const TestClient client(managed.display(), {"title=QvFront\tclass=QvDesks", "title=QvAway\tclass=QvDesks"});
+    waitUntilShown(managed.display(), client.windows());
+    const auto wmctrl = [&](const std::vector<std::string>& someArguments) {
+        std::vector<std::string> command{"wmctrl"};
+        command.insert(command.end(), someArguments.begin(), someArguments.end());
+        return runChild(command, {{"DISPLAY", managed.display()}}).exitStatus;
+    };
+    ASSERT_EQ(wmctrl({"-i", "-r", client.window(1), "-t", "1"}), 0);
+    const auto mapStateOf = [&](const std::string& aWindow) {
+        return runChild({"xwininfo", "-id", aWindow}, {{"DISPLAY", managed.display()}}).output;
+    };
+    for (int attempt = 0; attempt < 2000 && mapStateOf(client.window(1)).find("IsViewable") != std::string::npos; ++attempt) {
+        usleep(10000);
+    }
+    ASSERT_EQ(mapStateOf(client.window(1)).find("IsViewable"), std::string::npos) << "openbox did not move the window";
+
+    const ToolCopy tool(managed.display());
+    tool.writeRules("[Desks]\nclass=QvDesks\nhidden=skip\nwindows=all\nsettitle=QvSeen %n%\n");
+    const auto titles = [&] {
+        return std::vector<std::string>{xpropValue(managed.display(), client.window(0), "_NET_WM_NAME"),
+                                        xpropValue(managed.display(), client.window(1), "_NET_WM_NAME")};
+    };
+    ChildResult run = tool.run({});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(titles(), (std::vector<std::string>{"\"QvSeen 1\"", "\"QvAway\""})) << run.output;
+
+    ASSERT_EQ(wmctrl({"-s", "1"}), 0);
+    waitUntilShown(managed.display(), {client.window(1)});
+    tool.writeRules("[Desks]\nclass=QvDesks\nhidden=skip\nwindows=all\nsettitle=QvNow %n%\n");
+    run = tool.run({});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(titles(), (std::vector<std::string>{"\"QvSeen 1\"", "\"QvNow 1\""})) << run.output;
+}
+
 // A window manager taking a window in reparents it into its frame before it
 // sets WM_STATE and lists it: in between, the client inside the frame is the
 // window, not the frame (openbox with many windows coming showed one missing
@@ -215,6 +295,46 @@ TEST(X11EndToEnd, AWindowTheWindowManagerIsStillTakingInIsListed) {
     EXPECT_EQ(linesOf(listed, kClientLine),
               (std::vector<std::string>{kClientLine + "QvSettled - {QvClass}", kClientLine + "QvTakingIn - {QvClass}"}))
         << listed.output;
+}
+
+// Between setting a new client's WM_STATE to normal and mapping it and its
+// frame, a window manager has the window on its way to the screen: a
+// hidden=skip run takes it. Its word decides for windows that are not
+// viewable: minimised, or on another virtual desktop, they are hidden.
+TEST(X11EndToEnd, HiddenSkipTakesAWindowItsWindowManagerIsShowing) {
+    const XvfbServer bare;
+    struct Case {
+        std::string fields;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"framed", true},                      // mapped in a mapped frame: viewable
+        {"framed	unmapped", true},            // normal, the frame not shown yet
+        {"framed	unmapped	desktop=0", true}, // ... on the desktop in front
+        {"framed	unmapped	desktop=4294967295", true},  // ... on every desktop
+        {"framed	unmapped	desktop=1", false},  // on another desktop
+        {"framed	unmapped	iconic", false},     // minimised
+        {"unmapped", false},                     // withdrawn: no WM_STATE
+    };
+    std::vector<std::string> specs;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        specs.push_back("title=QvShown " + std::to_string(i) + "\tclass=QvShownClass\t" + cases[i].fields);
+    }
+    const TestClient client(bare.display(), specs);
+    // Set while the client is connected: the server forgets its root's properties when the last client leaves.
+    ASSERT_EQ(runChild({"xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", "0"},
+                       {{"DISPLAY", bare.display()}})
+                  .exitStatus,
+              0);
+    const ToolCopy tool(bare.display());
+    tool.writeRules("[Shown]\nclass=QvShownClass\nhidden=skip\nwindows=all\nsettitle=QvTaken\n");
+    const ChildResult run = tool.run({});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(xpropValue(bare.display(), client.window(i), "_NET_WM_NAME"),
+                  cases[i].shown ? "\"QvTaken\"" : "\"QvShown " + std::to_string(i) + "\"")
+            << cases[i].fields << "\n" << run.output;
+    }
 }
 
 TEST(X11EndToEnd, WithoutADisplayItSaysWhyAfterTheBannerAndFails) {

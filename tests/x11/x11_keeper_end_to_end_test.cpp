@@ -92,6 +92,43 @@ TEST_F(X11KeeperEndToEnd, WithNoKeeperRunningReloadAndStopSaySoAndFail) {
     }
 }
 
+// A keeper that runs but reads no request (stopped here with SIGSTOP, as a
+// debugger or a stuck write would hold it) is said to be so on standard
+// output, within the wait, and nothing is claimed to be done.
+TEST_F(X11KeeperEndToEnd, AKeeperThatDoesNotAnswerIsSaidOnStandardOutput) {
+    const auto keeper = startKeeper();
+    keeper->signal(SIGSTOP);
+    const std::string doesNotAnswer =
+        "** The keeper runs but did not answer within 5 s (stopped or stuck): it takes the request only if it answers "
+        "again";
+    struct Case {
+        std::string option;
+        std::vector<std::string> afterBanner;
+    };
+    const Case cases[] = {
+        {"/RESTORE",
+         {"** A keeper holds this session but does not answer: its titles cannot be given back while it runs"}},
+        {"/RELOAD", {doesNotAnswer}},
+        {"/WATCH", {"** Another keeper holds this session but does not answer"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.option);
+        const auto started = std::chrono::steady_clock::now();
+        const ChildResult result = control(each.option);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 15s) << "bounded";
+        std::vector<std::string> expected{kBanner};
+        expected.insert(expected.end(), each.afterBanner.begin(), each.afterBanner.end());
+        EXPECT_EQ(lines(result), expected) << result.errors;
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKept\"") << "nothing given back";
+    }
+    // Running again, it takes what waited.
+    keeper->signal(SIGCONT);
+    EXPECT_EQ(control("/STOP").exitStatus, 0);
+    const ChildResult end = keeper->waitForExit();
+    EXPECT_EQ(end.exitStatus, 0) << end.output;
+}
+
 TEST_F(X11KeeperEndToEnd, ASecondWatchTellsTheFirstToReloadAndEndsWithStatusZero) {
     const auto keeper = startKeeper();
     EXPECT_TRUE(std::filesystem::is_regular_file(lockFile(fDisplay)));
@@ -99,7 +136,7 @@ TEST_F(X11KeeperEndToEnd, ASecondWatchTellsTheFirstToReloadAndEndsWithStatusZero
     const ChildResult second = control("/WATCH");
     EXPECT_EQ(lines(second),
               (std::vector<std::string>{kBanner,
-                                        "-- A keeper is already running; it was told to read its rule file again"}));
+                                        "-- A keeper is already running; it was told to resume if paused, and to read its rule file again"}));
     EXPECT_EQ(second.exitStatus, 0);
     EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess}));
     EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKept\"");
@@ -174,14 +211,17 @@ TEST_F(X11KeeperEndToEnd, StopEndsTheKeeperWithStatusZeroAndWaitsUntilItHasEnded
 }
 
 // A keeper that cannot act on the request (stopped by SIGSTOP): /STOP gives up
-// after 5 s, says so and fails; once it runs again, the request ends it.
+// after 5 s, says it did not answer and fails; once it runs again, the
+// request ends it.
 TEST_F(X11KeeperEndToEnd, StopWaitsFiveSecondsAtMostForAKeeperThatDoesNotEnd) {
     const auto keeper = startKeeper();
     keeper->signal(SIGSTOP);
     const auto start = std::chrono::steady_clock::now();
     const ChildResult stop = control("/STOP");
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(lines(stop), (std::vector<std::string>{kBanner, "** The keeper was told to end, but still runs after 5 s"}));
+    EXPECT_EQ(lines(stop), (std::vector<std::string>{kBanner, "** The keeper runs but did not answer within 5 s (stopped "
+                                                              "or stuck): it takes the request only if it answers "
+                                                              "again"}));
     EXPECT_EQ(stop.exitStatus, 1);
     EXPECT_GE(waited, 5s);
     EXPECT_LT(waited, 30s);  // generous: a slow machine starts the process slowly, the wait itself is bounded
@@ -258,7 +298,7 @@ TEST_F(X11KeeperEndToEnd, AKeeperWhoseLockDirectoryIsRemovedIsStillFoundAndAlone
     const ChildResult second = control("/WATCH");
     EXPECT_EQ(lines(second),
               (std::vector<std::string>{kBanner,
-                                        "-- A keeper is already running; it was told to read its rule file again"}));
+                                        "-- A keeper is already running; it was told to resume if paused, and to read its rule file again"}));
     EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});
 
     const ChildResult stop = control("/STOP");
@@ -278,7 +318,7 @@ TEST_F(X11KeeperEndToEnd, EverySpellingOfTheDisplayReachesTheOneKeeper) {
         EXPECT_EQ(control("/RELOAD", tool).exitStatus, 0);
         EXPECT_EQ(next(*keeper, 3), (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess}));
         const ChildResult second = control("/WATCH", tool);
-        EXPECT_EQ(lines(second).back(), "-- A keeper is already running; it was told to read its rule file again");
+        EXPECT_EQ(lines(second).back(), "-- A keeper is already running; it was told to resume if paused, and to read its rule file again");
         EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});
         EXPECT_EQ(next(*keeper, 2), kKeptSection);
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
@@ -90,9 +91,34 @@ std::string TestClient::send(const std::string& aCommand) {
     return fClient.readLine();
 }
 
+namespace {
+
+// Whether aWindow is viewable by aDeadline, asked of xwininfo every 10 ms.
+bool shownBy(const std::string& aDisplay, const std::string& aWindow, std::chrono::steady_clock::time_point aDeadline) {
+    for (;;) {
+        const testing::ChildResult result = testing::runChild({"xwininfo", "-id", aWindow}, {{"DISPLAY", aDisplay}});
+        if (result.exitStatus == 0 && result.output.find("Map State: IsViewable") != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() > aDeadline) return false;
+        usleep(10000);
+    }
+}
+
+}  // namespace
+
+// openbox answers as a window manager before it has finished starting: a
+// window mapped in that moment is never taken in, nor shown (one start in
+// four here). It has started once it shows a window of its own client; a
+// probe not shown within a second is dropped for a new one.
 Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
     if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
-    usleep(500000);  // it announces itself before it has finished starting up
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const TestClient probe(aDisplay, {"title=QvOpenboxProbe\tclass=QvProbe"});
+        if (shownBy(aDisplay, probe.window(0), std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(1)))) {
+            return;
+        }
+    }
+    throw std::runtime_error("openbox showed no window within 20 s");
 }
 
 void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
@@ -117,6 +143,15 @@ bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount) {
         usleep(100000);
     }
     return false;
+}
+
+void waitUntilShown(const std::string& aDisplay, const std::vector<std::string>& someWindowIds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (const std::string& window : someWindowIds) {
+        if (!shownBy(aDisplay, window, deadline)) {
+            throw std::runtime_error("the window manager did not show " + window + " within 20 s");
+        }
+    }
 }
 
 std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId, const std::string& aProperty) {

@@ -35,6 +35,7 @@ public:
     // With the single spec "--churn", windows come and go without pause.
     TestClient(const std::string& aDisplay, const std::vector<std::string>& someWindowSpecs);
     const std::string& window(std::size_t anIndex) const { return fWindowIds.at(anIndex); }
+    const std::vector<std::string>& windows() const { return fWindowIds; }
     void destroy(const std::string& aWindowId);
     // Sends one command (see x11_test_client.cpp) and returns its answer.
     std::string send(const std::string& aCommand);
@@ -101,6 +102,12 @@ SharedDesktop& desktopFor(Manager aManager);
 // Waits, at most 20 s, until wmctrl on aDisplay lists at least aCount windows
 // (0: until a window manager answers at all).
 bool waitForWindowManager(const std::string& aDisplay, std::size_t aCount);
+
+// Waits until a window manager has shown every one of someWindowIds (each
+// viewable, so reparented into its frame and in the normal state); throws
+// when one is not within 20 s. Only these windows count, not others that a
+// shared display may still be taking in or letting go.
+void waitUntilShown(const std::string& aDisplay, const std::vector<std::string>& someWindowIds);
 
 // xprop's reading of a window's property, e.g. `"Hello"` for a text property;
 // empty when xprop finds no such property.

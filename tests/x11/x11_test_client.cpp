@@ -11,6 +11,8 @@
 //   nopid         neither _NET_WM_PID nor WM_CLIENT_MACHINE
 //   framed        put inside a frame window, as a window manager would, with WM_STATE on the client
 //   nostate       with framed: no WM_STATE, as while a window manager is still taking the window in
+//   iconic        with framed: WM_STATE says IconicState, as for a minimised window
+//   desktop=N     _NET_WM_DESKTOP N, the virtual desktop a window manager put it on
 // Fields for unusual clients, applied after the ones above:
 //   wmnametype=A  WM_NAME is the wmname= bytes as given, of type A (e.g. COMPOUND_TEXT)
 //   netwmnametype=A  _NET_WM_NAME is the title= bytes, of type A instead of UTF8_STRING
@@ -224,8 +226,12 @@ xcb_window_t openWindow(const std::string& aSpec, uint32_t anEventMask = 0, xcb_
         setProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, gHost.data(), gHost.size());
     }
     setUnusualProperties(window, fields);
+    if (fields.count("desktop") != 0) {
+        const auto desktop = static_cast<uint32_t>(std::stoul(fields["desktop"]));
+        setProperty(window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, &desktop, 1);
+    }
     if (framed && fields.count("nostate") == 0) {
-        const uint32_t state[] = {1, 0};  // NormalState, no icon
+        const uint32_t state[] = {fields.count("iconic") != 0 ? 3u : 1u, 0};  // IconicState or NormalState, no icon
         setProperty(window, gAtoms.wmState, gAtoms.wmState, 32, state, 2);
     }
     if (fields.count("unmapped") == 0) {

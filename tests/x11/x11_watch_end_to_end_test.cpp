@@ -104,7 +104,7 @@ protected:
     // The client's windows, taken in by the window manager when there is one.
     std::unique_ptr<TestClient> startClient(const std::vector<std::string>& someWindowSpecs) {
         auto client = std::make_unique<TestClient>(fDisplay, someWindowSpecs);
-        if (GetParam() == Manager::openbox) waitForWindowManager(fDisplay, someWindowSpecs.size());
+        if (GetParam() == Manager::openbox) waitUntilShown(fDisplay, client->windows());
         return client;
     }
     std::string titleOf(const std::string& aWindowId) const { return xpropValue(fDisplay, aWindowId, "_NET_WM_NAME"); }

@@ -76,7 +76,7 @@ protected:
     // whatever the window manager still does with them is let pass.
     void start(const std::vector<std::string>& someWindowSpecs) {
         fClient = std::make_unique<TestClient>(fDisplay, someWindowSpecs);
-        if (GetParam() == Manager::openbox) waitForWindowManager(fDisplay, someWindowSpecs.size());
+        if (GetParam() == Manager::openbox) waitUntilShown(fDisplay, fClient->windows());
         fDesktop = std::make_unique<platform::x11::X11Desktop>(fDisplay);
         fWatch = fDesktop->watch({fRuleFile});
         watchFor(*fWatch, 300ms);
@@ -100,7 +100,8 @@ TEST_P(X11Watch, ReportsEveryChangeOfAClientsFactsAsChanged) {
     const std::string bystander = fClient->window(1);
     const std::vector<std::string> changes = {"title " + window + " QvNewTitle", "wmname " + window + " QvLatin",
                                               "class " + window + " QvOtherClass", "type " + window + " UTILITY",
-                                              "prop " + window + " _NET_WM_STATE x"};
+                                              "prop " + window + " _NET_WM_STATE x", "prop " + window + " WM_STATE x",
+                                              "prop " + window + " _NET_WM_DESKTOP x"};
     for (const std::string& change : changes) {
         ASSERT_EQ(fClient->send(change), "ok");
         const Seen seen = expect(window, WindowChange::changed);
@@ -126,7 +127,7 @@ TEST_P(X11Watch, ANewWindowAppearsAndIsWatchedFromThenOn) {
     start({"title=QvOld\tclass=QvClass"});
     const std::string added = fClient->open("title=QvNew\tclass=QvClass");
     EXPECT_TRUE(expect(added, WindowChange::appeared).has(added, WindowChange::appeared));
-    if (GetParam() == Manager::openbox) waitForWindowManager(fDisplay, 2);
+    if (GetParam() == Manager::openbox) waitUntilShown(fDisplay, {added});
     watchFor(*fWatch, 300ms);
 
     ASSERT_EQ(fClient->send("title " + added + " QvNewer"), "ok");

@@ -60,6 +60,8 @@ PickedSection sectionForWindow(platform::Desktop& aDesktop, platform::WindowHand
             return {{}, u"** The window picked is a child window: rules never take it"};
         case TExclusion::tool:
             return {{}, u"** The window picked is a tool window: rules never take it"};
+        case TExclusion::windowManager:
+            return {{}, u"** The window picked is the window manager's own: rules never take it"};
         case TExclusion::none:
         case TExclusion::ambiguous:
             break;

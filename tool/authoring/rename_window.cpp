@@ -72,6 +72,7 @@ std::u16string problemWithWindow(const TVisitedWindow* aWindow) {
         case TExclusion::gone: return u"** That window has closed";
         case TExclusion::child: return u"** That window is a child window: rules never take it";
         case TExclusion::tool: return u"** That window is a tool window: rules never take it";
+        case TExclusion::windowManager: return u"** That window is the window manager's own: rules never take it";
         case TExclusion::none:
         case TExclusion::ambiguous: break;
     }
@@ -98,6 +99,16 @@ void giveBack(platform::Desktop& aDesktop, const TVisitedWindow& aWindow, platfo
     } else {
         anOutput.writeLine(u"** Not given back: " + changeLine(aWindow.exeName, title, *appTitle) + u" - " +
                            lastErrorText(result.errorCode()));
+    }
+}
+
+// The keeper would see the save too, but only once the file has been quiet a
+// while (editors write in steps); this file was written whole, so it is told
+// to read it now. One that does not answer still sees the save.
+void tellKeeperToRead(const KeeperLink& aKeeper) {
+    try {
+        aKeeper.tell(platform::KeeperCommand::reload);
+    } catch (const std::system_error&) {
     }
 }
 
@@ -255,7 +266,7 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
     try {
         claim = aKeeper.claim();
     } catch (const std::system_error& anError) {
-        anOutput.writeLine(u"** Could not tell whether a keeper runs - " + platform::errorText(anError));
+        anOutput.writeLine(u"** Could not tell whether a keeper runs - " + displayText(platform::exceptionText(anError)));
         return 1;
     }
     const bool keeperRuns = claim == nullptr;
@@ -274,6 +285,7 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
             anOutput.writeLine(u"-- Section [" + displayText(earlier->name) + u"] removed from " + shownPath);
         }
         if (keeperRuns) {
+            if (earlier != nullptr) tellKeeperToRead(aKeeper);
             anOutput.writeLine(u"-- The running keeper reads the saved rule file and gives the window its own title back");
         } else {
             giveBack(aDesktop, *window, anOutput);
@@ -331,6 +343,7 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
     anOutput.writeLine(u"-- Section [" + displayText(name) + u"] " + (earlier != nullptr ? u"replaced in " : u"written to ") +
                        shownPath);
     if (keeperRuns) {
+        tellKeeperToRead(aKeeper);
         anOutput.writeLine(kKeeperKeepsIt);
         return 0;
     }

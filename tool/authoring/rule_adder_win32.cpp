@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/desktop_selection.h"
+#include "platform/file_system.h"
 #include "platform/text_encoding.h"
 #include "platform/win32/keeper_tray.h"
 #include "platform/win32/rule_file_appender.h"
@@ -42,38 +43,54 @@ bool RuleAdder::start() {
 
 void RuleAdder::run() {
     fThreadId = GetCurrentThreadId();
+    const std::filesystem::path ruleFile = fRuleFile();
     try {
-        platform::win32::Win32WindowPicker picker;
-        const platform::PickedWindow picked = picker.pick(kPickLimit, {});
-        if (picked.outcome == platform::PickedWindow::Outcome::cancelled) {
-            fBusy = false;
-            return;
-        }
-        if (const std::u16string problem = pickProblem(picked); !problem.empty()) {
-            tellUser(wide(problem));
-            fBusy = false;
-            return;
-        }
-        const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
-        const platform::win32::RuleFileAppender appender(fRuleFile);
-        std::error_code absent;
-        const PickedSection section = sectionForWindow(
-            *desktop, picked.window,
-            readRuleFileFacts(std::filesystem::exists(fRuleFile, absent) ? std::optional(fRuleFile) : std::nullopt),
-            [&appender](std::u16string_view aCharacter) { return appender.carries(aCharacter); });
-        if (!section.problem.empty()) {
-            tellUser(wide(section.problem));
-        } else {
-            appender.append(section.lines);
-            if (!platform::win32::openInShell(fRuleFile, L"edit")) {
-                tellUser(L"No editor could be started for\n" + fRuleFile.wstring());
-            }
-        }
+        addTo(ruleFile);
     } catch (const std::exception& anError) {
-        tellUser(L"No rule could be added to\n" + fRuleFile.wstring() + L"\n" +
-                 wide(platform::fromUtf8(anError.what())));
+        const std::u16string reason = platform::fromUtf8(anError.what());
+        fLog(u"** No rule could be added to " + platform::displayPath(ruleFile) + u" - " + reason);
+        tellUser(L"No rule could be added to\n" + ruleFile.wstring() + L"\n" + wide(reason));
     }
     fBusy = false;
+}
+
+void RuleAdder::addTo(const std::filesystem::path& aRuleFile) {
+    platform::win32::Win32WindowPicker picker;
+    const platform::PickedWindow picked = picker.pick(kPickLimit, {});
+    if (const std::u16string problem = pickProblem(picked); !problem.empty()) {
+        // A cancel is the user's own act: the log says so, no box.
+        if (picked.outcome == platform::PickedWindow::Outcome::cancelled) {
+            fLog(std::u16string(kRuleAdderCancelled));
+            return;
+        }
+        fLog(u"** Add a rule for a window: " + problem.substr(3));
+        tellUser(wide(problem));
+        return;
+    }
+    if (fEditors.isOpen(aRuleFile)) {
+        const std::u16string shown = platform::displayPath(aRuleFile);
+        fLog(u"** No rule added: " + shown + u" is open in the editor; save and close it first");
+        fEditors.open(aRuleFile, L"edit");
+        tellUser(L"The rule file is open in the editor:\n" + aRuleFile.wstring() +
+                 L"\nSave and close it, then add the rule again; the editor's next save would drop it.");
+        return;
+    }
+    const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
+    std::error_code absent;
+    const bool exists = std::filesystem::exists(aRuleFile, absent);
+    if (!exists) std::filesystem::create_directories(aRuleFile.parent_path(), absent);
+    const platform::win32::RuleFileAppender appender(aRuleFile);
+    const PickedSection section = sectionForWindow(
+        *desktop, picked.window, readRuleFileFacts(exists ? std::optional(aRuleFile) : std::nullopt),
+        [&appender](std::u16string_view aCharacter) { return appender.carries(aCharacter); });
+    if (!section.problem.empty()) {
+        fLog(u"** Add a rule for a window: " + section.problem.substr(section.problem.starts_with(u"** ") ? 3 : 0));
+        tellUser(wide(section.problem));
+        return;
+    }
+    appender.append(section.lines);
+    fLog(u"-- A rule for the picked window was added to " + platform::displayPath(aRuleFile));
+    if (!fEditors.open(aRuleFile, L"edit")) tellUser(L"No editor could be started for\n" + aRuleFile.wstring());
 }
 
 }  // namespace quelvane

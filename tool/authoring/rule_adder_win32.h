@@ -3,20 +3,34 @@
 // and the file opens in the editor, as "Edit rules" opens it. The pick waits
 // on a thread of its own, with the hooks it needs, so that the keeper keeps
 // its titles meanwhile; the new section's settitle is the window's title,
-// so the keeper, reading the saved file, changes nothing.
+// so the keeper, reading the saved file, changes nothing. While an editor the
+// keeper opened has the file, nothing is written: that editor's next save
+// would drop the new section.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <thread>
+
+#include "platform/win32/rule_file_editors.h"
 
 namespace quelvane {
 
+// The log's line for a pick the user cancelled (Escape, a right click).
+inline constexpr std::u16string_view kRuleAdderCancelled = u"-- Add a rule for a window: cancelled, no window picked";
+
 class RuleAdder {
 public:
-    explicit RuleAdder(std::filesystem::path aRuleFile) : fRuleFile(std::move(aRuleFile)) {}
+    // aRuleFile: the file to add to, as it is at the moment of the pick.
+    // aLog takes the outcome's line (a cancel too), from the pick's thread.
+    RuleAdder(std::function<std::filesystem::path()> aRuleFile, platform::win32::RuleFileEditors& anEditors,
+              std::function<void(std::u16string)> aLog)
+        : fRuleFile(std::move(aRuleFile)), fEditors(anEditors), fLog(std::move(aLog)) {}
     // A pick under way is cancelled and waited for.
     ~RuleAdder();
     RuleAdder(const RuleAdder&) = delete;
@@ -27,8 +41,11 @@ public:
 
 private:
     void run();
+    void addTo(const std::filesystem::path& aRuleFile);
 
-    std::filesystem::path fRuleFile;
+    std::function<std::filesystem::path()> fRuleFile;
+    platform::win32::RuleFileEditors& fEditors;
+    std::function<void(std::u16string)> fLog;
     std::thread fThread;
     std::atomic<DWORD> fThreadId{0};
     std::atomic<bool> fBusy{false};

@@ -119,8 +119,11 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
     try {
         rules = platform::iniFileFromBytes(*file.bytes);
     } catch (const std::system_error& anError) {
-        anOutput.writeLine(u"** Could not read configuration file " + displayText(platform::displayPath(aRuleFile)) +
-                           u" - " + platform::errorText(anError));
+        // Only where the reader reads files alone (the profile service): the
+        // bytes go to it as a private copy in the temporary folder.
+        anOutput.writeLine(u"** Could not check " + displayText(platform::displayPath(aRuleFile)) +
+                           u": the copy of it the reader reads could not be made in the temporary folder - " +
+                           platform::errorText(anError));
         return 1;
     }
     const RuleFileLint lint = lintRuleFile(*file.bytes);

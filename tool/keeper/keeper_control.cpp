@@ -16,9 +16,14 @@ constexpr int kClaimTries = 3;
 RestoreClaim restoreWithoutClaim(const KeeperLink& aLink, const std::system_error& aReason,
                                  platform::LineWriter& anOutput) {
     try {
-        if (aLink.tell(platform::KeeperCommand::pause) == platform::KeeperAnswer::done) {
+        const platform::KeeperAnswer paused = aLink.tell(platform::KeeperCommand::pause);
+        if (paused == platform::KeeperAnswer::done) {
             anOutput.writeLine(kKeeperPaused);
             return {nullptr, true};
+        }
+        if (paused == platform::KeeperAnswer::noAnswer) {
+            anOutput.writeLine(kKeeperHoldsTheTitles);
+            return {};
         }
     } catch (const std::system_error&) {
         // No keeper can be reached there either: nothing to pause.
@@ -39,6 +44,9 @@ int askKeeper(platform::KeeperCommand aCommand, const KeeperLink& aLink, platfor
     case platform::KeeperAnswer::stillRunning:
         anOutput.writeLine(u"** The keeper was told to end, but still runs after 5 s");
         return 1;
+    case platform::KeeperAnswer::noAnswer:
+        anOutput.writeLine(kKeeperDoesNotAnswer);
+        return 1;
     case platform::KeeperAnswer::done:
         break;
     }
@@ -51,13 +59,16 @@ WatchClaim claimOrReload(const KeeperLink& aLink, platform::LineWriter& anOutput
         if (std::unique_ptr<platform::KeeperClaim> claim = aLink.claim()) return {std::move(claim), 0};
         // A keeper paused (by /RESTORE, say) is started again: that is what
         // the user asks for by starting one.
-        aLink.tell(platform::KeeperCommand::resume);
-        if (aLink.tell(platform::KeeperCommand::reload) == platform::KeeperAnswer::done) {
+        const platform::KeeperAnswer resumed = aLink.tell(platform::KeeperCommand::resume);
+        if (resumed == platform::KeeperAnswer::noAnswer) break;
+        const platform::KeeperAnswer reloaded = aLink.tell(platform::KeeperCommand::reload);
+        if (reloaded == platform::KeeperAnswer::done) {
             anOutput.writeLine(kKeeperAlreadyRunning);
             return {nullptr, 0};
         }
+        if (reloaded == platform::KeeperAnswer::noAnswer) break;
     }
-    anOutput.writeLine(u"** Another keeper holds this session but does not answer");
+    anOutput.writeLine(kAnotherKeeperDoesNotAnswer);
     return {nullptr, 1};
 }
 
@@ -72,10 +83,13 @@ RestoreClaim claimOrPause(const KeeperLink& aLink, platform::LineWriter& anOutpu
             return restoreWithoutClaim(aLink, anError, anOutput);
         }
         if (claim) return {std::move(claim), false};
-        if (aLink.tell(platform::KeeperCommand::pause) == platform::KeeperAnswer::done) {
+        const platform::KeeperAnswer paused = aLink.tell(platform::KeeperCommand::pause);
+        if (paused == platform::KeeperAnswer::done) {
             anOutput.writeLine(kKeeperPaused);
             return {nullptr, true};
         }
+        // Asked again, it would not answer either: said at once.
+        if (paused == platform::KeeperAnswer::noAnswer) break;
     }
     anOutput.writeLine(kKeeperHoldsTheTitles);
     return {};

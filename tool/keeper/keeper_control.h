@@ -18,8 +18,15 @@ inline constexpr std::u16string_view kKeeperHoldsTheTitles =
 inline constexpr std::u16string_view kKeeperPaused =
     u"-- The keeper was paused: it gives its titles back and keeps none until resumed (quelvane /WATCH or its menu's "
     u"Resume resumes it)";
+// A paused keeper resumes (and says so in its own lines); one that is not
+// paused takes the resume as said and done.
 inline constexpr std::u16string_view kKeeperAlreadyRunning =
-    u"-- A keeper is already running; it was told to read its rule file again";
+    u"-- A keeper is already running; it was told to resume if paused, and to read its rule file again";
+inline constexpr std::u16string_view kKeeperDoesNotAnswer =
+    u"** The keeper runs but did not answer within 5 s (stopped or stuck): it takes the request only if it answers "
+    u"again";
+inline constexpr std::u16string_view kAnotherKeeperDoesNotAnswer =
+    u"** Another keeper holds this session but does not answer";
 
 // How the tool reaches the session's keeper: the platform's means, or a test's.
 struct KeeperLink {
@@ -31,7 +38,7 @@ struct KeeperLink {
 
 // /RELOAD (aCommand reload) or /STOP (stop, which waits for the keeper to
 // end): writes one line and returns the exit status, 0 when a keeper
-// answered, 1 when none runs or it did not end in time.
+// answered, 1 when none runs, it does not answer, or it did not end in time.
 int askKeeper(platform::KeeperCommand aCommand, const KeeperLink& aLink, platform::LineWriter& anOutput);
 
 // For /WATCH: the claim this run keeps while it watches. Without one, a

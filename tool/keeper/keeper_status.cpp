@@ -36,8 +36,12 @@ std::u16string shortenedInTheMiddle(const std::u16string& aPath, std::size_t aRo
 
 std::u16string keeperTooltip(const KeeperStatus& aStatus) {
     std::u16string text = aStatus.paused ? u"quelvane - paused" : u"quelvane - keeping titles";
-    text += u"\n" + counted(aStatus.rules, u"rule", u"rules") + u", " +
-            (aStatus.held == 0 ? u"no window held" : counted(aStatus.held, u"window", u"windows") + u" held");
+    if (aStatus.ruleFileMissing) {
+        text += u"\nNo rule file yet: Edit rules makes";
+    } else {
+        text += u"\n" + counted(aStatus.rules, u"rule", u"rules") + u", " +
+                (aStatus.held == 0 ? u"no window held" : counted(aStatus.held, u"window", u"windows") + u" held");
+    }
     const std::u16string logLine = aStatus.logUnwritable ? u"\nThe log cannot be written" : u"";
     const std::size_t room = kTooltipLength - std::min(kTooltipLength, text.size() + 1 + logLine.size());
     return text + u"\n" + shortenedInTheMiddle(aStatus.ruleFile, room) + logLine;

@@ -233,7 +233,8 @@ private:
     void writeSetBackCounts(const std::vector<SetBackLog::Summary>& someCounts) {
         for (const SetBackLog::Summary& count : someCounts) {
             fOutput.writeLine(u"-- " + count.window + u": set back " + decimal(count.setBacks) +
-                              u" more times within a minute; its application keeps changing the title");
+                              (count.setBacks == 1 ? u" more time" : u" more times") +
+                              u" within a minute; its application keeps changing the title");
         }
     }
 
@@ -275,12 +276,16 @@ private:
     void checkHeldWindows() {
         const platform::DesktopWatch::Unannounced unannounced = fWatch.mayLeaveUnannounced();
         std::vector<platform::WindowEvent> found;
+        std::vector<WindowHandle> mayBeGone;
         for (const auto& [window, hold] : fHolds.heldWindows()) {
             if (unannounced.titles && !hold.announced) {
                 found.push_back({window, platform::WindowChange::changed});
-            } else if (unannounced.closes && !fDesktop.windowExists(window)) {
-                found.push_back({window, platform::WindowChange::closed});
+            } else if (unannounced.closes) {
+                mayBeGone.push_back(window);
             }
+        }
+        for (const WindowHandle window : fDesktop.missingWindows(mayBeGone)) {
+            found.push_back({window, platform::WindowChange::closed});
         }
         // The same order on every run, whatever the order of the map.
         std::sort(found.begin(), found.end(),
@@ -341,7 +346,7 @@ private:
             const std::optional<Clock::time_point> setBackAt =
                 fHolds.titleRead(*window, recipeOf(*rule), fWatch.now(), wholeTitleOf(*window, *rule));
             if (!stillMatches(*rule, *window)) {
-                letGo(*window);
+                letGo(*rule, *window);
                 lost(*rule);
                 continue;
             }
@@ -381,10 +386,18 @@ private:
         return fRules[aRule].hidden == Rule::Hidden::include || aWindow.visible;
     }
 
-    // The window goes back to its application's own title, unheld.
-    void letGo(const TLiveCatalogue::Window& aWindow) {
+    // The window goes back to its application's own title, unheld, and a
+    // line says why: the user sees the keeper's title go.
+    void letGo(std::size_t aRule, const TLiveCatalogue::Window& aWindow) {
         const WindowHandle handle = aWindow.handle;
         const std::u16string appTitle = ownTitleOf(fHolds.holdOf(handle)->appTitle);
+        const std::u16string window = u"[" + displayText(aWindow.exeName) + u"] '" + displayText(appTitle) + u"'";
+        const std::u16string section = u"section [" + displayText(fRules[aRule].section) + u"]";
+        fOutput.writeLine(shownEnough(aRule, aWindow)
+                              ? u"-- Let go: " + window + u" no longer matches " + section +
+                                    u"; it has its own title back"
+                              : u"-- Let go: " + window + u" is hidden, and " + section +
+                                    u" takes shown windows alone; it has its own title back");
         fHolds.release(handle);
         fHolds.forget(handle);
         fDesktop.eraseTitleRecord(handle);

@@ -150,7 +150,9 @@ std::vector<std::u16string> helpLines(const RuleFileLocation& aRuleFile,
     for (std::size_t i = 0; i < aRuleFile.candidates.size(); ++i) {
         // A path is the system's bytes: shown as /LIST shows window texts, one line whatever it holds.
         ruleFile.push_back(u"  " + displayText(platform::displayPath(aRuleFile.candidates[i])) +
-                           (aRuleFile.found == i ? u" - used" : u" - not found"));
+                           (aRuleFile.found == i  ? u" - used"
+                            : aRuleFile.found && *aRuleFile.found < i ? u" - not read"  // there or not
+                                                  : u" - not found"));
     }
     return helpAround(ruleFile, anApplicationDirectory);
 }

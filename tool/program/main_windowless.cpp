@@ -19,6 +19,7 @@
 #include "platform/text_encoding.h"
 #include "platform/win32/keeper_tray.h"
 #include "platform/win32/keeper_window.h"
+#include "platform/win32/rule_file_editors.h"
 #include "platform/win32/wide_text.h"
 #include "tool/program/help.h"
 #include "tool/keeper/keeper_control.h"
@@ -55,15 +56,22 @@ int keepTitles() {
         };
         const quelvane::WatchClaim watchClaim = quelvane::claimOrReload(session, log);
         if (!watchClaim.claim) return watchClaim.exitStatus;
-        const std::filesystem::path ruleFile = quelvane::locateRuleFile(executable.parent_path()).path();
-        platform::win32::KeeperTray tray(claim->window(), {ruleFile, log.file()});
-        quelvane::RuleAdder ruleAdder(ruleFile);
+        // Decided again at each use: a file made later, beside the executable
+        // or the user's own, takes over, as it does for the watch.
+        const std::filesystem::path directory = executable.parent_path();
+        const auto ruleFileToWrite = [directory] { return quelvane::locateRuleFile(directory).fileToWrite(); };
+        platform::win32::RuleFileEditors editors;
+        platform::win32::KeeperTray tray(claim->window(), {ruleFileToWrite, log.file()}, editors);
+        tray.setLog([&log](std::u16string_view aLine) { log.writeLine(aLine); });
+        quelvane::RuleAdder ruleAdder(ruleFileToWrite, editors,
+                                      [&tray](std::u16string aLine) { tray.postLogLine(std::move(aLine)); });
         tray.setRuleAdder([&] {
             if (ruleAdder.start()) tray.showNotice(quelvane::kPickPrompt);
         });
-        const std::u16string shownRuleFile = platform::displayPath(ruleFile);
         claim->window().setStateSink([&](std::size_t aRules, std::size_t aHeld, bool aPaused) {
-            tray.setTooltip(quelvane::keeperTooltip({shownRuleFile, aRules, aHeld, aPaused, !log.problem().empty()}));
+            const quelvane::RuleFileLocation location = quelvane::locateRuleFile(directory);
+            tray.setTooltip(quelvane::keeperTooltip({platform::displayPath(location.fileToWrite()), aRules, aHeld,
+                                                     aPaused, !log.problem().empty(), !location.found}));
             tray.setPaused(aPaused);
         });
         claim->window().showState(0, 0, false);

@@ -29,6 +29,8 @@ Json reasonOf(TExclusion aReason) {
             return "child";
         case TExclusion::tool:
             return "tool";
+        case TExclusion::windowManager:
+            return "windowManager";
         case TExclusion::ambiguous:
             return "ambiguous";
         case TExclusion::gone:

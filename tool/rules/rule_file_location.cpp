@@ -45,6 +45,9 @@ std::vector<std::filesystem::path> ruleFileCandidates(const std::filesystem::pat
         }
     }
     if (configHome) candidates.push_back(*configHome / "quelvane" / kRuleFileName);
+    if (anEnvironment.appData && anEnvironment.appData->is_absolute()) {
+        candidates.push_back(*anEnvironment.appData / "quelvane" / kRuleFileName);
+    }
     return candidates;
 }
 

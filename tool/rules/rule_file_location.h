@@ -1,7 +1,8 @@
-// Where the rule file is looked for. Beside the executable first, as always;
-// on Linux then in the user's configuration directory (the XDG base
-// directories), since a packaged binary lives in /usr/bin, where no user keeps
-// rules. Windows looks beside the executable only.
+// Where the rule file is looked for. Beside the executable first, as always
+// (a copy of the tool with its rules beside it stays portable); then in the
+// user's own configuration directory, since an installed program lives where
+// no user may write (/usr/bin, C:\Program Files): on Linux by the XDG base
+// directories, on Windows in %APPDATA%\quelvane.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,7 @@ ApplicationDirectory findApplicationDirectory(const ExecutablePathSource& anExec
 // The rule files looked for, in order: quelvane.ini in anApplicationDirectory;
 // then $XDG_CONFIG_HOME/quelvane/quelvane.ini, or, when that variable is
 // unset, empty or not absolute, $HOME/.config/quelvane/quelvane.ini (when HOME
-// is set and absolute).
+// is set and absolute); then, on Windows, %APPDATA%\quelvane\quelvane.ini.
 std::vector<std::filesystem::path> ruleFileCandidates(const std::filesystem::path& anApplicationDirectory,
                                                       const platform::ConfigEnvironment& anEnvironment);
 
@@ -42,6 +43,10 @@ struct RuleFileLocation {
     // The file a run reads: the one found, else the one beside the
     // executable, whose absence the run then reports.
     const std::filesystem::path& path() const { return candidates.at(found.value_or(0)); }
+    // The file a writer of rules (Edit rules, a new section) writes: the one
+    // found, else the user's own, the last place looked in, which every run
+    // and keeper then reads.
+    const std::filesystem::path& fileToWrite() const { return found ? path() : candidates.back(); }
 };
 
 // Whether something that may be a rule file is at a path: anything but a
