@@ -17,8 +17,9 @@ namespace platform {
 enum class WindowChange : std::uint8_t {
     appeared,  // created, shown, or newly a top-level window
     changed,   // title, class, tool-window state or owner may differ now
-    closed,    // destroyed, or no longer a top-level window
-    replaced,  // closed, and a new window has its handle now (both in one report)
+    closed,     // no longer a top-level window, or destroyed (a hint: read it again)
+    destroyed,  // destroyed for certain: a window that has its handle later is another
+    replaced,   // destroyed or closed, and a new window has its handle now (both in one report)
 };
 
 struct WindowEvent {
@@ -34,12 +35,20 @@ class WatchReport {
 public:
     // Folds anEvent into the report. The later kind wins, except that
     // "changed" adds nothing to a window that appeared, closed or was
-    // replaced, and that a window that closed and appeared again (its handle
-    // given to a new window at once) is "replaced": the close is never lost,
-    // whatever follows it. One that appeared and closed is closed.
+    // replaced; that a window that closed and appeared again (its handle
+    // given to a new window at once) is "replaced"; and that a destroy is
+    // never lost: what follows it is "replaced" or "destroyed". One that
+    // appeared and closed is closed.
     void add(WindowEvent anEvent);
 
     const std::vector<WindowEvent>& windows() const { return fWindows; }
+    // Destroyed, or destroyed and replaced, by what the report holds.
+    bool destroys(WindowHandle aHandle) const {
+        const auto found = fPlace.find(aHandle);
+        if (found == fPlace.end()) return false;
+        const WindowChange change = fWindows[found->second].change;
+        return change == WindowChange::destroyed || change == WindowChange::replaced;
+    }
     bool empty() const {
         return fWindows.empty() && !ruleFileTouched && !stopRequested && !reloadRequested && !pauseRequested;
     }
@@ -63,8 +72,12 @@ inline void WatchReport::add(WindowEvent anEvent) {
     }
     WindowChange& change = fWindows[place->second].change;
     if (anEvent.change == WindowChange::changed) return;
-    const bool closedBefore = change == WindowChange::closed || change == WindowChange::replaced;
-    change = anEvent.change == WindowChange::appeared && closedBefore ? WindowChange::replaced : anEvent.change;
+    const bool ended = change == WindowChange::destroyed || change == WindowChange::replaced;
+    if (anEvent.change == WindowChange::appeared) {
+        change = ended || change == WindowChange::closed ? WindowChange::replaced : WindowChange::appeared;
+    } else {
+        change = ended ? WindowChange::destroyed : anEvent.change;
+    }
 }
 
 class DesktopWatch {
@@ -90,6 +103,15 @@ public:
         bool operator==(const Unannounced&) const = default;
     };
     virtual Unannounced mayLeaveUnannounced() const { return {}; }
+
+    // Whether the window of aHandle was destroyed since the last report, by
+    // what the desktop has told already (nothing is waited for): a window read
+    // just now by that handle may be a new one that got it, which must not be
+    // taken for the one a report named. The news goes into the next report.
+    virtual bool destroyedSinceReport(WindowHandle aHandle) {
+        static_cast<void>(aHandle);
+        return false;
+    }
 
     // What the keeper is doing, for a desktop that shows it (Windows: the
     // tooltip of the keeper's notification-area icon).

@@ -39,8 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"ClosedAppearedChanged", {closed, appeared, changed}, replaced},
                       FoldCase{"AppearedClosedAppeared", {appeared, closed, appeared}, replaced},
                       FoldCase{"ChangedClosedAppeared", {changed, closed, appeared}, replaced},
-                      FoldCase{"ReplacedThenClosed", {closed, appeared, closed}, closed},
-                      FoldCase{"ReplacedTwice", {closed, appeared, closed, appeared}, replaced}),
+                      FoldCase{"ReplacedThenClosed", {closed, appeared, closed}, destroyed},
+                      FoldCase{"ReplacedTwice", {closed, appeared, closed, appeared}, replaced},
+                      // A destroy is never lost, whatever follows it.
+                      FoldCase{"DestroyedThenAppeared", {destroyed, appeared}, replaced},
+                      FoldCase{"DestroyedThenChanged", {destroyed, changed}, destroyed},
+                      FoldCase{"DestroyedThenClosed", {destroyed, closed}, destroyed},
+                      FoldCase{"DestroyedAppearedClosed", {destroyed, appeared, closed}, destroyed},
+                      FoldCase{"AppearedThenDestroyed", {appeared, destroyed}, destroyed}),
     [](const ::testing::TestParamInfo<FoldCase>& anInfo) { return std::string(anInfo.param.name); });
 
 TEST(WatchReport, KeepsWindowsInTheOrderTheyWereFirstHeardOf) {

@@ -349,8 +349,8 @@ TEST_F(X11KeeperEndToEnd, TheSameServerOverTcpHasTheOneKeeper) {
         // for another would run on, and must fail the test, not hang it.
         const auto second = other.start({"/WATCH"}, environment());
         EXPECT_EQ(next(*second, 2),
-                  (std::vector<std::string>{kBanner,
-                                            "-- A keeper is already running; it was told to read its rule file again"}));
+                  (std::vector<std::string>{kBanner, "-- A keeper is already running; it was told to resume if paused, "
+                                                     "and to read its rule file again"}));
         EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});
         if (!::testing::Test::HasFailure()) {
             EXPECT_EQ(second->waitForExit().exitStatus, 0);

@@ -302,9 +302,9 @@ private:
             if (!reachesEvery(aRule)) lostWindow.push_back(aRule);
         };
         for (const platform::WindowEvent& event : someEvents) {
-            if (event.change == platform::WindowChange::replaced) {
-                // The window held closed; the one that has its handle now is
-                // another, however alike: no hold goes on to it.
+            if (event.change == platform::WindowChange::replaced || event.change == platform::WindowChange::destroyed) {
+                // The window held was destroyed; one that has its handle now
+                // is another, however alike: no hold goes on to it.
                 const std::vector<WindowHandle> freed = fCatalogue.remove(event.handle);
                 candidates.insert(candidates.end(), freed.begin(), freed.end());
                 if (const std::optional<std::size_t> rule = fHolds.holderOf(event.handle)) {
@@ -312,6 +312,7 @@ private:
                     lost(*rule);
                 }
                 fHolds.forget(event.handle);
+                if (event.change == platform::WindowChange::destroyed) continue;
                 const std::vector<WindowHandle> affected = fCatalogue.refresh(event.handle);
                 candidates.insert(candidates.end(), affected.begin(), affected.end());
                 if (fCatalogue.find(event.handle) != nullptr) candidates.push_back(event.handle);
@@ -451,6 +452,9 @@ private:
         // the last read is taken into account, not lost under the keeper's,
         // and a window that is no longer the one held is left alone.
         const bool changedSince = !fCatalogue.refresh(aHandle).empty();
+        // Destroyed meanwhile, and what was read is a new window that got its
+        // handle: nothing is set back on it (the next report lets the hold go).
+        if (fWatch.destroyedSinceReport(aHandle)) return;
         const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
         if (window == nullptr || !(identityOf(*window) == fHolds.holdOf(aHandle)->identity)) {
             fHolds.release(aHandle);
