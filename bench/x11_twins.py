@@ -43,6 +43,8 @@ def twins(build):
             continue
         added.append(openbox - bare)
         print(f"| {name.split('/', 1)[1]} | {bare:.2f} | {openbox:.2f} | {openbox - bare:+.2f} |")
+    if failed:
+        print(result.stdout[-6000:], file=sys.stderr)
     print(f"\n{len(added)} twins; openbox adds at most {max(added):+.2f} s, "
           f"{sum(added) / len(added):+.2f} s on average; failed: {failed or 'none'}")
     return 1 if failed else 0

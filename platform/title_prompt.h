@@ -29,4 +29,9 @@ std::unique_ptr<TitlePrompt> openTitlePrompt();
 // A prompt on the terminal, or nullptr when standard input is none.
 std::unique_ptr<TitlePrompt> openTerminalTitlePrompt();
 
+// The prompt a user of this run answers: the terminal when standard input is
+// one, else this platform's window where it has one (the dialog on Windows);
+// nullptr when there is neither.
+std::unique_ptr<TitlePrompt> openUsersTitlePrompt();
+
 }  // namespace platform

@@ -107,6 +107,14 @@ std::vector<platform::WindowHandle> TLiveCatalogue::catalogued() const {
     return handles;
 }
 
+std::vector<platform::WindowHandle> TLiveCatalogue::twins() const {
+    std::vector<platform::WindowHandle> handles;
+    for (const auto& [key, sharing] : fKeys) {
+        if (sharing.size() > 1) handles.insert(handles.end(), sharing.begin(), sharing.end());
+    }
+    return handles;
+}
+
 void TLiveCatalogue::place(Window aWindow, std::vector<platform::WindowHandle>& someAffected) {
     if (aWindow.eligible) aWindow.sortKey = windowSortKey(aWindow.exeName, aWindow.windowTitle, aWindow.windowClass);
     const auto [placed, inserted] = fWindows.insert_or_assign(aWindow.handle, std::move(aWindow));

@@ -100,6 +100,8 @@ public:
 
     // Every catalogued window, in key order.
     std::vector<platform::WindowHandle> catalogued() const;
+    // Every window that shares its key with another (ambiguous), in key order.
+    std::vector<platform::WindowHandle> twins() const;
 
     std::size_t size() const { return fWindows.size(); }
 

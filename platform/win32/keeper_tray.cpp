@@ -20,6 +20,7 @@ constexpr UINT kIconMessage = WM_APP + 1;
 // lParam: a line for the log, made with new, from another thread.
 constexpr UINT kLogLineMessage = WM_APP + 2;
 constexpr UINT_PTR kRetryTimer = 1;
+constexpr int kRenameHotkeyId = 1;
 
 // The sample rules carried as a resource, as they are in the sources.
 std::string_view sampleRulesResource() {
@@ -86,12 +87,24 @@ KeeperTray::KeeperTray(KeeperWindow& aWindow, KeeperFiles someFiles, RuleFileEdi
 
 KeeperTray::~KeeperTray() {
     KillTimer(fWindow.handle(), kRetryTimer);
+    if (fHotkey) UnregisterHotKey(fWindow.handle(), kRenameHotkeyId);
     fWindow.setListener(nullptr);
     // Lines posted and not yet taken are freed with them.
     MSG message;
     while (PeekMessageW(&message, fWindow.handle(), kLogLineMessage, kLogLineMessage, PM_REMOVE)) {
         delete reinterpret_cast<std::u16string*>(message.lParam);
     }
+}
+
+bool KeeperTray::setHotkey(const TrayHotkey& aHotkey, DWORD& anError) {
+    if (fHotkey) UnregisterHotKey(fWindow.handle(), kRenameHotkeyId);
+    fHotkey.reset();
+    if (!RegisterHotKey(fWindow.handle(), kRenameHotkeyId, aHotkey.modifiers | MOD_NOREPEAT, aHotkey.key)) {
+        anError = GetLastError();
+        return false;
+    }
+    fHotkey = aHotkey;
+    return true;
 }
 
 void KeeperTray::postLogLine(std::u16string aLine) const {
@@ -116,6 +129,11 @@ std::optional<LRESULT> KeeperTray::onMessage(UINT aMessage, WPARAM aWParam, LPAR
         return 0;
     }
     switch (aMessage) {
+    case WM_HOTKEY:
+        if (aWParam != kRenameHotkeyId) return std::nullopt;
+        // The window active as the keys were pressed: the menu never came between.
+        if (fRenameWindow) fRenameWindow(GetForegroundWindow());
+        return 0;
     case kLogLineMessage: {
         const std::unique_ptr<std::u16string> line(reinterpret_cast<std::u16string*>(anLParam));
         if (fLog) fLog(*line);
@@ -154,6 +172,10 @@ void KeeperTray::showMenu() {
     AppendMenuW(menu, MF_STRING, fPaused ? kMenuResume : kMenuPause, fPaused ? L"&Resume" : L"&Pause");
     AppendMenuW(menu, MF_STRING, kMenuReload, L"Re&load rules");
     AppendMenuW(menu, MF_STRING, kMenuEditRules, L"&Edit rules");
+    if (fRenamePicked) {
+        const std::wstring rename = L"Re&name a window\u2026" + (fHotkey ? L"\t" + fHotkey->text : L"");
+        AppendMenuW(menu, MF_STRING, kMenuRename, rename.c_str());
+    }
     if (fAddRule) AppendMenuW(menu, MF_STRING, kMenuAddRule, L"&Add a rule for a window\u2026");
     AppendMenuW(menu, MF_STRING, kMenuOpenLog, L"Open &log");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -189,6 +211,9 @@ void KeeperTray::command(UINT anItem) {
         break;
     case kMenuAddRule:
         if (fAddRule) fAddRule();
+        break;
+    case kMenuRename:
+        if (fRenamePicked) fRenamePicked();
         break;
     case kMenuExit:
         fWindow.queueStop(u"the menu's Exit");

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ enum KeeperMenuItem : UINT {
     kMenuOpenLog,
     kMenuExit,
     kMenuAddRule,
+    kMenuRename,
+};
+
+// A global keyboard shortcut as RegisterHotKey takes it (MOD_ bits and a
+// virtual-key code), and as the menu shows it.
+struct TrayHotkey {
+    UINT modifiers = 0;
+    UINT key = 0;
+    std::wstring text;
 };
 
 struct KeeperFiles {
@@ -50,11 +60,24 @@ public:
     KeeperTray& operator=(const KeeperTray&) = delete;
 
     void setTooltip(std::u16string_view aText) { fIcon.setTooltip(aText); }
-    // Whether the menu offers Resume rather than Pause.
-    void setPaused(bool aPaused) { fPaused = aPaused; }
+    // Whether the menu offers Resume rather than Pause...
+    // ...and the icon shows the paused look.
+    void setPaused(bool aPaused) {
+        fPaused = aPaused;
+        fIcon.showPaused(aPaused);
+    }
     bool iconShown() const { return fIcon.shown(); }
     // What "Add a rule for a window..." does; the menu offers it once set.
     void setRuleAdder(std::function<void()> anAddRule) { fAddRule = std::move(anAddRule); }
+    // What "Rename a window..." does (aPickAndRename), and what its shortcut
+    // does with the window that was active when it was pressed.
+    void setRenamer(std::function<void()> aPickAndRename, std::function<void(HWND)> aRenameWindow) {
+        fRenamePicked = std::move(aPickAndRename);
+        fRenameWindow = std::move(aRenameWindow);
+    }
+    // Registers aHotkey for the keeper's window (the one before goes);
+    // false, with the system's reason in anError, when another program has it.
+    bool setHotkey(const TrayHotkey& aHotkey, DWORD& anError);
     void showNotice(std::u16string_view aText) { fIcon.showNotice(aText); }
     // Where lines for the keeper's log go; postLogLine() may be called from
     // any thread: the line is written on the tray's.
@@ -77,6 +100,9 @@ private:
     int fRetriesLeft = kRetries;
     bool fPaused = false;
     std::function<void()> fAddRule;
+    std::function<void()> fRenamePicked;
+    std::function<void(HWND)> fRenameWindow;
+    std::optional<TrayHotkey> fHotkey;  // while registered
     RuleFileEditors& fEditors;
     std::function<void(std::u16string_view)> fLog;
 };

@@ -12,19 +12,33 @@ namespace {
 
 constexpr UINT kIconId = 1;
 
-// The program's own small icon; the system's application icon for a
-// program without one (a test program).
-HICON smallIcon() {
-    const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUELVANE_ICON),
-                                                    IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                    GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    return icon != nullptr ? icon : LoadIconW(nullptr, IDI_APPLICATION);
+// One of the program's own small icons; the system's application icon (or,
+// paused, its warning icon) for a program without them (a test program).
+// Shared icons: the system frees them.
+HICON smallIcon(int anId, LPCWSTR aStandIn) {
+    const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(anId), IMAGE_ICON,
+                                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                    LR_SHARED));
+    return icon != nullptr ? icon : LoadIconW(nullptr, aStandIn);
 }
 
 }  // namespace
 
 NotificationIcon::NotificationIcon(HWND aWindow, UINT aCallbackMessage)
-    : fWindow(aWindow), fCallbackMessage(aCallbackMessage), fIcon(smallIcon()) {}
+    : fWindow(aWindow),
+      fCallbackMessage(aCallbackMessage),
+      fIcon(smallIcon(QUELVANE_ICON, IDI_APPLICATION)),
+      fOwnIcon(fIcon),
+      fPausedIcon(smallIcon(QUELVANE_PAUSED_ICON, IDI_WARNING)) {}
+
+void NotificationIcon::showPaused(bool aPaused) {
+    const HICON wanted = aPaused ? fPausedIcon : fOwnIcon;
+    if (wanted == fIcon) return;
+    fIcon = wanted;
+    if (!fShown) return;
+    NOTIFYICONDATAW icon = data(NIF_ICON);
+    Shell_NotifyIconW(NIM_MODIFY, &icon);
+}
 
 NOTIFYICONDATAW NotificationIcon::data(UINT aFlags) const {
     NOTIFYICONDATAW data{};

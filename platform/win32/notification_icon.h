@@ -26,6 +26,9 @@ public:
     void remove();
     bool shown() const { return fShown; }
 
+    // The program's paused icon in place of its own, or its own again.
+    void showPaused(bool aPaused);
+
     // The tooltip: cut to the 127 characters it can hold.
     void setTooltip(std::u16string_view aText);
 
@@ -39,6 +42,8 @@ private:
     HWND fWindow;
     UINT fCallbackMessage;
     HICON fIcon;
+    HICON fOwnIcon;
+    HICON fPausedIcon;
     std::wstring fTooltip;
     bool fShown = false;
 };

@@ -155,7 +155,8 @@ public:
         const INT_PTR answer = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), nullptr,
                                                        titleDialogProcedure, reinterpret_cast<LPARAM>(&state));
         if (answer == IDOK) return fromWide(state.confirmed);
-        if (answer == IDCANCEL) return std::nullopt;
+        // 0: the thread was told to quit (WM_QUIT) while the dialog was open.
+        if (answer == IDCANCEL || answer == 0) return std::nullopt;
         throw DesktopUnavailable("The title cannot be asked for in a window: " +
                                  std::system_category().message(static_cast<int>(GetLastError())));
     }

@@ -12,6 +12,7 @@
 #include "platform/desktop_watch.h"
 #include "platform/process_table.h"
 #include "platform/win32/app_frame.h"
+#include "platform/win32/console_host.h"
 #include "platform/win32/process_command_line.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -167,6 +168,13 @@ std::optional<WindowFacts> Win32Desktop::windowFacts(WindowHandle aHandle) {
         if (const DWORD app = hostedAppProcess(window, processId, facts.title)) {
             facts.hostProcessId = processId;
             facts.processId = app;
+        }
+    }
+    // And the program in a console, not the host that draws its window.
+    if (!facts.child && (facts.windowClass == kWineConsoleClass || facts.windowClass == kConsoleWindowClass)) {
+        if (const DWORD program = consoleProgramOf(processId)) {
+            facts.hostProcessId = processId;
+            facts.processId = program;
         }
     }
     return facts;

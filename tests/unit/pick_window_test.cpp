@@ -112,9 +112,43 @@ TEST(PickWindow, APlainWindowGetsAWholeSectionAndNothingElse) {
     const PickRun run = pick(desktop, {Outcome::picked, editor});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.progress, Lines{std::u16string(kPickPrompt)});
+    // The command line tells nothing apart here: it is not written (it may hold a password).
     EXPECT_EQ(run.section, (Lines{u"", u"[Untitled - Notepad]", u"exe=notepad.exe", u"title=Untitled - Notepad",
-                                  u"class=Notepad", u"match=exact", u"hidden=skip",
-                                  u"; Command line: notepad.exe C:\\notes.txt", u"settitle=Untitled - Notepad"}));
+                                  u"class=Notepad", u"match=exact", u"hidden=skip", u"settitle=Untitled - Notepad"}));
+}
+
+TEST(PickWindow, TwinsToldApartByOneArgumentGetThatArgumentAloneAndTheSectionTakesThePickedOne) {
+    TestDesktop desktop;
+    for (const platform::ProcessId process : {platform::ProcessId{3000}, platform::ProcessId{3004}}) {
+        desktop.addProcess(process, u"mysql");
+        desktop.setCommandLine(process, {u"mysql -psecret --host " + std::u16string(process == 3000 ? u"prod" : u"test"), u""});
+    }
+    desktop.addWindow({u"mysql", u"Console", 3000, {}});
+    const platform::WindowHandle picked = desktop.addWindow({u"mysql", u"Console", 3004, {}});
+    const PickRun run = pick(desktop, {Outcome::picked, picked});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(contains(run.section, u"cmdline=(^| )test( |$)"));
+    EXPECT_TRUE(contains(run.section, u"match=regex"));
+    for (const std::u16string& line : run.section) {
+        EXPECT_EQ(line.find(u"secret"), std::u16string::npos) << platform::toUtf8(line);
+    }
+    TempDirectory directory;
+    EXPECT_EQ(outcomeOf(runRules(desktop, directory, asStandardOutputWrites(run.section)), nameOf(run.section)),
+              Lines{std::u16string(kSuccess)});
+    EXPECT_EQ(desktop.window(picked).titleChanges, 1);
+    EXPECT_EQ(desktop.window(picked - 0x10).titleChanges, 0);
+}
+
+TEST(PickWindow, AHeldWindowIsDescribedByItsApplicationsTitle) {
+    TestDesktop desktop;
+    const platform::WindowHandle held = desktop.add(u"app.exe", u"Own title", u"App");
+    // As the keeper leaves it: its title, and the record of the application's.
+    desktop.setWindowText(held, u"Kept title");
+    desktop.storeTitleRecord(held, {u"Kept title", u"Own title"});
+    const PickRun run = pick(desktop, {Outcome::picked, held});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(contains(run.section, u"title=Own title"));
+    EXPECT_TRUE(contains(run.section, u"settitle=Own title"));
 }
 
 // Each case: the desktop, the window picked, lines the section must hold,
@@ -203,16 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
                     u"Untitled - Notepad (3)"},
         SectionCase{"two more windows alike", u"xterm", u"bash", u"XTerm", 2, kStarted,
                     {u"; 2 other windows have the same exe, title and class: a rule takes none of",
-                     u"; them unless it has windows=all (all 3) or a cmdline= that tells them apart.", u";windows=all"},
+                     u"; them unless it has windows=all (all 3): nothing else tells them apart.", u";windows=all"},
                     "", u"bash"},
         SectionCase{"one more window alike", u"xterm", u"bash", u"XTerm", 1, kStarted,
                     {u"; 1 other window has the same exe, title and class: a rule takes none of", u";windows=all"}, "",
                     u"bash"},
         SectionCase{"line breaks and a tab in the title", u"app.exe", u"first\nsecond\r\tthird", u"App", 0, kStarted,
-                    {u"match=wildcard", u"title=first?second??third", u"exe=app.exe", u"settitle=%title%"}, "",
+                    {u"match=regex", u"title=^first\\x{A}second\\x{D}\\x{9}third$", u"exe=^app\\.exe$",
+                     u"settitle=%title%"},
+                    "",
                     u"first second third"},
         SectionCase{"wildcard characters beside a control character", u"app*.exe", u"a*b?c\x1B", u"App", 0, kStarted,
-                    {u"match=wildcard", u"exe=app?.exe", u"title=a?b?c?"}, "", u"a*b?c"},
+                    {u"match=regex", u"exe=^app\\*\\.exe$", u"title=^a\\*b\\?c\\x{1B}$"}, "", u"a*b?c"},
         SectionCase{"blanks at the ends", u" app.exe", u"  Title  ", u"Class ", 0, kStarted,
                     {u"match=exact", u"exe=\" app.exe\"", u"title=\"  Title  \"", u"class=\"Class \"",
                      u"settitle=\"  Title  \""},
@@ -226,26 +262,24 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"brackets and a placeholder in the title", u"app.exe", u"[eyes] %exe% 100%", u"App", 0, kStarted,
                     {u"title=[eyes] %exe% 100%", u"settitle=%title%"}, "", u"eyes %exe% 100%"},
         SectionCase{"a lone surrogate and a line separator", u"app.exe", std::u16string(u"a\xD800z\x2028") + u"b",
-                    u"App", 0, kStarted, {u"match=wildcard", u"title=a?z?b"}, "", u"a z b"},
+                    u"App", 0, kStarted, {u"match=regex", u"title=^a\\x{FFFD}z\\x{2028}b$"}, "", u"a z b"},
         SectionCase{"a title named as the defaults section", u"app.exe", u"_Default", u"App", 0, kStarted,
                     {u"title=_Default"}, "", u"_Default window"},
         SectionCase{"no title, and a command line that reads as nothing", u"app.exe", u"", u"App", 0, {u"", u""},
-                    {u"title=(untitled)", u"settitle=", u"; It has no title: write its new one here.",
-                     u"; Command line: not readable"},
+                    {u"title=(untitled)", u"settitle=", u"; It has no title: write its new one here."},
                     "", u"app",
                     u"** Not 'settitle' for section"},
         SectionCase{"a command line that cannot be read", u"app.exe", u"Main", u"App", 0,
-                    {u"", u"access denied"}, {u"; Command line: not readable - access denied"}, "", u"Main"},
+                    {u"", u"access denied"}, {u"title=Main"}, "", u"Main"},
         SectionCase{"a command line with a line break", u"app.exe", u"Main", u"App", 0,
-                    {u"app\n[Injected]\nsettitle=x", u""}, {u"; Command line: app\\n[Injected]\\nsettitle=x"}, "",
+                    {u"app\n[Injected]\nsettitle=x", u""}, {u"title=Main"}, "",
                     u"Main"},
         SectionCase{"an executable no one knows", u"", u"Orphan", u"App", 0, {u"", u""},
-                    {u"exe=", u"; Its executable is not known: an empty exe= matches any.",
-                     u"; Command line: not readable - gone"},
+                    {u"exe=", u"; Its executable is not known: an empty exe= matches any."},
                     "", u"Orphan"}),
     [](const ::testing::TestParamInfo<SectionCase>& anInfo) { return "Case" + std::to_string(anInfo.index); });
 
-TEST(PickWindow, ACharacterTheRuleFileCannotCarryIsMatchedByAQuestionMark) {
+TEST(PickWindow, ACharacterTheRuleFileCannotCarryIsEscapedExactly) {
     TestDesktop desktop;
     const platform::WindowHandle picked = desktop.add(u"app.exe", u"caf\u00E9 \u4E2D", u"App");
     platform::memory::ScriptedWindowPicker picker({Outcome::picked, picked});
@@ -259,8 +293,8 @@ TEST(PickWindow, ACharacterTheRuleFileCannotCarryIsMatchedByAQuestionMark) {
                       [&picker]() -> platform::WindowPicker& { return picker; }, std::nullopt, asciiOnly, section,
                       progress),
               0);
-    EXPECT_TRUE(contains(section.lines(), u"match=wildcard"));
-    EXPECT_TRUE(contains(section.lines(), u"title=caf? ?"));
+    EXPECT_TRUE(contains(section.lines(), u"match=regex"));
+    EXPECT_TRUE(contains(section.lines(), u"title=^caf\\x{E9}\\x{20}\\x{4E2D}$"));
     EXPECT_TRUE(contains(section.lines(), u"settitle=%title%"));
     EXPECT_EQ(nameOf(section.lines()), u"caf");
 }

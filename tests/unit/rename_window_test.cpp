@@ -226,6 +226,25 @@ TEST_F(RenameWindow, RenamingAgainReplacesTheEarlierSectionAndAnEmptyTitleForget
     EXPECT_EQ(fDesktop.window(shell).spec.title, u"~");
 }
 
+TEST_F(RenameWindow, ATwinNothingTellsApartIsRenamedAloneAndTheOutputSaysNoRuleCanNameIt) {
+    const std::string before = "[Editor]\nexe=gedit\nsettitle=Notes\n";
+    fDirectory.write("quelvane.ini", before);
+    const WindowHandle first = fDesktop.add(u"xterm", u"~", u"XTerm");
+    const WindowHandle second = fDesktop.add(u"xterm", u"~", u"XTerm");
+    const RenameRun run = rename(fDesktop, second, u"Only this one", fRuleFile);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines, (Lines{u"** Nothing tells this window from 1 other open window(s) of the same executable, class, "
+                                u"command line and title: it is renamed now, but no rule can name it again once it "
+                                u"closes, and no section is written",
+                                u"-- Success"}));
+    EXPECT_EQ(fDesktop.window(second).spec.title, u"Only this one");
+    EXPECT_EQ(fDesktop.window(first).titleChanges, 0);
+    EXPECT_EQ(contentsOf(fRuleFile), before);
+    // Its record is there: a forget gives its own title back.
+    EXPECT_EQ(rename(fDesktop, second, u"", fRuleFile).status, 0);
+    EXPECT_EQ(fDesktop.window(second).spec.title, u"~");
+}
+
 TEST_F(RenameWindow, WithAKeeperRunningTheFileIsSavedAndTheKeeperRenames) {
     const WindowHandle shell = fDesktop.add(u"xterm", u"~", u"XTerm");
     std::vector<platform::KeeperCommand> told;

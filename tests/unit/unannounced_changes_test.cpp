@@ -56,6 +56,20 @@ TEST_F(UnannouncedChangesTest, AWindowClosedUnannouncedFreesItsRuleForTheNextMat
     EXPECT_EQ(watch(), kTwoSuccesses);
 }
 
+// Two identical windows: neither is taken; once one closes unannounced, the
+// other is alone with its texts and the rule takes it.
+TEST_F(UnannouncedChangesTest, ATwinClosedUnannouncedLetsTheRuleTakeTheOther) {
+    desktop.mayLeaveUnannounced(kLikeWine);
+    const auto first = desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    const auto second = desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    writeRules("[Doc]\nexe=notepad.exe\nsettitle=Mine\n");
+    desktop.at(5s, [&] { desktop.closeUnannounced(first); });
+    expectTitleAt(6001ms, second, u"Mine");
+    desktop.at(10s, [&] { desktop.requestStop(); });
+    EXPECT_EQ(watch(), (Lines{u"Processing Doc", u"** Could not find window for this section", u"Processing Doc",
+                              std::u16string(kSuccess)}));
+}
+
 TEST_F(UnannouncedChangesTest, AHungWindowNeverStallsTheLook) {
     desktop.mayLeaveUnannounced(kLikeWine);
     const auto hung = desktop.add(u"hung.exe", u"Hung", u"Frame");

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "platform/win32/keeper_tray.h"
+#include "platform/win32/pick_prompt_window.h"
 #include "tests/support/output_lines.h"
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
@@ -403,28 +405,37 @@ TEST_F(KeeperEndToEnd, EditRulesWithNoRuleFileMakesTheUsersOwnAndOpensOneEditorO
 }
 
 // Escape while "Add a rule for a window..." waits for the click: nothing is
-// added, and the log says the pick was cancelled.
+// added, and the log says the pick was cancelled. The prompt beside the
+// pointer is there as soon as the pick is ready (no balloon that comes
+// seconds later), and gone once it ends.
 TEST_F(KeeperEndToEnd, EscapeDuringAddARuleLeavesALineInTheLog) {
     startKeeper();
     const HWND shown = sHelper->open("shown", toUtf8(windowClass()) + "Shown", L"QvK" + w + L" shown");
     SetWindowPos(shown, HWND_TOPMOST, 300, 300, 240, 160, SWP_SHOWWINDOW);
     RECT area{};
     GetWindowRect(shown, &area);
-    // The keyboard of a bare X server goes to the window under the pointer.
-    const std::wstring escape = L"mousemove " + std::to_wstring((area.left + area.right) / 2) + L" " +
-                                std::to_wstring((area.top + area.bottom) / 2) + L" key Escape";
     const std::filesystem::path rules = tool.directory() / "quelvane.ini";
     const auto before = std::filesystem::last_write_time(rules);
     choose(platform::win32::kMenuAddRule);
-    // The hooks are set on a thread of the keeper's, which says nothing when
-    // they are: an Escape before goes to the window, and is pressed again.
-    std::optional<std::string> line;
-    for (int attempt = 0; attempt < 20 && !line; ++attempt) {
-        startXdotool(escape);
-        line = fLog.nextLine(1s);
+    HWND prompt = nullptr;
+    for (int wait = 0; wait < 200 && prompt == nullptr; ++wait) {
+        prompt = FindWindowW(platform::win32::PickPromptWindow::kClassName, nullptr);
+        if (prompt == nullptr) Sleep(50);
     }
-    EXPECT_EQ(line.value_or("(none)"), "-- Add a rule for a window: cancelled, no window picked");
+    ASSERT_NE(prompt, nullptr) << "no prompt beside the pointer";
+    EXPECT_TRUE(IsWindowVisible(prompt));
+    wchar_t text[128];
+    const int length = GetWindowTextW(prompt, text, 128);
+    EXPECT_EQ(std::wstring(text, static_cast<std::size_t>(std::max(length, 0))),
+              L"Click the window to pick; Escape or a right click cancels");
+    // Ready when shown: one Escape, over a window (a bare X server gives the
+    // keyboard to the window under the pointer), is enough.
+    startXdotool(L"mousemove " + std::to_wstring((area.left + area.right) / 2) + L" " +
+                 std::to_wstring((area.top + area.bottom) / 2) + L" key Escape");
+    EXPECT_EQ(fLog.nextLine().value_or("(none)"), "-- Add a rule for a window: cancelled, no window picked");
     EXPECT_EQ(std::filesystem::last_write_time(rules), before);
+    for (int wait = 0; wait < 200 && IsWindow(prompt); ++wait) Sleep(50);
+    EXPECT_FALSE(IsWindow(prompt)) << "the prompt stays after the pick";
     sHelper->close("shown");
 }
 
@@ -454,6 +465,232 @@ TEST_F(KeeperEndToEnd, PauseStopsSetBacksResumeBringsThemBackAndReloadReadsTheRu
 
     choose(platform::win32::kMenuExit);
     EXPECT_EQ(keeper.waitForExit(20s), std::optional<DWORD>(0));
+}
+
+// What the screen shows of Wine's tray window, where the keeper's icon is
+// drawn (a display without a system tray of its own): its pixels, read back
+// from the X server through the screen's device context.
+std::vector<std::uint32_t> trayPixels() {
+    const HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+    if (tray == nullptr) return {};
+    RECT area{};
+    GetWindowRect(tray, &area);
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return {};
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP picture = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<std::uint32_t> pixels;
+    if (picture != nullptr && bits != nullptr) {
+        const HGDIOBJ previous = SelectObject(memory, picture);
+        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        const auto* first = static_cast<const std::uint32_t*>(bits);
+        pixels.assign(first, first + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        SelectObject(memory, previous);
+        DeleteObject(picture);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The tray's pixels once aDone says they are as wanted; the last ones seen when not within 20 s.
+template <typename Done>
+std::vector<std::uint32_t> trayPixelsOnce(Done aDone) {
+    std::vector<std::uint32_t> pixels = trayPixels();
+    for (int wait = 0; wait < 400 && !aDone(pixels); ++wait) {
+        Sleep(50);
+        pixels = trayPixels();
+    }
+    return pixels;
+}
+
+// Paused, the icon looks paused (not only its tooltip says so); resumed, it
+// looks as before.
+TEST_F(KeeperEndToEnd, TheIconLooksPausedWhilePausedAndAsBeforeOnceResumed) {
+    startKeeper();
+    ASSERT_TRUE(waitForIcon(keeperWindow(), true));
+    const std::vector<std::uint32_t> keeping = trayPixelsOnce([](const std::vector<std::uint32_t>& somePixels) {
+        // Drawn: not a single colour.
+        return !somePixels.empty() && std::adjacent_find(somePixels.begin(), somePixels.end(),
+                                                         std::not_equal_to<>()) != somePixels.end();
+    });
+    ASSERT_FALSE(keeping.empty());
+
+    choose(platform::win32::kMenuPause);
+    EXPECT_EQ(fLog.nextLine(), "-- Paused: no title is kept until resumed");
+    const auto differs = [&keeping](const std::vector<std::uint32_t>& somePixels) {
+        return somePixels.size() == keeping.size() && somePixels != keeping;
+    };
+    const std::vector<std::uint32_t> paused = trayPixelsOnce(differs);
+    EXPECT_TRUE(differs(paused)) << "the icon looks the same while paused";
+
+    choose(platform::win32::kMenuResume);
+    EXPECT_EQ(fLog.nextLine(), "-- Resumed");
+    const std::vector<std::uint32_t> resumed =
+        trayPixelsOnce([&keeping](const std::vector<std::uint32_t>& somePixels) { return somePixels == keeping; });
+    EXPECT_TRUE(resumed == keeping) << "the icon does not look as before once resumed";
+}
+
+// The title prompt the keeper shows: a dialog of its own with an edit field
+// (message boxes have the same class and caption, but no field).
+HWND titlePromptOnScreen() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND aWindow, LPARAM aFound) {
+            wchar_t className[16]{};
+            GetClassNameW(aWindow, className, 16);
+            if (std::wstring_view(className) != L"#32770" || !IsWindowVisible(aWindow) ||
+                FindWindowExW(aWindow, nullptr, L"Edit", nullptr) == nullptr) {
+                return TRUE;
+            }
+            *reinterpret_cast<HWND*>(aFound) = aWindow;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// xdotool's keys that type anAsciiText: letters, digits, spaces and dashes.
+std::wstring keysTyping(const std::string& anAsciiText) {
+    std::wstring keys;
+    for (const char character : anAsciiText) {
+        keys += L" ";
+        if (character == ' ') {
+            keys += L"space";
+        } else if (character == '-') {
+            keys += L"minus";
+        } else if (character >= 'A' && character <= 'Z') {
+            keys += L"shift+" + std::wstring(1, static_cast<wchar_t>(character - 'A' + 'a'));
+        } else {
+            keys += std::wstring(1, static_cast<wchar_t>(character));
+        }
+    }
+    return keys;
+}
+
+// xdotool's commands that bring the pointer into aWindow from outside it:
+// a bare X server gives the keyboard to the window under the pointer, and
+// Wine takes a window as focused once the pointer has entered it.
+std::wstring pointerInto(HWND aWindow) {
+    RECT area{};
+    GetClientRect(aWindow, &area);
+    POINT middle{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    ClientToScreen(aWindow, &middle);
+    return L"mousemove 0 0 mousemove " + std::to_wstring(middle.x) + L" " + std::to_wstring(middle.y);
+}
+
+// The prompt once it is shown; each try of aStart (a click, a key the hooks
+// or the shortcut may not have been ready for) is made again until then.
+HWND promptAfter(const std::function<void()>& aStart) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        aStart();
+        for (int wait = 0; wait < 20; ++wait) {
+            if (const HWND prompt = titlePromptOnScreen()) return prompt;
+            Sleep(50);
+        }
+    }
+    return nullptr;
+}
+
+// "Rename a window…" and its shortcut: the window picked (or the active one),
+// the dialog typed into, the section in the rule file, and the keeper holding
+// the new title when the application sets its own again.
+TEST_F(KeeperEndToEnd, RenameAWindowFromTheMenuOrItsShortcutAndTheKeeperHoldsTheTitle) {
+    startKeeper();
+    const std::wstring title = L"QvK" + w + L" picked";
+    const HWND window = sHelper->open("renamed", toUtf8(windowClass()) + "Renamed", title);
+    SetWindowPos(window, HWND_TOPMOST, 300, 300, 240, 160, SWP_SHOWWINDOW);
+    const std::filesystem::path rules = tool.directory() / "quelvane.ini";
+    const auto contents = [&rules] {
+        std::ifstream file(rules, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> start;
+        std::string newTitle;
+    };
+    const std::wstring onWindow = pointerInto(window);
+    const Way ways[] = {
+        {"the menu, then a click on the window",
+         [&] {
+             choose(platform::win32::kMenuRename);
+             Sleep(200);
+             startXdotool(onWindow + L" click 1");
+         },
+         "QvK" + t + " From The Menu"},
+        {"the shortcut, with the window active",
+         [&] {
+             SetForegroundWindow(window);
+             startXdotool(onWindow + L" key ctrl+alt+shift+t");
+         },
+         "QvK" + t + " By The Shortcut"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const HWND prompt = promptAfter(way.start);
+        ASSERT_NE(prompt, nullptr) << "no title prompt";
+        // The default, the application's own title, is selected: typing replaces it.
+        startXdotool(pointerInto(prompt) + L" key" + keysTyping(way.newTitle) + L" Return");
+        // The rename's lines, among the keeper's own as it reads the saved file.
+        std::vector<std::string> lines;
+        while (const std::optional<std::string> line = fLog.nextLine()) {
+            lines.push_back(*line);
+            if (*line == "-- The running keeper reads the saved rule file and holds the window") break;
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "-- The running keeper reads the saved rule file and holds the window");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& aLine) {
+                                    return aLine.starts_with("-- Section [") && aLine.ends_with(toAnsi(rules.wstring()));
+                                }),
+                  1)
+            << lines.front() << " ... " << lines.back();
+        EXPECT_NE(contents().find("\r\nsettitle=" + way.newTitle + "\r\n"), std::string::npos) << contents();
+        for (int wait = 0; wait < 400 && GetWindowTextLengthW(window) != static_cast<int>(way.newTitle.size()); ++wait) {
+            Sleep(50);
+        }
+        wchar_t shown[256];
+        int length = GetWindowTextW(window, shown, 256);
+        EXPECT_EQ(std::string(shown, shown + std::max(length, 0)), way.newTitle);
+
+        // Held: the application's own title is set back.
+        sHelper->setTitle("renamed", L"QvK" + w + L" the app's own");
+        for (int wait = 0; wait < 400; ++wait) {
+            length = GetWindowTextW(window, shown, 256);
+            if (std::string(shown, shown + std::max(length, 0)) == way.newTitle) break;
+            Sleep(50);
+        }
+        EXPECT_EQ(std::string(shown, shown + std::max(length, 0)), way.newTitle);
+        while (fLog.nextLine(500ms)) {
+        }
+    }
+    sHelper->close("renamed");
+}
+
+// A shortcut another program has: one line in the log (and a balloon), and
+// the keeper runs on.
+TEST_F(KeeperEndToEnd, AShortcutTakenByAnotherProgramIsSaidInTheLogAndTheKeeperRunsOn) {
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_WIN, VK_F9));
+    startWindowless({L"/HOTKEY", L"Ctrl+Win+Alt+F9"});
+    const std::string first = fLog.nextLine().value_or("(none)");
+    EXPECT_TRUE(first.starts_with("** The shortcut Ctrl+Alt+Win+F9 of Rename a window is taken by another program - "))
+        << first;
+    EXPECT_TRUE(first.ends_with("; choose another with quelvanew.exe /HOTKEY KEYS")) << first;
+    EXPECT_EQ(fLog.next(4), (std::vector<std::string>{kBanner, "Finding windows...", "Processing Held", "-- Success"}));
+    EXPECT_EQ(heldTitle(), L"QvK" + w + L" held");
+    UnregisterHotKey(nullptr, 1);
 }
 
 // One keeper per session: a second start of either program tells the first

@@ -98,7 +98,8 @@ TEST_F(PickEndToEnd, TheClickedWindowsSectionRenamesItOnceItsNewTitleIsWritten) 
           std::string("\r\nhidden=skip\r\n"), "\r\nsettitle=" + token + "\r\n"}) {
         EXPECT_NE(picked.section.find(expected), std::string::npos) << expected << picked.section;
     }
-    EXPECT_NE(picked.section.find("\r\n; Command line: "), std::string::npos) << picked.section;
+    // Its command line tells nothing apart here, and may hold a secret: it is not written.
+    EXPECT_EQ(picked.section.find("; Command line: "), std::string::npos) << picked.section;
     // The click was the tool's alone.
     EXPECT_EQ(gClicksSeen, 0);
 

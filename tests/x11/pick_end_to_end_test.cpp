@@ -74,8 +74,9 @@ TEST_P(PickEndToEnd, TheClickedWindowsSectionRenamesItOnceItsNewTitleIsWritten) 
          {"exe=x11_test_client", "title=QvPick Me", "class=QvPickClass", "match=exact", "hidden=skip", "settitle=QvPick Me"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << picked.output;
     }
-    EXPECT_NE(picked.output.find("\n; Command line: " X11_TEST_CLIENT_BINARY " title=QvPick Other\\tclass=QvPickClass title=QvPick Me"), std::string::npos)
-        << picked.output;
+    // Its command line tells nothing apart here, and may hold a secret: it is not written.
+    EXPECT_EQ(picked.output.find("Command line"), std::string::npos) << picked.output;
+    EXPECT_EQ(picked.output.find(X11_TEST_CLIENT_BINARY), std::string::npos) << picked.output;
 
     // As it is, a run changes nothing; with its new title written, it renames the window.
     fTool.writeRules(picked.output);

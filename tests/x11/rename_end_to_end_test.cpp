@@ -4,6 +4,8 @@
 // in the xterm sets a title of its own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -49,16 +51,26 @@ class Xterm {
 public:
     Xterm(const std::string& aDisplay, const std::filesystem::path& aFlag)
         : fFlag(aFlag),
-          fProcess({"xterm", "-T", "QvTwin", "-e", "sh", "-c",
+          fErrors(aFlag.string() + ".errors"),
+          fProcess({"sh", "-c", "exec xterm \"$@\" 2>\"$0\"", fErrors, "-T", "QvTwin", "-e", "sh", "-c",
                     "while [ ! -e \"$0\" ]; do sleep 0.05; done; printf '\\033]2;" + kShellTitle +
                         "\\007'; exec sleep 600",
                     aFlag.string()},
                    {{"DISPLAY", aDisplay}}) {}
+    // What xterm wrote on standard error.
+    std::string errors() const {
+        std::ifstream file(fErrors);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
     void letTheShellSetItsTitle() const { std::ofstream(fFlag).put('x'); }
     pid_t pid() const { return fProcess.pid(); }
+    bool ended() { return fProcess.exitStatusIfEnded().has_value(); }
 
 private:
     std::filesystem::path fFlag;
+    std::string fErrors;
     BackgroundChild fProcess;
 };
 
@@ -68,12 +80,19 @@ protected:
         std::filesystem::permissions(fRuntime.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
         fTool.writeRules(kOwnRules);
-        fFirst = std::make_unique<Xterm>(fDisplay, fRuntime.path() / "flag-first");
-        fSecond = std::make_unique<Xterm>(fDisplay, fRuntime.path() / "flag-second");
-        for (const Xterm* xterm : {fFirst.get(), fSecond.get()}) {
+        // xterm as root cannot say why it did not start (a pseudo-terminal
+        // taken by a busy machine's other tests, say): started again then.
+        for (const char* name : {"flag-first", "flag-second"}) {
+            std::unique_ptr<Xterm> xterm;
             std::string window;
-            EXPECT_TRUE(within20s([&] { return !(window = windowOf(*xterm)).empty(); })) << "an xterm did not show";
+            for (int attempt = 0; attempt < 3 && window.empty(); ++attempt) {
+                xterm = std::make_unique<Xterm>(fDisplay, fRuntime.path() / name);
+                EXPECT_TRUE(within20s([&] { return !(window = windowOf(*xterm)).empty() || xterm->ended(); }))
+                    << "an xterm neither showed nor ended: " << xterm->errors();
+            }
+            EXPECT_FALSE(window.empty()) << "an xterm did not show: " << xterm->errors();
             fWindows.push_back(window);
+            (fFirst ? fSecond : fFirst) = std::move(xterm);
         }
         if (GetParam() == Manager::openbox) {
             EXPECT_TRUE(waitForWindowManager(fDisplay, 2));
@@ -99,9 +118,17 @@ protected:
         return ids.size() == 1 ? ids.front() : "";
     }
 
+    // The title as xprop reads it, in UTF-8 whatever the locale of the tests:
+    // _NET_WM_NAME, else (an xterm that has set none) WM_NAME.
     std::string titleOf(const std::string& aWindow) const {
-        const ChildResult name = testing::runChild({"xdotool", "getwindowname", aWindow}, {{"DISPLAY", fDisplay}});
-        return name.output.empty() ? "" : name.output.substr(0, name.output.size() - 1);
+        const ChildResult read = testing::runChild({"xprop", "-notype", "-id", aWindow, "_NET_WM_NAME", "WM_NAME"},
+                                                   {{"DISPLAY", fDisplay}, {"LC_ALL", "C.UTF-8"}});
+        for (const std::string& line : splitLines(read.output)) {
+            const std::size_t first = line.find('"');
+            const std::size_t last = line.rfind('"');
+            if (first != std::string::npos && last > first) return line.substr(first + 1, last - first - 1);
+        }
+        return "";
     }
 
     static std::string hex(const std::string& aWindow) {
@@ -215,6 +242,77 @@ TEST_P(RenameEndToEnd, TheActiveWindowIsTheOneWithTheFocusOrTheWindowManagersAct
     ASSERT_EQ(renamed.exitStatus, 0) << renamed.output;
     EXPECT_EQ(titleOf(fWindows[1]), "Focused");
     EXPECT_EQ(titleOf(fWindows[0]), "QvTwin");
+}
+
+// /RENAME without a title asks on the terminal: a real one, tmux's, typed into.
+class TerminalPrompt {
+public:
+    TerminalPrompt(const std::string& aCommand, const testing::EnvironmentChanges& someEnvironment)
+        : fName("qvrename" + std::to_string(::getpid()) + "x" + std::to_string(++fSessions)) {
+        std::string environment;
+        for (const auto& [name, value] : someEnvironment) {
+            if (value) environment += name + "='" + *value + "' ";
+        }
+        const std::string script = "env " + environment + aCommand + "; echo \"status $?\"; sleep 600";
+        EXPECT_EQ(testing::runChild({"tmux", "-u", "new-session", "-d", "-s", fName, "-x", "200", "-y", "20", script}).exitStatus, 0);
+    }
+    ~TerminalPrompt() { testing::runChild({"tmux", "kill-session", "-t", fName}); }
+    TerminalPrompt(const TerminalPrompt&) = delete;
+    TerminalPrompt& operator=(const TerminalPrompt&) = delete;
+
+    std::string screen() const { return testing::runChild({"tmux", "capture-pane", "-p", "-t", fName}).output; }
+    bool shows(const std::string& aText) const {
+        return within20s([&] { return screen().find(aText) != std::string::npos; });
+    }
+    void keys(const std::vector<std::string>& someKeys) const {
+        std::vector<std::string> command{"tmux", "send-keys", "-t", fName};
+        command.insert(command.end(), someKeys.begin(), someKeys.end());
+        EXPECT_EQ(testing::runChild(command).exitStatus, 0);
+    }
+
+private:
+    static inline int fSessions = 0;
+    std::string fName;
+};
+
+TEST_P(RenameEndToEnd, WithoutATitleTheTerminalAsksWithTheCurrentOneFilledIn) {
+    ASSERT_EQ(fWindows.size(), 2u);
+    const std::string command = (fTool.directory() / "quelvane").string() + " /RENAME /WINDOW " + hex(fWindows[0]);
+    testing::EnvironmentChanges withDisplay = environment();
+    withDisplay["DISPLAY"] = fDisplay;
+    {
+        // Typing replaces the title shown, as a selection; Enter confirms.
+        const TerminalPrompt prompt(command, withDisplay);
+        ASSERT_TRUE(prompt.shows("New title for [xterm] 'QvTwin' (empty: its own title back): QvTwin")) << prompt.screen();
+        prompt.keys({"-l", "Typed \u00e9"});
+        ASSERT_TRUE(prompt.shows(": Typed \u00e9")) << prompt.screen();
+        prompt.keys({"Enter"});
+        ASSERT_TRUE(prompt.shows("status 0")) << prompt.screen();
+        EXPECT_EQ(titleOf(fWindows[0]), "Typed \u00e9");
+    }
+    {
+        // The application's own title is filled in, not quelvane's; End keeps
+        // it to edit, Backspace takes a character off.
+        const TerminalPrompt prompt(command, withDisplay);
+        ASSERT_TRUE(prompt.shows("New title for [xterm] 'QvTwin' (empty: its own title back): QvTwin")) << prompt.screen();
+        prompt.keys({"End", "BSpace"});
+        prompt.keys({"-l", "n, again"});
+        prompt.keys({"Enter"});
+        ASSERT_TRUE(prompt.shows("status 0")) << prompt.screen();
+        EXPECT_EQ(titleOf(fWindows[0]), "QvTwin, again");
+    }
+    {
+        // Escape cancels: nothing written, nothing renamed.
+        const std::string before = contentsOf(fTool.ruleFile());
+        const TerminalPrompt prompt(command, withDisplay);
+        ASSERT_TRUE(prompt.shows("(empty: its own title back): QvTwin")) << prompt.screen();
+        prompt.keys({"Escape"});
+        ASSERT_TRUE(prompt.shows("status 1")) << prompt.screen();
+        EXPECT_NE(prompt.screen().find("** Cancelled: nothing renamed"), std::string::npos) << prompt.screen();
+        EXPECT_EQ(contentsOf(fTool.ruleFile()), before);
+        EXPECT_EQ(titleOf(fWindows[0]), "QvTwin, again");
+    }
+    EXPECT_EQ(titleOf(fWindows[1]), "QvTwin");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, RenameEndToEnd, ::testing::Values(Manager::none, Manager::openbox),

@@ -72,17 +72,6 @@ std::u16string asValue(std::u16string_view aValue) {
     return std::u16string(aValue);
 }
 
-// aValue as a wildcard pattern that matches it: each odd character, and
-// each of the pattern's own `*` and `?`, is `?`, which stands for any one.
-std::u16string asWildcard(std::u16string_view aValue, const WritableCharacter& aWritable) {
-    std::u16string pattern;
-    forEachCodePoint(aValue, [&](std::u16string_view aCharacter) {
-        const bool special = aCharacter == u"*" || aCharacter == u"?";
-        pattern += special || isOdd(aCharacter, aWritable) ? std::u16string_view(u"?") : aCharacter;
-    });
-    return pattern;
-}
-
 // A section name from aText: odd characters, brackets and runs of blanks
 // become one space, the ends trimmed, at most kLongestName code points.
 std::u16string cleanName(std::u16string_view aText, const WritableCharacter& aWritable) {
@@ -199,6 +188,10 @@ constexpr std::size_t kArgumentsTried = 32;
 }  // namespace
 
 std::u16string ruleFileValue(std::u16string_view aValue) { return asValue(aValue); }
+
+std::u16string regexLiteralFor(std::u16string_view aText, const WritableCharacter& aWritable) {
+    return regexLiteral(aText, aWritable);
+}
 
 bool carriedAsIs(std::u16string_view aText, const WritableCharacter& aWritable) { return !hasOdd(aText, aWritable); }
 
@@ -331,41 +324,42 @@ WindowNaming nameWindow(const unitWindowFinder::TWindowFinder& aFinder, platform
 std::vector<std::u16string> pickedSection(const PickedWindowTexts& aWindow, const RuleFileFacts& someFacts,
                                           const WritableCharacter& aWritable) {
     std::vector<std::u16string> lines{u"", u"[" + sectionName(aWindow, someFacts, aWritable) + u"]"};
-    const std::array<std::u16string_view, 3> values{aWindow.exeName, aWindow.windowTitle, aWindow.windowClass};
-    const bool wildcard =
-        std::any_of(values.begin(), values.end(), [&](std::u16string_view aValue) { return hasOdd(aValue, aWritable); });
-    if (wildcard) {
-        lines.emplace_back(u"; Some of these texts hold characters a rule file cannot carry (line breaks,");
-        lines.emplace_back(u"; control characters, characters the file's encoding lacks): each is ?, which");
-        lines.emplace_back(u"; stands for any one character, as * and ? in the texts do.");
+    if (!aWindow.namingLines.empty()) {
+        // Windows alike, told apart by what the naming found (a part of the command line).
+        lines.push_back(u"; " + number(aWindow.twins) + (aWindow.twins == 1 ? u" other window has" : u" other windows have") +
+                        u" the same exe, title and class: this one is told apart as below.");
+        lines.insert(lines.end(), aWindow.namingLines.begin(), aWindow.namingLines.end());
+    } else {
+        const std::array<std::u16string_view, 3> values{aWindow.exeName, aWindow.windowTitle, aWindow.windowClass};
+        const bool regex =
+            std::any_of(values.begin(), values.end(), [&](std::u16string_view aValue) { return hasOdd(aValue, aWritable); });
+        if (regex) {
+            lines.emplace_back(u"; Some of these texts hold characters a rule file cannot carry (line breaks,");
+            lines.emplace_back(u"; control characters, characters the file's encoding lacks): each text is a");
+            lines.emplace_back(u"; regular expression, escaped, that matches exactly it.");
+        }
+        const std::array<std::u16string_view, 3> keys{u"exe=", u"title=", u"class="};
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const bool empty = values[i].empty();
+            lines.push_back(std::u16string(keys[i]) + (regex ? (empty ? u"" : u"^" + regexLiteral(values[i], aWritable) + u"$")
+                                                             : asValue(values[i])));
+        }
+        if (aWindow.exeName.empty()) lines.emplace_back(u"; Its executable is not known: an empty exe= matches any.");
+        lines.emplace_back(regex ? u"match=regex" : u"match=exact");
+        // Empty values here, not the defaults' ones.
+        if (someFacts.defaultCommandLine) lines.emplace_back(u"cmdline=");
     }
-    const std::array<std::u16string_view, 3> keys{u"exe=", u"title=", u"class=" };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        lines.push_back(std::u16string(keys[i]) +
-                        asValue(wildcard ? asWildcard(values[i], aWritable) : std::u16string(values[i])));
-    }
-    if (aWindow.exeName.empty()) lines.emplace_back(u"; Its executable is not known: an empty exe= matches any.");
-    lines.emplace_back(wildcard ? u"match=wildcard" : u"match=exact");
-    // Empty values here, not the defaults' ones.
-    if (someFacts.defaultCommandLine) lines.emplace_back(u"cmdline=");
-    if (aWindow.twins > 0) {
+    if (aWindow.namingLines.empty() && aWindow.twins > 0) {
         lines.push_back(u"; " + number(aWindow.twins) + (aWindow.twins == 1 ? u" other window has" : u" other windows have") +
                         u" the same exe, title and class: a rule takes none of");
         lines.push_back(u"; them unless it has windows=all (all " + number(aWindow.twins + 1) +
-                        u") or a cmdline= that tells them apart.");
+                        u"): nothing else tells them apart.");
         if (someFacts.defaultWindows) lines.emplace_back(u"windows=first");
         lines.emplace_back(u";windows=all");
-    } else if (someFacts.defaultWindows) {
+    } else if (aWindow.namingLines.empty() && someFacts.defaultWindows) {
         lines.emplace_back(u"windows=first");
     }
-    lines.emplace_back(u"hidden=skip");
-    if (!aWindow.commandLine.text.empty()) {
-        lines.push_back(u"; Command line: " + displayText(aWindow.commandLine.text));
-    } else if (!aWindow.commandLine.unreadable.empty()) {
-        lines.push_back(u"; Command line: not readable - " + displayText(aWindow.commandLine.unreadable));
-    } else {
-        lines.emplace_back(u"; Command line: not readable");
-    }
+    if (aWindow.namingLines.empty()) lines.emplace_back(u"hidden=skip");
     if (aWindow.shownTitle.empty()) {
         lines.emplace_back(u"; It has no title: write its new one here.");
         lines.emplace_back(u"settitle=");

@@ -24,7 +24,9 @@ struct PickedWindowTexts {
     std::u16string windowClass;
     std::u16string shownTitle;   // the whole title it shows now; empty for none
     std::size_t twins = 0;       // other windows with the same exe, title and class
-    platform::ProcessCommandLine commandLine;
+    // Set: the criteria lines that take this window alone where exe, title
+    // and class do not (see nameWindow), written in their place.
+    std::vector<std::u16string> namingLines;
 };
 
 // What the rule file the section goes to already holds: the names it uses,
@@ -43,7 +45,9 @@ struct RuleFileFacts {
 using WritableCharacter = std::function<bool(std::u16string_view)>;
 
 // The section's lines, the first one empty: a file that does not end with a
-// line break still gets the header on a line of its own.
+// line break still gets the header on a line of its own. Texts a rule file
+// cannot carry as they are make it a regular expression of each text,
+// escaped, that matches exactly it.
 std::vector<std::u16string> pickedSection(const PickedWindowTexts& aWindow, const RuleFileFacts& someFacts,
                                           const WritableCharacter& aWritable);
 
@@ -73,6 +77,11 @@ bool takesOnly(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder
 // aValue as a value line holds it: in quotes where the reader would take
 // blanks or enclosing quotes off.
 std::u16string ruleFileValue(std::u16string_view aValue);
+
+// aText as a regular expression that finds exactly it (anchor it with ^ and $
+// to match it whole): ASCII punctuation escaped, characters a rule file
+// cannot carry as \x{...}.
+std::u16string regexLiteralFor(std::u16string_view aText, const WritableCharacter& aWritable);
 
 // Whether aText goes into a value line and reads back as it is (no line
 // break, control character, or character the file's encoding lacks).

@@ -25,6 +25,24 @@ std::size_t twinsOf(const TVisitedWindow& aWindow, const std::vector<TVisitedWin
     }));
 }
 
+// The rule the section's exe, title and class make, as the run reads them back.
+Rule asWritten(const PickedWindowTexts& someTexts, const WritableCharacter& aWritable) {
+    Rule rule;
+    const bool plain = carriedAsIs(someTexts.exeName, aWritable) && carriedAsIs(someTexts.windowTitle, aWritable) &&
+                       carriedAsIs(someTexts.windowClass, aWritable);
+    rule.criteria.mode = plain ? unitWindowFinder::TMatchMode::exact : unitWindowFinder::TMatchMode::regex;
+    const auto value = [&](const std::u16string& aText) {
+        return plain || aText.empty() ? aText : u"^" + regexLiteralFor(aText, aWritable) + u"$";
+    };
+    rule.criteria.exeName = value(someTexts.exeName);
+    rule.criteria.windowTitle = value(someTexts.windowTitle);
+    rule.criteria.windowClass = value(someTexts.windowClass);
+    rule.hidden = Rule::Hidden::skip;
+    rule.newTitle = u"x";
+    if (rule.criteria.compile()) rule.problem = Rule::Problem::invalidRegex;
+    return rule;
+}
+
 }  // namespace
 
 RuleFileFacts readRuleFileFacts(const std::optional<std::filesystem::path>& aRuleFile) {
@@ -70,12 +88,14 @@ PickedSection sectionForWindow(platform::Desktop& aDesktop, platform::WindowHand
     texts.exeName = picked->exeName;
     texts.windowTitle = picked->windowTitle;
     texts.windowClass = picked->windowClass;
-    texts.shownTitle = aDesktop.wholeTitle(aWindow).value_or(u"");
+    // A title the keeper holds is described by its application's own, as rules see it.
+    texts.shownTitle = asRulesSeeIt.wholeTitle(aWindow).value_or(u"");
     texts.twins = twinsOf(*picked, visited);
-    if (picked->processId) {
-        texts.commandLine = aDesktop.commandLineOf(*picked->processId);
-    } else {
-        texts.commandLine.unreadable = u"its process is not known";
+    // The section is checked as the run would read it: by exe, title and
+    // class it must take this window and no other; where it would not (windows
+    // alike), what else names it alone is written instead, when anything does.
+    if (texts.twins > 0 || !takesOnly(asWritten(texts, aWritable), finder, aWindow)) {
+        texts.namingLines = nameWindow(finder, aWindow, someFacts, aWritable).lines;
     }
     return {pickedSection(texts, someFacts, aWritable), u""};
 }

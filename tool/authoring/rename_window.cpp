@@ -305,10 +305,17 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
     }
     const WindowNaming naming = nameWindow(finder, aWindow, facts, writable);
     if (naming.lines.empty()) {
+        // Its twins are alike in every criterion: no section can name it
+        // alone, so none is written; it is renamed all the same, with its
+        // record, as a rule would rename it.
         anOutput.writeLine(u"** Nothing tells this window from " + platform::fromUtf8(std::to_string(naming.twins)) +
-                           u" other open window(s) of the same executable, class, command line and title: no rule "
-                           u"can name it alone, nothing written");
-        return 1;
+                           u" other open window(s) of the same executable, class, command line and title: it is "
+                           u"renamed now, but no rule can name it again once it closes, and no section is written");
+        const WindowIdentity identity{window->windowClass, window->processId.value_or(0)};
+        const std::u16string appTitle = window->windowTitle;
+        if (!setTitleAndReport(aWindow, *title, &identity, asRulesSeeIt, anOutput).succeeded()) return 1;
+        recordRename(aDesktop, aWindow, *title, appTitle);
+        return 0;
     }
     const std::u16string name = freeSectionName(*title, facts.sectionNames, writable);
     std::vector<std::u16string> lines{u"[" + name + u"]", markLine(aWindow)};

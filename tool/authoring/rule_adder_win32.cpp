@@ -6,11 +6,15 @@
 
 #include "platform/desktop_selection.h"
 #include "platform/file_system.h"
+#include "platform/ini_file.h"
+#include "platform/replace_file.h"
+#include "platform/rule_file_text.h"
 #include "platform/text_encoding.h"
 #include "platform/win32/keeper_tray.h"
-#include "platform/win32/rule_file_appender.h"
+#include "platform/win32/pick_prompt_window.h"
 #include "platform/win32/win32_window_picker.h"
 #include "tool/authoring/pick_window.h"
+#include "tool/authoring/rule_file_edit.h"
 
 namespace quelvane {
 namespace {
@@ -56,7 +60,10 @@ void RuleAdder::run() {
 
 void RuleAdder::addTo(const std::filesystem::path& aRuleFile) {
     platform::win32::Win32WindowPicker picker;
-    const platform::PickedWindow picked = picker.pick(kPickLimit, {});
+    // Shown once the mouse and the keyboard are watched, gone once the pick ends.
+    std::optional<platform::win32::PickPromptWindow> prompt;
+    const platform::PickedWindow picked = picker.pick(kPickLimit, [&prompt] { prompt.emplace(kPickPrompt); });
+    prompt.reset();
     if (const std::u16string problem = pickProblem(picked); !problem.empty()) {
         // A cancel is the user's own act: the log says so, no box.
         if (picked.outcome == platform::PickedWindow::Outcome::cancelled) {
@@ -78,17 +85,21 @@ void RuleAdder::addTo(const std::filesystem::path& aRuleFile) {
     const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
     std::error_code absent;
     const bool exists = std::filesystem::exists(aRuleFile, absent);
-    if (!exists) std::filesystem::create_directories(aRuleFile.parent_path(), absent);
-    const platform::win32::RuleFileAppender appender(aRuleFile);
+    // The file as it is, every byte kept: the section goes after its end,
+    // in its own encoding and line endings, and the whole file is written
+    // under another name and renamed into place, so a keeper never reads half.
+    const RuleFileEdit file(exists ? platform::readIniFileBytes(aRuleFile) : std::string());
+    const platform::RuleFileEncoding encoding = file.encoding();
     const PickedSection section = sectionForWindow(
         *desktop, picked.window, readRuleFileFacts(exists ? std::optional(aRuleFile) : std::nullopt),
-        [&appender](std::u16string_view aCharacter) { return appender.carries(aCharacter); });
+        [encoding](std::u16string_view aCharacter) { return platform::carriedInEncoding(aCharacter, encoding); });
     if (!section.problem.empty()) {
         fLog(u"** Add a rule for a window: " + section.problem.substr(section.problem.starts_with(u"** ") ? 3 : 0));
         tellUser(wide(section.problem));
         return;
     }
-    appender.append(section.lines);
+    if (!exists) std::filesystem::create_directories(aRuleFile.parent_path(), absent);
+    platform::replaceFileWhole(aRuleFile, file.appended(section.lines));
     fLog(u"-- A rule for the picked window was added to " + platform::displayPath(aRuleFile));
     if (!fEditors.open(aRuleFile, L"edit")) tellUser(L"No editor could be started for\n" + aRuleFile.wstring());
 }

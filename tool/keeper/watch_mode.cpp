@@ -256,7 +256,7 @@ private:
     // title changes may go unannounced, or any held window where a close may.
     bool anythingToCheck() const {
         const platform::DesktopWatch::Unannounced unannounced = fWatch.mayLeaveUnannounced();
-        if (unannounced.closes) return !fHolds.heldWindows().empty();
+        if (unannounced.closes) return !fHolds.heldWindows().empty() || !fCatalogue.twins().empty();
         if (!unannounced.titles) return false;
         return std::any_of(fHolds.heldWindows().begin(), fHolds.heldWindows().end(),
                            [](const auto& aHeld) { return !aHeld.second.announced; });
@@ -272,7 +272,8 @@ private:
 
     // The look where no event may come: each held window whose title change
     // may go unannounced read again, each other one where a close may asked
-    // whether it still exists. What it finds is handled as an event.
+    // whether it still exists, and so each twin. What it finds is handled as
+    // an event.
     void checkHeldWindows() {
         const platform::DesktopWatch::Unannounced unannounced = fWatch.mayLeaveUnannounced();
         std::vector<platform::WindowEvent> found;
@@ -282,6 +283,13 @@ private:
                 found.push_back({window, platform::WindowChange::changed});
             } else if (unannounced.closes) {
                 mayBeGone.push_back(window);
+            }
+        }
+        // A twin that closed unannounced leaves the other alone with its key,
+        // for a rule to take: twins are asked after too.
+        if (unannounced.closes) {
+            for (const WindowHandle twin : fCatalogue.twins()) {
+                if (!fHolds.isHeld(twin)) mayBeGone.push_back(twin);
             }
         }
         for (const WindowHandle window : fDesktop.missingWindows(mayBeGone)) {

@@ -14,6 +14,7 @@
 #include "platform/rule_file_text.h"
 #include "platform/standard_streams.h"
 #include "platform/text_encoding.h"
+#include "platform/title_prompt.h"
 #include "platform/window_picker.h"
 #include "tool/rules/display_text.h"
 #include "tool/authoring/pick_window.h"
@@ -84,7 +85,7 @@ int renameOnThisDesktop(const std::vector<std::u16string>& someArguments, platfo
             picker = platform::openWindowPicker();
             return *picker;
         },
-        {}, ruleFileForRename, KeeperLink{}, anOutput);
+        [] { return platform::openUsersTitlePrompt(); }, ruleFileForRename, KeeperLink{}, anOutput);
 }
 
 }  // namespace

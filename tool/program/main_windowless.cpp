@@ -8,12 +8,15 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include "platform/command_line.h"
 #include "platform/desktop_selection.h"
 #include "platform/executable_path.h"
+#include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/log_file_writer.h"
 #include "platform/text_encoding.h"
@@ -27,6 +30,8 @@
 #include "tool/authoring/pick_window.h"
 #include "tool/program/program.h"
 #include "tool/authoring/rule_adder_win32.h"
+#include "tool/authoring/window_renamer_win32.h"
+#include "tool/keeper/keeper_hotkey.h"
 #include "tool/rules/rule_file_location.h"
 
 namespace {
@@ -37,13 +42,63 @@ void showMessage(const std::u16string& aText, UINT anIcon) {
     MessageBoxW(nullptr, toWide(aText).c_str(), L"quelvane", MB_OK | anIcon);
 }
 
+// quelvanew.exe's own option, which the Startup shortcut carries:
+// /HOTKEY KEYS (KEYS such as Ctrl+Alt+Shift+T, or off), taken out of the
+// arguments before the modes are read.
+struct WindowlessOptions {
+    std::vector<std::u16string> rest;
+    std::optional<quelvane::KeeperHotkey> hotkey = quelvane::kDefaultKeeperHotkey;
+    std::u16string problem;
+};
+
+WindowlessOptions windowlessOptions(const std::vector<std::u16string>& someArguments) {
+    WindowlessOptions options;
+    for (std::size_t i = 0; i < someArguments.size(); ++i) {
+        std::u16string upper = someArguments[i];
+        for (char16_t& character : upper) {
+            if (character >= u'a' && character <= u'z') character = static_cast<char16_t>(character - 32);
+        }
+        if (upper != u"/HOTKEY") {
+            options.rest.push_back(someArguments[i]);
+            continue;
+        }
+        if (i + 1 == someArguments.size()) {
+            options.problem = u"** /HOTKEY needs the shortcut after it, such as /HOTKEY Ctrl+Alt+Shift+T, or /HOTKEY off";
+            return options;
+        }
+        const quelvane::KeeperHotkeyChoice choice = quelvane::parseKeeperHotkey(someArguments[++i]);
+        if (!choice.problem.empty()) {
+            options.problem = choice.problem;
+            return options;
+        }
+        options.hotkey = choice.hotkey;
+    }
+    return options;
+}
+
 std::u16string joined(const std::vector<std::u16string>& someLines) {
     std::u16string text;
     for (const std::u16string& line : someLines) text += line + u"\n";
     return text;
 }
 
-int keepTitles() {
+// The shortcut of "Rename a window...", registered for the keeper's window;
+// one taken by another program gets a line in the log and a balloon, and the
+// keeper runs on without it.
+void registerRenameHotkey(platform::win32::KeeperTray& aTray, const std::optional<quelvane::KeeperHotkey>& aHotkey,
+                          platform::LineWriter& aLog) {
+    if (!aHotkey) return;
+    const std::u16string text = quelvane::keeperHotkeyText(*aHotkey);
+    DWORD error = 0;
+    if (aTray.setHotkey({aHotkey->modifiers, aHotkey->key, toWide(text)}, error)) return;
+    aLog.writeLine(u"** The shortcut " + text + u" of Rename a window is taken by another program - " +
+                   platform::errorText(std::system_error(static_cast<int>(error), std::system_category())) +
+                   u"; choose another with quelvanew.exe /HOTKEY KEYS");
+    aTray.showNotice(u"The shortcut " + text + u" is taken by another program: choose another with "
+                     u"quelvanew.exe /HOTKEY KEYS. Rename a window is in the menu.");
+}
+
+int keepTitles(const std::optional<quelvane::KeeperHotkey>& aHotkey) {
     platform::LogFileWriter log(platform::win32::keeperLogFile(), "\r\n");
     try {
         const std::filesystem::path executable = platform::executablePath();
@@ -65,9 +120,12 @@ int keepTitles() {
         tray.setLog([&log](std::u16string_view aLine) { log.writeLine(aLine); });
         quelvane::RuleAdder ruleAdder(ruleFileToWrite, editors,
                                       [&tray](std::u16string aLine) { tray.postLogLine(std::move(aLine)); });
-        tray.setRuleAdder([&] {
-            if (ruleAdder.start()) tray.showNotice(quelvane::kPickPrompt);
-        });
+        // Each shows its prompt beside the pointer once its pick is ready.
+        tray.setRuleAdder([&] { ruleAdder.start(); });
+        quelvane::WindowRenamer renamer(ruleFileToWrite, editors,
+                                        [&tray](std::u16string aLine) { tray.postLogLine(std::move(aLine)); });
+        tray.setRenamer([&] { renamer.startWithPick(); }, [&](HWND aWindow) { renamer.startWith(aWindow); });
+        registerRenameHotkey(tray, aHotkey, log);
         claim->window().setStateSink([&](std::size_t aRules, std::size_t aHeld, bool aPaused) {
             const quelvane::RuleFileLocation location = quelvane::locateRuleFile(directory);
             tray.setTooltip(quelvane::keeperTooltip({platform::displayPath(location.fileToWrite()), aRules, aHeld,
@@ -95,7 +153,12 @@ int keepTitles() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const std::vector<std::u16string> arguments = platform::commandLineArguments(__argc, __wargv);
+    const WindowlessOptions options = windowlessOptions(platform::commandLineArguments(__argc, __wargv));
+    if (!options.problem.empty()) {
+        showMessage(options.problem, MB_ICONWARNING);
+        return quelvane::kUnknownOptionStatus;
+    }
+    const std::vector<std::u16string>& arguments = options.rest;
     const quelvane::CommandLine commandLine = quelvane::readCommandLine(arguments);
     const quelvane::ProgramMode mode = commandLine.mode;
     if (mode == quelvane::ProgramMode::version) {
@@ -126,7 +189,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     // The shell's verbs (Edit rules, Open log) may use COM.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const int status = keepTitles();
+    const int status = keepTitles(options.hotkey);
     if (SUCCEEDED(com)) CoUninitialize();
     return status;
 }
