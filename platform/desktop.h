@@ -74,6 +74,11 @@ struct WindowFacts {
     // virtual desktop, a suspended app); notApplicable where there is no such thing.
     enum class Cloaked : std::uint8_t { notApplicable, none, app, shell, inherited };
     Cloaked cloaked = Cloaked::notApplicable;
+    // X11: the instance part of WM_CLASS (xterm -name NAME) and
+    // WM_WINDOW_ROLE, at most kWindowTextBuffer - 1 units each. Windows has
+    // neither: empty there.
+    std::u16string instanceName{};
+    std::u16string windowRole{};
     bool operator==(const WindowFacts&) const = default;
 };
 
@@ -222,6 +227,10 @@ public:
     // Why no window can hold a record on this desktop at all (the place for
     // them cannot be made); nullopt when records are kept.
     virtual std::optional<std::u16string> titleRecordsUnavailable() const { return std::nullopt; }
+
+    // Whether its windows can have X11's instance and role
+    // (WindowFacts::instanceName, windowRole); Windows has neither.
+    virtual bool hasInstanceAndRole() const { return false; }
 
     // What setWindowText reports for a window that is gone, for a caller that
     // finds so before asking.
