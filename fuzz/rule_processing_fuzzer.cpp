@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t 
             for (std::uint32_t number = 1; number <= numbers; ++number) {
                 // Named groups of regular expressions and the command line too.
                 newTitles.insert(quelvane::makeTitle(
-                    quelvane::TitleRecipe(rule->newTitle, rule->criteria, finder.commandLines()),
+                    quelvane::TitleRecipe(rule->newTitle, rule->criteria, finder.commandLines(), &rule->run),
                     finder.textsOf(*record), number));
             }
         }

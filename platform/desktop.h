@@ -72,6 +72,11 @@ struct WindowFacts {
     // virtual desktop, a suspended app); notApplicable where there is no such thing.
     enum class Cloaked : std::uint8_t { notApplicable, none, app, shell, inherited };
     Cloaked cloaked = Cloaked::notApplicable;
+    // X11: the instance part of WM_CLASS (xterm -name NAME) and
+    // WM_WINDOW_ROLE, at most kWindowTextBuffer - 1 units each. Windows has
+    // neither: empty there.
+    std::u16string instanceName{};
+    std::u16string windowRole{};
     bool operator==(const WindowFacts&) const = default;
 };
 
@@ -210,6 +215,10 @@ public:
     }
     // Takes the window's record away (a title given back).
     virtual void eraseTitleRecord(WindowHandle aHandle) { static_cast<void>(aHandle); }
+
+    // Whether its windows can have X11's instance and role
+    // (WindowFacts::instanceName, windowRole); Windows has neither.
+    virtual bool hasInstanceAndRole() const { return false; }
 
     // What setWindowText reports for a window that is gone, for a caller that
     // finds so before asking.

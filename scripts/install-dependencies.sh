@@ -14,6 +14,7 @@
 set -euo pipefail
 
 native=(cmake make g++ pkg-config libicu-dev libgtest-dev nlohmann-json3-dev libxcb1-dev libxcb-res0-dev libx11-dev
+        libxft-dev libfontconfig1-dev fonts-dejavu-core fonts-noto-mono
         libre2-dev xvfb)
 # The Windows build configures its tests too, and they ask for the host's python3.
 # RE2 is built for it from Debian's source package (scripts/build-re2-windows.sh),

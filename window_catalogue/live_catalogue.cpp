@@ -24,6 +24,8 @@ void TLiveCatalogue::reset(const std::vector<TVisitedWindow>& someWindows) {
         // title reads the same to every rule, so either is fine here.
         window.title = visited.windowTitle == kUntitled ? std::u16string() : visited.windowTitle;
         window.windowClass = visited.windowClass;
+        window.instanceName = visited.instanceName;
+        window.windowRole = visited.windowRole;
         window.eligible = visited.reason != TExclusion::child && visited.reason != TExclusion::tool &&
                           visited.reason != TExclusion::windowManager;
         window.visible = visited.visible;
@@ -47,12 +49,15 @@ std::vector<platform::WindowHandle> TLiveCatalogue::refresh(platform::WindowHand
     window.title = facts->title;
     window.windowTitle = facts->title.empty() ? std::u16string(kUntitled) : facts->title;
     window.windowClass = facts->windowClass;
+    window.instanceName = facts->instanceName;
+    window.windowRole = facts->windowRole;
     window.eligible = !facts->child && !facts->tool && !facts->windowManager;
     window.visible = facts->visible;
     if (known != fWindows.end()) {
         const Window& before = known->second;
         if (before.exeName == window.exeName && before.title == window.title &&
-            before.windowClass == window.windowClass && before.eligible == window.eligible &&
+            before.windowClass == window.windowClass && before.instanceName == window.instanceName &&
+            before.windowRole == window.windowRole && before.eligible == window.eligible &&
             before.visible == window.visible &&
             before.processId == window.processId) {
             return {};

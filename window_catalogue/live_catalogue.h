@@ -30,6 +30,7 @@ public:
         std::u16string title;        // as the window has it (may be empty)
         std::u16string windowTitle;  // as the catalogue shows it: "(untitled)" for an empty title
         std::u16string windowClass;
+        std::u16string instanceName, windowRole;  // see platform::WindowFacts
         bool eligible = false;  // neither a child nor a tool window
         bool visible = true;    // shown on screen (see platform::WindowFacts)
         std::string sortKey;    // of exe|windowTitle|class, when eligible
@@ -93,8 +94,11 @@ public:
     // The window as criteria see it; its command line is read when a
     // criterion asks, once per process while the process lives.
     TWindowTexts textsOf(const Window& aWindow) const {
-        return TWindowTexts{aWindow.exeName, aWindow.windowTitle, aWindow.windowClass, aWindow.processId,
-                            &fCommandLines};
+        TWindowTexts texts{aWindow.exeName, aWindow.windowTitle, aWindow.windowClass, aWindow.processId,
+                           &fCommandLines};
+        texts.instanceName = aWindow.instanceName;
+        texts.windowRole = aWindow.windowRole;
+        return texts;
     }
     TCommandLines& commandLines() const { return fCommandLines; }
 

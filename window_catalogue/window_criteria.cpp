@@ -1,6 +1,7 @@
 #include "window_catalogue/window_criteria.h"
 
 #include <map>
+#include <utility>
 
 #include "window_catalogue/ascii_text.h"
 #include "window_catalogue/command_lines.h"
@@ -11,9 +12,19 @@ namespace {
 std::size_t indexOf(TCriterion aCriterion) { return static_cast<std::size_t>(aCriterion); }
 
 // Only wildcard mode takes its criteria apart as wildcard patterns.
-TWildcardPattern wildcardOf(const TWindowCriteria& aCriteria, TCriterion aCriterion) {
-    return TWildcardPattern(aCriteria.mode == TMatchMode::wildcard ? std::u16string_view(aCriteria.text(aCriterion))
-                                                                   : std::u16string_view());
+std::u16string_view wildcardText(const TWindowCriteria& aCriteria, TCriterion aCriterion, bool anExclusion) {
+    if (aCriteria.mode != TMatchMode::wildcard) return {};
+    return anExclusion ? aCriteria.exclusion(aCriterion) : aCriteria.text(aCriterion);
+}
+
+template <std::size_t... Index>
+std::array<TWildcardPattern, kCriteria.size()> wildcardsOf(const TWindowCriteria& aCriteria, bool anExclusion,
+                                                           std::index_sequence<Index...>) {
+    return {TWildcardPattern(wildcardText(aCriteria, kCriteria[Index], anExclusion))...};
+}
+
+std::array<TWildcardPattern, kCriteria.size()> wildcardsOf(const TWindowCriteria& aCriteria, bool anExclusion) {
+    return wildcardsOf(aCriteria, anExclusion, std::make_index_sequence<kCriteria.size()>());
 }
 
 // Rules often share a pattern (one from the defaults section; the rules a
@@ -49,22 +60,40 @@ std::u16string_view keyOf(TCriterion aCriterion) {
             return u"title";
         case TCriterion::windowClass:
             return u"class";
+        case TCriterion::instanceName:
+            return u"instance";
+        case TCriterion::windowRole:
+            return u"role";
         case TCriterion::commandLine:
             return u"cmdline";
     }
     return {};
 }
 
+std::u16string exclusionKeyOf(TCriterion aCriterion) { return u"not" + std::u16string(keyOf(aCriterion)); }
+
+std::u16string TCriteriaError::key() const {
+    return exclusion ? exclusionKeyOf(criterion) : std::u16string(keyOf(criterion));
+}
+
 bool TWindowCriteria::operator==(const TWindowCriteria& anOther) const {
     return exeName == anOther.exeName && windowTitle == anOther.windowTitle && windowClass == anOther.windowClass &&
-           commandLine == anOther.commandLine && mode == anOther.mode;
+           commandLine == anOther.commandLine && instanceName == anOther.instanceName &&
+           windowRole == anOther.windowRole && exclusions == anOther.exclusions && mode == anOther.mode;
 }
 
 bool TWindowCriteria::empty() const {
-    return exeName.empty() && windowTitle.empty() && windowClass.empty() && commandLine.empty();
+    for (const TCriterion criterion : kCriteria) {
+        if (!text(criterion).empty()) return false;
+    }
+    return true;
 }
 
 const std::u16string& TWindowCriteria::text(TCriterion aCriterion) const {
+    return const_cast<TWindowCriteria&>(*this).text(aCriterion);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+}
+
+std::u16string& TWindowCriteria::text(TCriterion aCriterion) {
     switch (aCriterion) {
         case TCriterion::exeName:
             return exeName;
@@ -72,6 +101,10 @@ const std::u16string& TWindowCriteria::text(TCriterion aCriterion) const {
             return windowTitle;
         case TCriterion::windowClass:
             return windowClass;
+        case TCriterion::instanceName:
+            return instanceName;
+        case TCriterion::windowRole:
+            return windowRole;
         case TCriterion::commandLine:
             break;
     }
@@ -102,6 +135,18 @@ std::optional<TCriteriaError> TWindowCriteria::compile() {
             names.emplace_back(name, criterion);
         }
     }
+    for (const TCriterion criterion : kCriteria) {
+        if (exclusion(criterion).empty()) continue;
+        const TRegexPattern& pattern =
+            *(compiled->exclusions[indexOf(criterion)] = compiledPattern(exclusion(criterion)));
+        if (!pattern.ok()) return TCriteriaError{criterion, pattern.error(), true};
+        if (!pattern.groupNames().empty()) {
+            return TCriteriaError{criterion,
+                                  u"group name '" + pattern.groupNames().front() +
+                                      u"' in an exclusion, which never takes part in a match that takes the window",
+                                  true};
+        }
+    }
     regexes = std::move(compiled);
     return std::nullopt;
 }
@@ -113,8 +158,8 @@ bool TWindowCriteria::matches(std::u16string_view anExeName, std::u16string_view
 
 TCriteriaMatcher::TCriteriaMatcher(const TWindowCriteria& aCriteria)
     : fCriteria(aCriteria),
-      fWildcards{wildcardOf(aCriteria, TCriterion::exeName), wildcardOf(aCriteria, TCriterion::windowTitle),
-                 wildcardOf(aCriteria, TCriterion::windowClass), wildcardOf(aCriteria, TCriterion::commandLine)},
+      fWildcards(wildcardsOf(aCriteria, false)),
+      fExcludedWildcards(wildcardsOf(aCriteria, true)),
       fRegexes(aCriteria.regexes) {
     if (aCriteria.mode == TMatchMode::regex && !fRegexes) {
         TWindowCriteria compiled = aCriteria;
@@ -128,6 +173,9 @@ TCriteriaMatcher::TCriteriaMatcher(const TWindowCriteria& aCriteria)
             for (const TCriterion criterion : kCriteria) {
                 if (!aCriteria.text(criterion).empty()) {
                     patterns->patterns[indexOf(criterion)] = compiledPattern(aCriteria.text(criterion));
+                }
+                if (!aCriteria.exclusion(criterion).empty()) {
+                    patterns->exclusions[indexOf(criterion)] = compiledPattern(aCriteria.exclusion(criterion));
                 }
             }
             fRegexes = std::move(patterns);
@@ -143,6 +191,10 @@ std::u16string_view TCriteriaMatcher::field(TCriterion aCriterion, const TWindow
             return aWindow.windowTitle;
         case TCriterion::windowClass:
             return aWindow.windowClass;
+        case TCriterion::instanceName:
+            return aWindow.instanceName;
+        case TCriterion::windowRole:
+            return aWindow.windowRole;
         case TCriterion::commandLine:
             break;
     }
@@ -151,12 +203,37 @@ std::u16string_view TCriteriaMatcher::field(TCriterion aCriterion, const TWindow
 }
 
 bool TCriteriaMatcher::matches(const TWindowTexts& aWindow) const {
-    // In key order: the command line, which may have to be read, comes last.
+    // In key order, each criterion then its exclusion: the command line,
+    // which may have to be read, comes last, read only for a window all
+    // else has let through.
     for (const TCriterion criterion : kCriteria) {
-        if (fCriteria.text(criterion).empty()) continue;
-        if (!fieldMatches(criterion, aWindow)) return false;
+        if (!fCriteria.text(criterion).empty() && !fieldMatches(criterion, aWindow)) return false;
+        if (!fCriteria.exclusion(criterion).empty() && excludes(criterion, aWindow)) return false;
     }
     return true;
+}
+
+bool TCriteriaMatcher::excludes(TCriterion aCriterion, const TWindowTexts& aWindow) const {
+    switch (fCriteria.mode) {
+        case TMatchMode::exact:
+            return sameTextAscii(fCriteria.exclusion(aCriterion), field(aCriterion, aWindow));
+        case TMatchMode::wildcard:
+            return fExcludedWildcards[indexOf(aCriterion)].matches(field(aCriterion, aWindow));
+        case TMatchMode::regex:
+            break;
+    }
+    // An exclusion that does not compile keeps every window out: the rule
+    // is in error, and takes none.
+    const std::shared_ptr<const TRegexPattern>& pattern = fRegexes->exclusions[indexOf(aCriterion)];
+    return !pattern || !pattern->ok() || fieldFound(*pattern, aCriterion, aWindow);
+}
+
+bool TCriteriaMatcher::fieldFound(const TRegexPattern& aPattern, TCriterion aCriterion,
+                                  const TWindowTexts& aWindow) const {
+    if (aWindow.record != nullptr && aCriterion != TCriterion::commandLine) {
+        return aPattern.searchUtf8(aWindow.record->utf8Texts()[indexOf(aCriterion)]);
+    }
+    return aPattern.search(field(aCriterion, aWindow));
 }
 
 bool TCriteriaMatcher::fieldMatches(TCriterion aCriterion, const TWindowTexts& aWindow) const {
@@ -170,10 +247,7 @@ bool TCriteriaMatcher::fieldMatches(TCriterion aCriterion, const TWindowTexts& a
     }
     const std::shared_ptr<const TRegexPattern>& pattern = fRegexes->patterns[indexOf(aCriterion)];
     if (!pattern) return false;
-    if (aWindow.record != nullptr && aCriterion != TCriterion::commandLine) {
-        return pattern->searchUtf8(aWindow.record->utf8Texts()[indexOf(aCriterion)]);
-    }
-    return pattern->search(field(aCriterion, aWindow));
+    return fieldFound(*pattern, aCriterion, aWindow);
 }
 
 std::optional<TNamedGroups> TCriteriaMatcher::namedGroups(const TWindowTexts& aWindow) const {

@@ -1,7 +1,9 @@
-// What a rule asks of a window: executable, title, class and the command line
-// of its process, compared whole (exact), as wildcard patterns, or as regular
-// expressions searched for in the value. An empty criterion matches every
-// window.
+// What a rule asks of a window: executable, title, class, the X11 instance and
+// role, and the command line of its process, compared whole (exact), as
+// wildcard patterns, or as regular expressions searched for in the value. An
+// empty criterion matches every window. Each criterion has an exclusion too,
+// compared the same way: a window is taken when every criterion matches and
+// no exclusion does.
 #pragma once
 
 #include <array>
@@ -25,22 +27,30 @@ enum class TMatchMode {
     regex,     // a regular expression found anywhere in the value, letter case ignored
 };
 
-// The criteria in the order a rule file names them, with their keys.
-enum class TCriterion { exeName, windowTitle, windowClass, commandLine };
-inline constexpr std::array<TCriterion, 4> kCriteria{TCriterion::exeName, TCriterion::windowTitle,
-                                                     TCriterion::windowClass, TCriterion::commandLine};
+// The criteria in the order a rule file names them, with their keys. The
+// command line, which may have to be read, comes last.
+enum class TCriterion { exeName, windowTitle, windowClass, instanceName, windowRole, commandLine };
+inline constexpr std::array<TCriterion, 6> kCriteria{TCriterion::exeName,      TCriterion::windowTitle,
+                                                     TCriterion::windowClass,  TCriterion::instanceName,
+                                                     TCriterion::windowRole,   TCriterion::commandLine};
 std::u16string_view keyOf(TCriterion aCriterion);
+// The key of the criterion's exclusion: "not" and its key.
+std::u16string exclusionKeyOf(TCriterion aCriterion);
 
 // The regular expressions of criteria in regex mode, compiled once.
 struct TCompiledRegexes {
     std::array<std::shared_ptr<const TRegexPattern>, kCriteria.size()> patterns;  // null for an empty criterion
+    std::array<std::shared_ptr<const TRegexPattern>, kCriteria.size()> exclusions;  // null for an empty exclusion
 };
 
-// Why criteria cannot be matched: which criterion, and why.
+// Why criteria cannot be matched: which criterion or exclusion, and why.
 struct TCriteriaError {
     TCriterion criterion;
     std::u16string reason;
+    bool exclusion = false;  // the criterion's exclusion is in error, not the criterion
     bool operator==(const TCriteriaError&) const = default;
+    // The key in error, as the rule file names it.
+    std::u16string key() const;
 };
 
 struct TWindowCriteria {
@@ -51,17 +61,29 @@ struct TWindowCriteria {
     std::u16string commandLine{};
     // In regex mode, the patterns compile() made; nullptr until then.
     std::shared_ptr<const TCompiledRegexes> regexes{};
+    std::u16string instanceName{};  // X11: the instance part of WM_CLASS
+    std::u16string windowRole{};    // X11: WM_WINDOW_ROLE
+    // What a window must not have, by criterion (notexe, nottitle, ...); empty: no exclusion.
+    std::array<std::u16string, kCriteria.size()> exclusions{};
 
     // The same criteria: the texts and the mode (what is compiled follows them).
     bool operator==(const TWindowCriteria& anOther) const;
 
-    // No criterion at all.
+    // No criterion at all (exclusions alone take no window: they only keep
+    // windows from a rule).
     bool empty() const;
     const std::u16string& text(TCriterion aCriterion) const;
+    std::u16string& text(TCriterion aCriterion);
+    const std::u16string& exclusion(TCriterion aCriterion) const {
+        return exclusions[static_cast<std::size_t>(aCriterion)];
+    }
+    std::u16string& exclusion(TCriterion aCriterion) { return exclusions[static_cast<std::size_t>(aCriterion)]; }
 
-    // In regex mode, compiles each criterion's pattern once and checks that
-    // the named groups can be placeholders: none named as a built-in one,
-    // none named in two criteria. The first criterion in error, or nullopt.
+    // In regex mode, compiles each criterion's and exclusion's pattern once
+    // and checks that the named groups can be placeholders: none named as a
+    // built-in one, none named in two criteria, none in an exclusion (it
+    // never takes part in a match that takes the window). The first
+    // criterion in error, or nullopt.
     std::optional<TCriteriaError> compile();
 
     bool matches(std::u16string_view anExeName, std::u16string_view aWindowTitle,
@@ -80,6 +102,8 @@ struct TWindowTexts {
     // for regular expressions once asked; nullptr: they are made each time.
     // Only for texts that are the record's own.
     const TWindowRec* record = nullptr;
+    std::u16string_view instanceName{};
+    std::u16string_view windowRole{};
 };
 
 // The criteria made ready for matching many windows: each wildcard pattern is
@@ -99,15 +123,18 @@ public:
 
 private:
     bool fieldMatches(TCriterion aCriterion, const TWindowTexts& aWindow) const;
+    bool excludes(TCriterion aCriterion, const TWindowTexts& aWindow) const;
+    bool fieldFound(const TRegexPattern& aPattern, TCriterion aCriterion, const TWindowTexts& aWindow) const;
     std::u16string_view field(TCriterion aCriterion, const TWindowTexts& aWindow) const;
 
     const TWindowCriteria& fCriteria;
     std::array<TWildcardPattern, kCriteria.size()> fWildcards;
+    std::array<TWildcardPattern, kCriteria.size()> fExcludedWildcards;
     std::shared_ptr<const TCompiledRegexes> fRegexes;
 };
 
 // The placeholders every rule's new title has; a named group must not take their names.
-inline constexpr std::array<std::u16string_view, 6> kBuiltInPlaceholders{u"title", u"exe", u"class",
-                                                                         u"n",     u"pid", u"cmdline"};
+inline constexpr std::array<std::u16string_view, 8> kBuiltInPlaceholders{
+    u"title", u"exe", u"class", u"n", u"pid", u"cmdline", u"instance", u"role"};
 
 }  // namespace unitWindowFinder

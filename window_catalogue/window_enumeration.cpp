@@ -62,6 +62,8 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
     if (someFacts->hostProcessId != 0) visit.hostExeName = owningExeName(aContext, someFacts->hostProcessId);
     visit.windowTitle = title;
     visit.windowClass = someFacts->windowClass;
+    visit.instanceName = someFacts->instanceName;
+    visit.windowRole = someFacts->windowRole;
     visit.visible = someFacts->visible;
     visit.cloaked = someFacts->cloaked;
     if (someFacts->child || someFacts->tool || someFacts->windowManager) {
@@ -74,7 +76,8 @@ void enumerationCallback(LoadContext& aContext, platform::WindowHandle aHandle, 
     aContext.keys.push_back(KeyEntry{windowKey(visit.exeName, title, someFacts->windowClass),
                                      std::make_unique<TWindowRec>(visit.exeName, std::move(title),
                                                                   someFacts->windowClass, aHandle,
-                                                                  someFacts->processId, someFacts->visible),
+                                                                  someFacts->processId, someFacts->visible,
+                                                                  someFacts->instanceName, someFacts->windowRole),
                                      aContext.visited.size() - 1});
 }
 

@@ -137,6 +137,8 @@ TWindowTexts TWindowFinder::textsOf(const TWindowRec& aWindow) const {
     TWindowTexts texts{aWindow.exeName(), aWindow.windowTitle(), aWindow.windowClass(), aWindow.processId(),
                        &fCommandLines};
     texts.record = &aWindow;
+    texts.instanceName = aWindow.instanceName();
+    texts.windowRole = aWindow.windowRole();
     return texts;
 }
 

@@ -28,6 +28,7 @@ struct TVisitedWindow {
     platform::WindowHandle handle = 0;
     std::optional<platform::ProcessId> processId;  // nullopt when unknown or gone
     std::u16string exeName, windowTitle, windowClass;
+    std::u16string instanceName, windowRole;  // see platform::WindowFacts
     // The executable of the process that frames the window for the one that
     // names it (exeName); nullopt for a window that is not framed so.
     std::optional<std::u16string> hostExeName;

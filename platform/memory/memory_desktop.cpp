@@ -198,7 +198,8 @@ std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, found->spec.kind.windowManager,
                       throughTextBuffer(found->spec.title),
                       throughTextBuffer(found->spec.className), found->spec.processId, found->spec.hostProcessId,
-                      found->spec.visible, found->spec.cloaked};
+                      found->spec.visible, found->spec.cloaked, throughTextBuffer(found->spec.instanceName),
+                      throughTextBuffer(found->spec.windowRole)};
     if (found->titleAfterNextRead) setTitleByApp(aHandle, *std::exchange(found->titleAfterNextRead, std::nullopt));
     return facts;
 }

@@ -40,6 +40,8 @@ struct WindowSpec {
     ProcessId hostProcessId = 0;  // set: a host process frames it for processId's application
     bool visible = true;          // shown on screen
     WindowFacts::Cloaked cloaked = WindowFacts::Cloaked::notApplicable;
+    std::u16string instanceName{};  // as X11's WM_CLASS instance
+    std::u16string windowRole{};    // as X11's WM_WINDOW_ROLE
 };
 
 class MemoryDesktop : public Desktop {
@@ -169,6 +171,9 @@ public:
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
     void eraseTitleRecord(WindowHandle aHandle) override;
     SetTitleResult windowGone() const override { return SetTitleResult::gone(kErrorInvalidWindowHandle); }
+    // As X11 by default; as Windows, which has no instance or role, when set so.
+    bool hasInstanceAndRole() const override { return fHasInstanceAndRole; }
+    void playWindows(bool aWindows) { fHasInstanceAndRole = !aWindows; }
     std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 
 private:
@@ -196,6 +201,7 @@ private:
     std::uint64_t fProcessesStarted = 0;
     std::map<ProcessId, int> fCommandLineReads;
     std::function<void(WindowHandle)> fEnumerationHook;
+    bool fHasInstanceAndRole = true;
     bool fSnapshotsFail = false;
     std::optional<WindowHandle> fActive;
     int fSnapshotsTaken = 0;

@@ -161,6 +161,4 @@ std::unique_ptr<TitlePrompt> openTerminalTitlePrompt() {
     return std::make_unique<TerminalTitlePrompt>(STDIN_FILENO, std::move(terminal));
 }
 
-std::unique_ptr<TitlePrompt> openUsersTitlePrompt() { return openTerminalTitlePrompt(); }
-
 }  // namespace platform

@@ -20,7 +20,7 @@ Atoms Atoms::intern(xcb_connection_t* aConnection) {
                                                   "COMPOUND_TEXT",     "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
                                                   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID", "_NET_CLIENT_LIST",
                                                   "_QUELVANE_TITLE_RECORD", "_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP",
-                                                  "_NET_SUPPORTING_WM_CHECK"};
+                                                  "_NET_SUPPORTING_WM_CHECK", "WM_WINDOW_ROLE", "_NET_WM_ICON_NAME"};
 
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto& names : {std::span<const std::string_view>(kNamed), std::span<const std::string_view>(kToolTypes),
@@ -48,6 +48,8 @@ Atoms Atoms::intern(xcb_connection_t* aConnection) {
     result.netWmDesktop = atoms[10];
     result.netCurrentDesktop = atoms[11];
     result.netSupportingWmCheck = atoms[12];
+    result.wmWindowRole = atoms[13];
+    result.netWmIconName = atoms[14];
     const auto toolTypes = atoms.begin() + std::size(kNamed);
     const auto ordinaryTypes = toolTypes + std::size(kToolTypes);
     result.toolWindowTypes.assign(toolTypes, ordinaryTypes);

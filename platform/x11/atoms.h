@@ -22,6 +22,8 @@ struct Atoms {
     xcb_atom_t netSupportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t netWmDesktop = XCB_ATOM_NONE;
     xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
+    xcb_atom_t wmWindowRole = XCB_ATOM_NONE;
+    xcb_atom_t netWmIconName = XCB_ATOM_NONE;
     xcb_atom_t titleRecord = XCB_ATOM_NONE;  // our own: the record left on a renamed window
     // Window types that make a window a tool window, and those that do not.
     std::vector<xcb_atom_t> toolWindowTypes;

@@ -73,6 +73,10 @@ std::u16string classOfWmClass(std::string_view aBytes) {
     return decodePropertyText(classPart.substr(0, classPart.find('\0')), PropertyEncoding::Latin1);
 }
 
+std::u16string instanceOfWmClass(std::string_view aBytes) {
+    return decodePropertyText(aBytes.substr(0, aBytes.find('\0')), PropertyEncoding::Latin1);
+}
+
 PropertyRange wmClassRereadRange(std::size_t aTotalBytes) {
     const std::size_t start = aTotalBytes > kMaxWmClassBytes ? (aTotalBytes - kMaxWmClassBytes) / 4 : 0;
     const std::size_t units = (aTotalBytes + 3) / 4 - start;

@@ -28,6 +28,9 @@ std::u16string decodeWholeCompoundText(std::string_view aBytes, XlibTextConverte
 // The class part of WM_CLASS ("instance\0class\0"), decoded like STRING. The
 // bytes may begin anywhere in the instance part, when only the end was read.
 std::u16string classOfWmClass(std::string_view aBytes);
+// The instance part of WM_CLASS ("instance\0class\0"): all of aBytes up to
+// the first zero byte, Latin-1, as much as the text buffer holds.
+std::u16string instanceOfWmClass(std::string_view aBytes);
 
 // Where to read WM_CLASS again when the first read was cut short, in the
 // 32-bit units GetProperty counts: the whole property when it is at most

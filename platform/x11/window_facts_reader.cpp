@@ -135,6 +135,7 @@ WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
     FirstAsk ask{};
     ask.netWmName = askProperty(connection, aWindow, fAtoms.netWmName, kTextLength);
     ask.wmClass = askProperty(connection, aWindow, XCB_ATOM_WM_CLASS, kTextLength);
+    ask.role = askProperty(connection, aWindow, fAtoms.wmWindowRole, kTextLength);
     ask.type = askProperty(connection, aWindow, fAtoms.netWmWindowType, kListLength);
     ask.state = askProperty(connection, aWindow, fAtoms.netWmState, kListLength);
     ask.wmState = askProperty(connection, aWindow, fAtoms.wmState, 2);
@@ -152,6 +153,7 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
     bool gone = false;
     const PropertyReply netWmName = collect(connection, anAsk.netWmName, gone);
     const PropertyReply wmClass = collect(connection, anAsk.wmClass, gone);
+    const PropertyReply role = collect(connection, anAsk.role, gone);
     const PropertyReply type = collect(connection, anAsk.type, gone);
     const PropertyReply state = collect(connection, anAsk.state, gone);
     const PropertyReply wmState = collect(connection, anAsk.wmState, gone);
@@ -170,6 +172,13 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
         aFollowup.name = true;
     }
     window.windowClass = classOfWmClass(bytesOf(wmClass));
+    // The instance comes first in WM_CLASS: the first read always holds as much as is kept.
+    window.instanceName = instanceOfWmClass(bytesOf(wmClass));
+    // The ICCCM makes WM_WINDOW_ROLE a STRING; a toolkit that writes UTF-8 says so.
+    if (role && role->format == 8) {
+        window.windowRole = decodePropertyText(
+            bytesOf(role), role->type == fAtoms.utf8String ? PropertyEncoding::Utf8 : PropertyEncoding::Latin1);
+    }
     if (wmClass && wmClass->format == 8 && wmClass->bytes_after > 0) {
         aFollowup.wmClassSize = bytesOf(wmClass).size() + wmClass->bytes_after;
     }

@@ -1,7 +1,8 @@
 // The catalogue's facts of X11 windows, read in batches: every window's
 // requests first, then every reply, so a read costs a few round trips however
 // many windows it covers. What most windows answer at once (_NET_WM_NAME,
-// WM_CLASS, the EWMH type and state, WM_STATE, the owner from the X-Resource extension)
+// WM_CLASS, WM_WINDOW_ROLE, the EWMH type and state, WM_STATE, the owner from
+// the X-Resource extension)
 // is asked of all; the fallbacks (WM_NAME, _NET_WM_PID from this host, the
 // rest of a long WM_CLASS, the desktop of a normal window that is not
 // viewable) only of the windows that need them, in a second batch.
@@ -44,7 +45,7 @@ public:
 
 private:
     struct FirstAsk {
-        xcb_get_property_cookie_t netWmName, wmClass, type, state, wmState;
+        xcb_get_property_cookie_t netWmName, wmClass, role, type, state, wmState;
         xcb_res_query_client_ids_cookie_t owner;
         xcb_get_window_attributes_cookie_t attributes;
     };

@@ -207,7 +207,8 @@ void X11Watch::resolveMappedRootChildren() {
 bool X11Watch::isWatchedProperty(xcb_atom_t anAtom) const {
     return anAtom == fAtoms.netWmName || anAtom == XCB_ATOM_WM_NAME || anAtom == XCB_ATOM_WM_CLASS ||
            anAtom == fAtoms.netWmWindowType || anAtom == fAtoms.netWmState || anAtom == fAtoms.netWmPid ||
-           anAtom == fAtoms.wmState || anAtom == fAtoms.netWmDesktop;  // the last two: whether it is shown
+           anAtom == fAtoms.wmWindowRole || anAtom == fAtoms.wmState ||
+           anAtom == fAtoms.netWmDesktop;  // the last two: whether it is shown
 }
 
 void X11Watch::deriveClients() {

@@ -17,7 +17,7 @@ import os
 import re
 import sys
 
-NAMES = ["handle", "pid", "exe", "host", "title", "class", "cmdline", "cmdlineUnreadable", "catalogued", "reason",
+NAMES = ["handle", "pid", "exe", "host", "title", "class", "instance", "role", "cmdline", "cmdlineUnreadable", "catalogued", "reason",
          "visible"]
 # "cloaked" comes last, from a desktop that cloaks windows (Windows) only.
 CLOAKED_NAMES = NAMES + ["cloaked"]
@@ -55,7 +55,7 @@ def check(raw, with_cmdline):
         pid = window["pid"]
         if pid is not None and (not isinstance(pid, int) or isinstance(pid, bool) or pid <= 0):
             raise Malformed(f"bad pid: {window!r}")
-        for name in ("exe", "title", "class"):
+        for name in ("exe", "title", "class", "instance", "role"):
             if not isinstance(window[name], str):
                 raise Malformed(f"{name} is no string: {window!r}")
         if not isinstance(window["cmdline"], str):

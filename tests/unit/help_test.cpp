@@ -40,7 +40,7 @@ TEST(Help, NamesEveryModeKeyAndExitStatus) {
         EXPECT_TRUE(hasLine(lines, mode)) << platform::toUtf8(mode);
     }
     for (const std::u16string_view key :
-         {u"  exe=", u"  title=", u"  class=", u"  match=wildcard ", u"  windows=all ", u"  settitle="}) {
+         {u"  exe=", u"  title=", u"  class=", u"  notexe=", u"  match=wildcard ", u"  windows=all ", u"  settitle="}) {
         EXPECT_TRUE(hasLine(lines, key)) << platform::toUtf8(key);
     }
     const std::u16string text = joined(lines);

@@ -235,6 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "[_default]\nmatch=wildcard\ncmdline=nothing like it\nwindows=all\n[Untitled - Notepad]\nexe=x\n"
                     "settitle=y\n[untitled - notepad (2)]\nexe=y\nsettitle=z",
                     u"Untitled - Notepad (3)"},
+        SectionCase{"defaults that exclude the very window", u"notepad.exe", u"Untitled - Notepad", u"Notepad", 0,
+                    kStarted, {u"notexe=", u"nottitle="},
+                    "[_default]\nnotexe=notepad.exe\nnottitle=Untitled - Notepad\nnotclass=\n",
+                    u"Untitled - Notepad"},
         SectionCase{"two more windows alike", u"xterm", u"bash", u"XTerm", 2, kStarted,
                     {u"; 2 other windows have the same exe, title and class: a rule takes none of",
                      u"; them unless it has windows=all (all 3): nothing else tells them apart.", u";windows=all"},

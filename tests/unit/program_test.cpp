@@ -193,6 +193,7 @@ struct JsonEntry {
     std::optional<std::string> cmdlineUnreadable{};
     bool visible = true;
     std::string cloaked = "(none given)";  // "null" for null
+    std::string instance{}, role{};
     bool operator==(const JsonEntry&) const = default;
     friend void PrintTo(const JsonEntry& anEntry, std::ostream* aStream) {
         *aStream << "{" << anEntry.handle << ", " << (anEntry.pid ? std::to_string(*anEntry.pid) : "null") << ", "
@@ -214,7 +215,7 @@ std::vector<JsonEntry> parseWindowList(const std::string& aDocument) {
     EXPECT_EQ(document.size(), 1u) << "only \"windows\"";
     std::vector<JsonEntry> entries;
     for (const nlohmann::json& window : document.at("windows")) {
-        EXPECT_EQ(window.size(), window.contains("cloaked") ? 12u : 11u) << window.dump();
+        EXPECT_EQ(window.size(), window.contains("cloaked") ? 14u : 13u) << window.dump();
         JsonEntry entry;
         entry.handle = window.at("handle").get<std::string>();
         if (!window.at("pid").is_null()) entry.pid = window.at("pid").get<std::uint32_t>();
@@ -222,6 +223,8 @@ std::vector<JsonEntry> parseWindowList(const std::string& aDocument) {
         if (!window.at("host").is_null()) entry.host = window.at("host").get<std::string>();
         entry.title = window.at("title").get<std::string>();
         entry.windowClass = window.at("class").get<std::string>();
+        entry.instance = window.at("instance").get<std::string>();
+        entry.role = window.at("role").get<std::string>();
         entry.catalogued = window.at("catalogued").get<bool>();
         if (!window.at("reason").is_null()) entry.reason = window.at("reason").get<std::string>();
         entry.cmdline = window.at("cmdline").get<std::string>();

@@ -101,7 +101,7 @@ const Case kCases[]{
          u"-- Success", "rdp", u"prod-db@prod"},
         {"cmdline tells twins apart", "cmdline=ssh staging$\nwindows=all\nsettitle=STAGING", u"-- Success", "staging",
          u"STAGING"},
-        {"unknown placeholder kept", "cmdline=prod$\nwindows=all\nsettitle=%host% 100%", u"-- Success", "prod", u"%host% 100%"},
+        {"unknown placeholder kept", "cmdline=prod$\nwindows=all\nsettitle=%hots% 100%", u"-- Success", "prod", u"%hots% 100%"},
         // What cannot be used: one line, the engine's own reason or the clash.
         {"bad pattern", "title=(unclosed\nsettitle=W",
          u"** Invalid regular expression in 'title' for section - missing ): (unclosed"},

@@ -242,6 +242,29 @@ TEST_F(RuleCheckTest, AHiddenWindowTakenBesideShownOnesIsSaidButLeavesTheStatusT
     }
 }
 
+// On Windows, where no window has an X11 instance or role, a rule that names
+// them is said to take no window (or keep none out); on X11 it is a rule like any.
+TEST_F(RuleCheckTest, InstanceAndRoleOnWindowsAreAProblem) {
+    desktop.add(u"xterm", u"ssh", u"XTerm");
+    writeRules("[_default]\nnotrole=browser\n[Web]\ninstance=web1\nsettitle=W\n[Term]\nexe=xterm\nsettitle=T\n");
+    const Lines asX11{checkingLine(*this), u"Processing Web", u"** Could not find window for this section",
+                      u"Processing Term", u"-- Would rename [xterm] - ssh - {XTerm} to 'T'", u"-- No problem found"};
+    const Outcome onX11 = runQuelvane(*this, {u"/CHECK"});
+    EXPECT_EQ(onX11.lines, asX11);
+    EXPECT_EQ(onX11.status, 0);
+
+    desktop.playWindows(true);
+    const std::u16string never = u"', which no window on Windows has (X11 alone has instance and role): ";
+    const Outcome onWindows = runQuelvane(*this, {u"/CHECK"});
+    EXPECT_EQ(onWindows.lines,
+              (Lines{checkingLine(*this), u"Processing Web", u"** Could not find window for this section",
+                     u"** Section [Web] names 'instance" + never + u"it takes no window",
+                     u"** Section [Web] names 'notrole" + never + u"it keeps no window out", u"Processing Term",
+                     u"-- Would rename [xterm] - ssh - {XTerm} to 'T'",
+                     u"** Section [Term] names 'notrole" + never + u"it keeps no window out", u"-- 3 problems found"}));
+    EXPECT_EQ(onWindows.status, 1);
+}
+
 // /CHECK PATH reads that file; without a rule file there is nothing to check.
 TEST_F(RuleCheckTest, AnotherRuleFileOrNone) {
     desktop.add(u"xterm", u"Other", u"XTerm");

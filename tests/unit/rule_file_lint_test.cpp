@@ -51,7 +51,12 @@ TEST(RuleFileLint, EachKindOfProblemIsSaidOnALineOfItsOwn) {
         {"an unknown key near none",
          "[Eyes]\nmonitor=2\n",
          {u"[Eyes]", u"** Unknown key 'monitor' at line 2 in section [Eyes] - the keys are exe, title, class, "
-                     u"cmdline, match, windows, hidden, settitle"}},
+                     u"instance, role, cmdline, notexe, nottitle, notclass, notinstance, notrole, notcmdline, match, "
+                     u"windows, hidden, settitle"}},
+        {"exclusions, in the defaults and in a rule, and one mistyped",
+         "[_default]\nnotexe=steam.exe\n[Browsers]\nexe=firefox.exe\nNotTitle=Private*\nnotclas=x\nsettitle=B\n",
+         {u"[_default]", u"[Browsers]",
+          u"** Unknown key 'notclas' at line 6 in section [Browsers] - did you mean 'notclass'?"}},
         {"a header without its bracket, a hash comment, a key without a name, a bare word",
          "[A]\nexe=a\n[eyes\n# note\n=x\nsettitle\n",
          {u"[A]",
@@ -153,7 +158,7 @@ TEST(RuleFileLint, KnowsEveryKeyARuleReads) {
     text += "[A]\n";
     for (const RuleKey& key : kRuleKeys) text += platform::toUtf8(key.name) + "=x\n";
     EXPECT_EQ(lintRuleFile(text).problemCount(), 0u) << text;
-    EXPECT_EQ(std::size(kRuleKeys), 8u);
+    EXPECT_EQ(std::size(kRuleKeys), 16u);
 }
 
 // A reader that takes a file without a byte-order mark in a single-byte code

@@ -315,6 +315,60 @@ TEST_P(RenameEndToEnd, WithoutATitleTheTerminalAsksWithTheCurrentOneFilledIn) {
     EXPECT_EQ(titleOf(fWindows[1]), "QvTwin");
 }
 
+// Without a terminal, the prompt is a window of quelvane's own.
+TEST_P(RenameEndToEnd, WithoutATerminalAWindowAsksAndTakesTypingEnterAndEscape) {
+    ASSERT_EQ(fWindows.size(), 2u);
+    const auto promptWindow = [&] {
+        std::string found;
+        EXPECT_TRUE(within20s([&] {
+            const std::vector<std::string> ids = splitLines(
+                testing::runChild({"xdotool", "search", "--onlyvisible", "--name", "^quelvane - new title$"},
+                                  {{"DISPLAY", fDisplay}})
+                    .output);
+            if (!ids.empty()) found = ids.front();
+            return !found.empty();
+        })) << "no prompt window";
+        return found;
+    };
+    const auto xdotool = [&](std::vector<std::string> someArguments) {
+        someArguments.insert(someArguments.begin(), "xdotool");
+        EXPECT_EQ(testing::runChild(someArguments, {{"DISPLAY", fDisplay}}).exitStatus, 0);
+    };
+    {
+        auto tool = fTool.start({"/RENAME", "/WINDOW", hex(fWindows[0])}, environment());
+        const std::string prompt = promptWindow();
+        ASSERT_FALSE(prompt.empty());
+        // Typed over the title filled in and selected, in any script.
+        xdotool({"type", "--window", prompt, "Typed \u00e9\u4e2d"});
+        // The window goes with the key's press: its release finds none, which xdotool reports.
+        testing::runChild({"xdotool", "key", "--window", prompt, "Return"}, {{"DISPLAY", fDisplay}});
+        const ChildResult done = tool->waitForExit();
+        EXPECT_EQ(done.exitStatus, 0) << done.output;
+        EXPECT_EQ(titleOf(fWindows[0]), "Typed \u00e9\u4e2d");
+    }
+    {
+        const std::string before = contentsOf(fTool.ruleFile());
+        auto tool = fTool.start({"/RENAME", "/WINDOW", hex(fWindows[1])}, environment());
+        const std::string prompt = promptWindow();
+        ASSERT_FALSE(prompt.empty());
+        xdotool({"type", "--window", prompt, "Never"});
+        testing::runChild({"xdotool", "key", "--window", prompt, "Escape"}, {{"DISPLAY", fDisplay}});
+        const ChildResult done = tool->waitForExit();
+        EXPECT_EQ(done.exitStatus, 1);
+        EXPECT_NE(done.output.find("** Cancelled: nothing renamed"), std::string::npos) << done.output;
+        EXPECT_EQ(contentsOf(fTool.ruleFile()), before);
+        EXPECT_EQ(titleOf(fWindows[1]), "QvTwin");
+    }
+    if (GetParam() == Manager::openbox) {
+        // Closed through the window manager: cancelled too.
+        auto tool = fTool.start({"/RENAME", "/WINDOW", hex(fWindows[1])}, environment());
+        ASSERT_FALSE(promptWindow().empty());
+        EXPECT_EQ(testing::runChild({"wmctrl", "-c", "quelvane - new title"}, {{"DISPLAY", fDisplay}}).exitStatus, 0);
+        EXPECT_EQ(tool->waitForExit().exitStatus, 1);
+        EXPECT_EQ(titleOf(fWindows[1]), "QvTwin");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, RenameEndToEnd, ::testing::Values(Manager::none, Manager::openbox),
                          [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 

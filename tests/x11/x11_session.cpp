@@ -91,6 +91,13 @@ std::string TestClient::send(const std::string& aCommand) {
     return fClient.readLine();
 }
 
+std::string TestClient::send(const std::string& aCommand, std::chrono::milliseconds aLimit) {
+    fClient.writeLine(aCommand);
+    const std::optional<std::string> answer = fClient.readLineWithin(aLimit);
+    if (!answer) throw std::runtime_error("no answer to '" + aCommand + "' within " + std::to_string(aLimit.count()) + " ms");
+    return *answer;
+}
+
 namespace {
 
 // Whether aWindow is viewable by aDeadline, asked of xwininfo every 10 ms.

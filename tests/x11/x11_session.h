@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,8 +38,10 @@ public:
     const std::string& window(std::size_t anIndex) const { return fWindowIds.at(anIndex); }
     const std::vector<std::string>& windows() const { return fWindowIds; }
     void destroy(const std::string& aWindowId);
-    // Sends one command (see x11_test_client.cpp) and returns its answer.
+    // Sends one command (see x11_test_client.cpp) and returns its answer;
+    // the second waits at most aLimit for it, not the child's usual 30 s.
     std::string send(const std::string& aCommand);
+    std::string send(const std::string& aCommand, std::chrono::milliseconds aLimit);
     // A new window as aSpec describes it; its id.
     std::string open(const std::string& aSpec) { return send("open " + aSpec); }
 

@@ -4,6 +4,8 @@
 //   title=T       _NET_WM_NAME (UTF-8), and WM_NAME unless wmname= is given
 //   wmname=T      WM_NAME alone, as STRING (Latin-1; T is taken as UTF-8)
 //   class=C       WM_CLASS class part (instance part: instance=I, default "test")
+//   role=R        WM_WINDOW_ROLE, as STRING
+//   iconname=T    WM_ICON_NAME (STRING, Latin-1) and _NET_WM_ICON_NAME (UTF-8)
 //   type=NAME     _NET_WM_WINDOW_TYPE_NAME, e.g. type=UTILITY
 //   skiptaskbar   _NET_WM_STATE_SKIP_TASKBAR
 //   unmapped      never mapped
@@ -212,6 +214,16 @@ xcb_window_t openWindow(const std::string& aSpec, uint32_t anEventMask = 0) {
         const std::string instance = fields.count("instance") != 0 ? fields["instance"] : "test";
         std::string wmClass = instance + '\0' + fields["class"] + '\0';
         setProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
+    }
+    if (fields.count("role") != 0) {
+        const std::string& role = fields["role"];
+        setProperty(window, atom("WM_WINDOW_ROLE"), XCB_ATOM_STRING, 8, role.data(), role.size());
+    }
+    if (fields.count("iconname") != 0) {
+        const std::string& iconName = fields["iconname"];
+        const std::string latin1 = utf8ToLatin1(iconName);
+        setProperty(window, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, latin1.data(), latin1.size());
+        setProperty(window, atom("_NET_WM_ICON_NAME"), gAtoms.utf8String, 8, iconName.data(), iconName.size());
     }
     if (fields.count("type") != 0) {
         const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_" + fields["type"]);

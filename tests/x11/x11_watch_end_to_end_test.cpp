@@ -209,19 +209,23 @@ TEST_P(X11WatchEndToEnd, AFloodOfWindowsNeitherGrowsTheKeeperNorDelaysItsSetBack
     EXPECT_EQ(run.firstPass(), processed("Held"));
     const long before = run.peakResidentKiB();
     std::string answer;
+    const std::string limit = kSanitized ? "2000" : "10000";
     {
         const TestClient churn(fDisplay, {"--churn"});
-        answer = client->send("react " + window + " QvFloodKept 12 200 300 10000");  // about 3 s of flood
+        // About 3 s of flood. Sanitized, the keeper is too slow for a bound
+        // and no round's time counts, only the memory and the answer after.
+        answer = client->send("react " + window + " QvFloodKept 12 200 300 " + limit, 150s);
     }
     EXPECT_TRUE(answer.starts_with("react ")) << answer;
     if (!kSanitized) {
         EXPECT_EQ(answer.find("timeout"), std::string::npos) << answer;
         EXPECT_LT(run.peakResidentKiB() - before, 32 * 1024) << "KiB before: " << before;
     }
-    // Whatever it still had to take in, it answers again soon after.
+    // Whatever it still had to take in, it answers again soon after (within
+    // a minute, sanitized on a busy machine).
     bool answered = false;
-    for (int round = 0; round < 5 && !answered; ++round) {
-        answered = client->send("react " + window + " QvFloodKept 1 0 0").find("timeout") == std::string::npos;
+    for (int round = 0; round < 6 && !answered; ++round) {
+        answered = client->send("react " + window + " QvFloodKept 1 0 0 10000").find("timeout") == std::string::npos;
     }
     EXPECT_TRUE(answered);
     EXPECT_EQ(run.stop().exitStatus, 0);

@@ -55,6 +55,7 @@ public:
         return fDesktop.titleRecord(aHandle);
     }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
+    bool hasInstanceAndRole() const override { return fDesktop.hasInstanceAndRole(); }
     std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {
         return fDesktop.watch(someRuleFiles);
     }

@@ -128,9 +128,10 @@ std::u16string sectionName(const PickedWindowTexts& aWindow, const RuleFileFacts
 // in it that would stand for something else, no longer than a value is read.
 bool writableAsNewTitle(std::u16string_view aTitle, const WritableCharacter& aWritable) {
     if (hasOdd(aTitle, aWritable) || aTitle.size() + 2 >= platform::kIniValueBuffer) return false;
-    TitleFacts some{u"a", u"b", u"c", 2, 3, u"d"};
-    TitleFacts other{u"e", u"f", u"g", 4, 5, u"h"};
-    return expandTitle(aTitle, some) == aTitle && expandTitle(aTitle, other) == aTitle;
+    TitleFacts some{u"a", u"b", u"c", 2, 3, u"d", nullptr, u"i", u"j"};
+    TitleFacts other{u"e", u"f", u"g", 4, 5, u"h", nullptr, u"k", u"l"};
+    return expandTitle(aTitle, some) == aTitle && expandTitle(aTitle, other) == aTitle &&
+           runValuesOf(aTitle, RunFacts{}).values.empty();
 }
 
 std::u16string number(std::size_t aValue) { return platform::fromUtf8(std::to_string(aValue)); }
@@ -349,6 +350,8 @@ std::vector<std::u16string> pickedSection(const PickedWindowTexts& aWindow, cons
         // Empty values here, not the defaults' ones.
         if (someFacts.defaultCommandLine) lines.emplace_back(u"cmdline=");
     }
+    // The defaults' exclusions emptied: none keeps the section from its window.
+    for (const std::u16string& exclusion : someFacts.defaultExclusions) lines.push_back(exclusion + u"=");
     if (aWindow.namingLines.empty() && aWindow.twins > 0) {
         lines.push_back(u"; " + number(aWindow.twins) + (aWindow.twins == 1 ? u" other window has" : u" other windows have") +
                         u" the same exe, title and class: a rule takes none of");

@@ -38,6 +38,9 @@ struct RuleFileFacts {
     bool defaultWindows = false;
     bool defaultTitle = false;   // [_default] gives title
     bool defaultHidden = false;  // [_default] gives hidden
+    // The exclusions [_default] gives (notexe, ...): the new section empties
+    // each, so that no default keeps it from the window it was made for.
+    std::vector<std::u16string> defaultExclusions;
 };
 
 // Whether one character (a code point, one or two UTF-16 units) is written

@@ -55,6 +55,12 @@ RuleFileFacts readRuleFileFacts(const std::optional<std::filesystem::path>& aRul
         facts.defaultWindows = !rules->readString(kDefaultSection, u"windows", u"").empty();
         facts.defaultTitle = !rules->readString(kDefaultSection, u"title", u"").empty();
         facts.defaultHidden = !rules->readString(kDefaultSection, u"hidden", u"").empty();
+        for (const unitWindowFinder::TCriterion criterion : unitWindowFinder::kCriteria) {
+            const std::u16string key = unitWindowFinder::exclusionKeyOf(criterion);
+            if (isRuleKey(key) && !rules->readString(kDefaultSection, key, u"").empty()) {
+                facts.defaultExclusions.push_back(key);
+            }
+        }
     } catch (const std::exception&) {
         // Not there or not readable: a run would say so; the section is whole without it.
     }

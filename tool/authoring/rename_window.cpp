@@ -49,6 +49,17 @@ std::optional<platform::WindowHandle> markedWindow(const RuleFileEdit::Section& 
     return std::nullopt;
 }
 
+// Whether aRule's executable and class criteria match aWindow.
+bool sameApplication(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder, platform::WindowHandle aWindow) {
+    aRule.criteria.windowTitle.clear();
+    aRule.criteria.commandLine.clear();
+    aRule.criteria.regexes.reset();
+    if (aRule.criteria.compile() || aRule.criteria.empty()) return false;
+    const std::vector<const unitWindowFinder::TWindowRec*> matching = aFinder.getWindows(aRule.criteria);
+    return std::any_of(matching.begin(), matching.end(),
+                       [&](const unitWindowFinder::TWindowRec* aRecord) { return aRecord->currentHandle() == aWindow; });
+}
+
 // The section an earlier /RENAME wrote for aWindow: the one whose mark names
 // it, or one whose rule takes it alone now (the window started again).
 const RuleFileEdit::Section* earlierSection(const RuleFileEdit& aFile, const platform::IniFile* aRules,
@@ -57,11 +68,14 @@ const RuleFileEdit::Section* earlierSection(const RuleFileEdit& aFile, const pla
     const RuleFileEdit::Section* takingIt = nullptr;
     for (const RuleFileEdit::Section& section : aFile.sections()) {
         const std::optional<platform::WindowHandle> marked = markedWindow(section);
-        if (!marked) continue;
-        if (*marked == aWindow) return &section;
-        if (takingIt != nullptr || aRules == nullptr) continue;
+        if (!marked || aRules == nullptr) continue;
         const std::optional<Rule> rule = readRule(*aRules, section.name);
-        if (rule && takesOnly(*rule, aFinder, aWindow)) takingIt = &section;
+        if (!rule) continue;
+        // A window's id may have been another's before (X11 gives ids out
+        // again): the mark counts where the section's executable and class
+        // are this window's.
+        if (*marked == aWindow && sameApplication(*rule, aFinder, aWindow)) return &section;
+        if (takingIt == nullptr && takesOnly(*rule, aFinder, aWindow)) takingIt = &section;
     }
     return takingIt;
 }

@@ -101,6 +101,26 @@ void writeRuleProblems(const Rule& aRule, const RuleFileLint::Section* aSection,
     }
 }
 
+// A line for each key of aRule that names what the desktop's windows never
+// have (the X11 instance and role, on Windows): such a criterion takes no
+// window, and such an exclusion keeps none out.
+std::vector<std::u16string> keysNoWindowHas(const Rule& aRule, const platform::Desktop& aDesktop) {
+    std::vector<std::u16string> lines;
+    if (aDesktop.hasInstanceAndRole()) return lines;
+    for (const unitWindowFinder::TCriterion criterion :
+         {unitWindowFinder::TCriterion::instanceName, unitWindowFinder::TCriterion::windowRole}) {
+        const std::u16string start = u"** Section [" + displayText(aRule.section) + u"] names '";
+        const std::u16string never = u"', which no window on Windows has (X11 alone has instance and role): ";
+        if (!aRule.criteria.text(criterion).empty()) {
+            lines.push_back(start + std::u16string(unitWindowFinder::keyOf(criterion)) + never + u"it takes no window");
+        }
+        if (!aRule.criteria.exclusion(criterion).empty()) {
+            lines.push_back(start + unitWindowFinder::exclusionKeyOf(criterion) + never + u"it keeps no window out");
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming,
@@ -134,6 +154,12 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
     walkSections(lint, readRules(*rules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
         applyRule(aRule, aFinder, dryRun, wouldRename);
         writeRuleProblems(aRule, aSection, true, problems);
+        problems.write(keysNoWindowHas(aRule, aDesktop));
+        for (const std::u16string& name : aRule.run.unsetVariables) {
+            problems.write(u"** Section [" + displayText(aRule.section) + u"] names the environment variable '" +
+                           displayText(name) + u"', which is not set: %env:" + displayText(name) +
+                           u"% puts in nothing");
+        }
         // What the windows open now make of a rule is no fault of the file:
         // said, and left out of the count, so that the status stays the
         // file's own (a save hook must not fail by what happens to be open).

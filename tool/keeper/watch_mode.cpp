@@ -358,20 +358,28 @@ private:
     // How aRule makes its titles: with what its criteria find and the
     // command lines the catalogue keeps.
     TitleRecipe recipeOf(std::size_t aRule) const {
-        return TitleRecipe(fRules[aRule].newTitle, fRules[aRule].criteria, fCatalogue.commandLines());
+        return TitleRecipe(fRules[aRule].newTitle, fRules[aRule].criteria, fCatalogue.commandLines(), &fRules[aRule].run);
     }
 
     // A rule with a wildcard or regular-expression title follows the match:
     // it holds a window only while its application's own title matches. An
     // exact title is a name the rule keeps, whatever the application sets
-    // later. A command line does not change: it holds its window.
+    // later. A command line does not change: it holds its window. A title
+    // exclusion follows the application's title in every mode: once its own
+    // title is one the rule must not take, the rule lets it go.
     bool stillMatches(std::size_t aRule, const TLiveCatalogue::Window& aWindow) const {
         if (!shownEnough(aRule, aWindow)) return false;
         const unitWindowFinder::TWindowCriteria& criteria = fRules[aRule].criteria;
-        if (criteria.mode == unitWindowFinder::TMatchMode::exact || criteria.windowTitle.empty()) return true;
+        const bool titleFollows = criteria.mode != unitWindowFinder::TMatchMode::exact && !criteria.windowTitle.empty();
+        const bool titleExcluded = !criteria.exclusion(unitWindowFinder::TCriterion::windowTitle).empty();
+        if (!titleFollows && !titleExcluded) return true;
         unitWindowFinder::TWindowTexts texts = fCatalogue.textsOf(aWindow);
         texts.windowTitle = fHolds.holdOf(aWindow.handle)->appTitle;
-        return unitWindowFinder::TCriteriaMatcher(criteria).matches(texts);
+        if (titleFollows || criteria.windowTitle.empty()) return unitWindowFinder::TCriteriaMatcher(criteria).matches(texts);
+        // An exact title is kept whatever the application sets: only the exclusion follows it.
+        unitWindowFinder::TWindowCriteria keptTitle = criteria;
+        keptTitle.windowTitle.clear();
+        return unitWindowFinder::TCriteriaMatcher(keptTitle).matches(texts);
     }
 
     // A rule of shown windows (hidden=skip) takes, and keeps, only those.

@@ -14,9 +14,10 @@ WindowIdentity identityOf(const unitWindowFinder::TLiveCatalogue::Window& aWindo
 
 std::u16string titleFor(const TitleRecipe& aPattern, const unitWindowFinder::TLiveCatalogue::Window& aWindow,
                         std::u16string_view anAppTitle, std::uint32_t aNumber) {
-    return makeTitle(aPattern,
-                     unitWindowFinder::TWindowTexts{aWindow.exeName, anAppTitle, aWindow.windowClass, aWindow.processId},
-                     aNumber);
+    unitWindowFinder::TWindowTexts texts{aWindow.exeName, anAppTitle, aWindow.windowClass, aWindow.processId};
+    texts.instanceName = aWindow.instanceName;
+    texts.windowRole = aWindow.windowRole;
+    return makeTitle(aPattern, texts, aNumber);
 }
 
 std::optional<std::u16string> appTitleFrom(const std::u16string& aTitle, const std::u16string& aPreviousAppTitle,

@@ -67,6 +67,8 @@ Json entryOf(const TVisitedWindow& aWindow, unitWindowFinder::TCommandLines& som
     entry["host"] = aWindow.hostExeName ? Json(platform::toUtf8(*aWindow.hostExeName)) : Json(nullptr);
     entry["title"] = platform::toUtf8(aWindow.windowTitle);
     entry["class"] = platform::toUtf8(aWindow.windowClass);
+    entry["instance"] = platform::toUtf8(aWindow.instanceName);
+    entry["role"] = platform::toUtf8(aWindow.windowRole);
     entry["cmdline"] = platform::toUtf8(commandLine.text);
     entry["cmdlineUnreadable"] =
         commandLine.unreadable.empty() ? Json(nullptr) : Json(platform::toUtf8(commandLine.unreadable));

@@ -33,7 +33,14 @@ std::optional<Rule::Hidden> hiddenModeOf(std::u16string_view aValue) {
 
 }  // namespace
 
-std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection) {
+bool isRuleKey(std::u16string_view aName) {
+    for (const RuleKey& key : kRuleKeys) {
+        if (key.name == aName) return true;
+    }
+    return false;
+}
+
+std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection, const RunFacts& aRun) {
     if (unitWindowFinder::sameTextAscii(aSection, kDefaultSection)) return std::nullopt;
 
     // Read by the table, so that what a rule reads and what the lint knows agree.
@@ -51,7 +58,14 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
     rule.criteria.windowTitle = value(u"title");
     rule.criteria.windowClass = value(u"class");
     rule.criteria.commandLine = value(u"cmdline");
+    rule.criteria.instanceName = value(u"instance");
+    rule.criteria.windowRole = value(u"role");
+    for (const unitWindowFinder::TCriterion criterion : unitWindowFinder::kCriteria) {
+        const std::u16string key = unitWindowFinder::exclusionKeyOf(criterion);
+        if (isRuleKey(key)) rule.criteria.exclusion(criterion) = value(key);
+    }
     rule.newTitle = value(u"settitle");
+    rule.run = runValuesOf(rule.newTitle, aRun);
     rule.matchValue = value(u"match");
     rule.windowsValue = value(u"windows");
     rule.hiddenValue = value(u"hidden");
@@ -95,7 +109,7 @@ std::u16string problemLine(const Rule& aRule, SectionNamed aNamed) {
             return u"** Unknown windows mode '" + displayText(aRule.windowsValue) + u"' " + section;
         case Rule::Problem::invalidRegex:
             return u"** Invalid regular expression in '" +
-                   std::u16string(unitWindowFinder::keyOf(aRule.regexError->criterion)) + u"' " + section + u" - " +
+                   aRule.regexError->key() + u"' " + section + u" - " +
                    displayText(aRule.regexError->reason);
         case Rule::Problem::unknownHiddenMode:
             return u"** Unknown hidden mode '" + displayText(aRule.hiddenValue) + u"' " + section;

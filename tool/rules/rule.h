@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/ini_file.h"
+#include "tool/rules/run_placeholders.h"
 #include "window_catalogue/window_criteria.h"
 
 namespace quelvane {
@@ -35,6 +36,7 @@ struct Rule {
     Hidden hidden = Hidden::include;
     std::u16string hiddenValue;  // "hidden" as written (after defaults); empty when absent
     std::optional<unitWindowFinder::TCriteriaError> regexError;  // set with Problem::invalidRegex
+    RunValues run;  // what %host%, %user% and %env:NAME% in newTitle put in, read with the rule
     bool operator==(const Rule&) const = default;
 };
 
@@ -46,16 +48,22 @@ struct RuleKey {
     bool fromDefaults;
 };
 inline constexpr RuleKey kRuleKeys[] = {
-    {u"exe", true},   {u"title", true},   {u"class", true},  {u"cmdline", true},
-    {u"match", true}, {u"windows", true}, {u"hidden", true}, {u"settitle", false},
+    {u"exe", true},        {u"title", true},       {u"class", true},       {u"instance", true},
+    {u"role", true},       {u"cmdline", true},     {u"notexe", true},      {u"nottitle", true},
+    {u"notclass", true},   {u"notinstance", true}, {u"notrole", true},     {u"notcmdline", true},
+    {u"match", true},      {u"windows", true},     {u"hidden", true},      {u"settitle", false},
 };
+
+// aName is a key of the table, as the table writes it.
+bool isRuleKey(std::u16string_view aName);
 
 // The section that gives defaults instead of being a rule (any letter case).
 inline constexpr std::u16string_view kDefaultSection = u"_default";
 
-// The rule of aSection, its values with defaults from the defaults section;
-// nullopt for the defaults section itself.
-std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection);
+// The rule of aSection, its values with defaults from the defaults section,
+// its run placeholders read from aRun; nullopt for the defaults section itself.
+std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection,
+                             const RunFacts& aRun = RunFacts::ofThisProcess());
 
 // The "** " line reporting aRule's problem; empty when it has none. It
 // follows the section's "Processing " line; named, it says the section too

@@ -83,7 +83,7 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
         texts.windowTitle = appTitle;
         texts.record = nullptr;  // its title is no longer the record's
         const std::u16string newTitle =
-            makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines()), texts, number);
+            makeTitle(TitleRecipe(rule.newTitle, rule.criteria, aFinder.commandLines(), &rule.run), texts, number);
         // The catalogue is a moment ago: the handle must still name the window it saw.
         const WindowIdentity identity{window->windowClass(), window->processId()};
         const ChangedWindow changed{window->exeName(), window->windowTitle()};
@@ -103,8 +103,10 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
 
 std::vector<Rule> readRules(const platform::IniFile& aRules) {
     std::vector<Rule> rules;
+    // Once for the whole file: every rule's %host%, %user% and %env:NAME% say the same.
+    const RunFacts run = RunFacts::ofThisProcess();
     for (const std::u16string& section : aRules.sectionNames()) {
-        std::optional<Rule> rule = readRule(aRules, section);
+        std::optional<Rule> rule = readRule(aRules, section, run);
         if (rule) rules.push_back(std::move(*rule));
     }
     return rules;

@@ -49,10 +49,12 @@ void appendAsTitleText(std::u16string& aTitle, std::u16string_view aText) {
 std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someFacts) {
     const std::u16string number = decimal(someFacts.number);
     const std::u16string processId = someFacts.processId == 0 ? std::u16string() : decimal(someFacts.processId);
-    const std::array<std::pair<std::u16string_view, std::u16string_view>, 6> placeholders{{
+    const std::array<std::pair<std::u16string_view, std::u16string_view>, 8> placeholders{{
         {u"title", someFacts.title},
         {u"exe", someFacts.exeName},
         {u"class", someFacts.windowClass},
+        {u"instance", someFacts.instanceName},
+        {u"role", someFacts.windowRole},
         {u"n", number},
         {u"pid", processId},
         {u"cmdline", someFacts.commandLine},
@@ -83,6 +85,16 @@ std::u16string expandTitle(std::u16string_view aPattern, const TitleFacts& someF
                 if ((replaced = replace(name, text))) break;
             }
         }
+        if (!replaced && someFacts.run != nullptr) {
+            const RunPlaceholder placeholder = runPlaceholderAt(rest);
+            for (const auto& [key, text] : someFacts.run->values) {
+                if (placeholder.length == 0 || key != placeholder.key) continue;
+                appendAsTitleText(result, text);
+                position = percent + placeholder.length;
+                replaced = true;
+                break;
+            }
+        }
         // A "%" that starts no placeholder stays; the next may start one.
         if (!replaced) {
             result += u'%';
@@ -106,6 +118,9 @@ bool expandsCommandLine(std::u16string_view aPattern) {
 std::u16string makeTitle(const TitleRecipe& aRecipe, const unitWindowFinder::TWindowTexts& aWindow,
                          std::uint32_t aNumber) {
     TitleFacts facts{aWindow.windowTitle, aWindow.exeName, aWindow.windowClass, aNumber, aWindow.processId};
+    facts.instanceName = aWindow.instanceName;
+    facts.windowRole = aWindow.windowRole;
+    facts.run = aRecipe.run;
     // What only some rules use is found only for them: a command line is
     // read, and the criteria searched again, only for a pattern that asks.
     if (aRecipe.commandLines != nullptr && expandsCommandLine(aRecipe.pattern)) {

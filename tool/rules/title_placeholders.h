@@ -1,6 +1,6 @@
 // The new title of a rule may carry the matched window's own texts and what
-// tells identical windows apart: %title%, %exe%, %class%, %n%, %pid% and
-// %cmdline%, and in a rule of regular expressions what each named group took,
+// tells identical windows apart: %title%, %exe%, %class%, %instance%, %role%,
+// %n%, %pid% and %cmdline%, and in a rule of regular expressions what each named group took,
 // as %NAME%; all in any letter case.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tool/rules/run_placeholders.h"
 #include "window_catalogue/regex_pattern.h"
 #include "window_catalogue/window_criteria.h"
 
@@ -22,6 +23,9 @@ struct TitleFacts {
     std::uint32_t processId = 0;    // %pid%: 0 when unknown, which puts in nothing
     std::u16string_view commandLine{};                        // %cmdline%
     const unitWindowFinder::TNamedGroups* groups = nullptr;  // %NAME%: the rule's named groups
+    std::u16string_view instanceName{};  // %instance%
+    std::u16string_view windowRole{};    // %role%
+    const RunValues* run = nullptr;       // %host%, %user%, %env:NAME%: after the named groups
 };
 
 // aText added to aTitle as a title shows it: Windows draws a TAB as a bar and
@@ -50,12 +54,13 @@ struct TitleRecipe {
     TitleRecipe(const std::u16string& aPattern) : pattern(aPattern) {}     // NOLINT(google-explicit-constructor)
     TitleRecipe(const char16_t* aPattern) : pattern(aPattern) {}           // NOLINT(google-explicit-constructor)
     TitleRecipe(std::u16string_view aPattern, const unitWindowFinder::TWindowCriteria& someCriteria,
-                unitWindowFinder::TCommandLines& someCommandLines)
-        : pattern(aPattern), criteria(&someCriteria), commandLines(&someCommandLines) {}
+                unitWindowFinder::TCommandLines& someCommandLines, const RunValues* someRunValues = nullptr)
+        : pattern(aPattern), criteria(&someCriteria), commandLines(&someCommandLines), run(someRunValues) {}
 
     std::u16string_view pattern;
     const unitWindowFinder::TWindowCriteria* criteria = nullptr;
     unitWindowFinder::TCommandLines* commandLines = nullptr;
+    const RunValues* run = nullptr;  // what the rule's run placeholders put in
 };
 
 // aRecipe's title for aWindow, whose title is taken to be aWindow.windowTitle

@@ -46,6 +46,7 @@ public:
     }
     void eraseTitleRecord(platform::WindowHandle aHandle) override { fDesktop.eraseTitleRecord(aHandle); }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
+    bool hasInstanceAndRole() const override { return fDesktop.hasInstanceAndRole(); }
     std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {
         return fDesktop.watch(someRuleFiles);
     }
