@@ -51,6 +51,10 @@ def regex(path):
     wildcard, regex = time["ruleRun/0"], time["ruleRun/1"]
     print(f"| rule run, 1,000 windows, 20 rules | wildcard {wildcard:.0f} us | regex {regex:.0f} us "
           f"| ratio {regex / wildcard:.2f} |")
+    excluded_wildcard, excluded_regex = time["ruleRun/2"], time["ruleRun/3"]
+    print(f"| the same, an exclusion (notexe) each | wildcard {excluded_wildcard:.0f} us "
+          f"| regex {excluded_regex:.0f} us | ratio to without: wildcard {excluded_wildcard / wildcard:.2f}, "
+          f"regex {excluded_regex / regex:.2f} |")
     short, title, long = time["pathologicalPattern/1024"], time["pathologicalPattern/32767"], \
         time["pathologicalPattern/32768"]
     print(f"| (x+x+)+y on 1 KiB, a 32,767-unit title, 32 KiB | {short:.1f} us | {title:.1f} us, {long:.1f} us "

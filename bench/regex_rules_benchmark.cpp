@@ -32,12 +32,16 @@ void addDesktop(quelvane::testing::TestDesktop& aDesktop) {
 }
 
 // 20 rules, each finding one document late in the catalogue: as wildcards
-// (range 0) or as the regular expressions that say the same (range 1).
-std::string rules(bool aRegex) {
+// (range 0) or as the regular expressions that say the same (range 1); with
+// range 2 and 3 the same, each with an exclusion of the executable that
+// never excludes, so that it is compared for every window the rule sees.
+std::string rules(bool aRegex, bool anExclusion) {
     std::string text = aRegex ? "[_default]\nmatch=regex\n" : "[_default]\nmatch=wildcard\n";
     for (int rule = 0; rule < 20; ++rule) {
         const std::string document = std::to_string(900 + rule * 5);
-        text += "[Rule " + std::to_string(rule) + "]\nexe=" + (aRegex ? "^app\\d+\\.exe$" : "app*.exe") +
+        text += "[Rule " + std::to_string(rule) + "]\n";
+        if (anExclusion) text += aRegex ? "notexe=^viewer\\d+\\.exe$\n" : "notexe=viewer*.exe\n";
+        text += std::string("exe=") + (aRegex ? "^app\\d+\\.exe$" : "app*.exe") +
                 "\ntitle=" + (aRegex ? "^Document " + document + " - Editor \\d$" : "Document " + document + " - Editor ?") +
                 "\nsettitle=Doc " + document + "\n";
     }
@@ -52,13 +56,15 @@ void ruleRun(benchmark::State& aState) {
     unitWindowFinder::TWindowFinder finder(desktop);
     finder.loadWindowList();
     const quelvane::testing::TempDirectory directory;
-    const auto file = directory.write("quelvane.ini", rules(aState.range(0) == 1));
+    const bool regex = aState.range(0) % 2 == 1;
+    const bool exclusion = aState.range(0) >= 2;
+    const auto file = directory.write("quelvane.ini", rules(regex, exclusion));
     NoLines lines;
     for (auto _ : aState) {
         const quelvane::RuleFile opened = quelvane::openRuleFile(file);
         benchmark::DoNotOptimize(quelvane::processRuleFile(*opened.rules, finder, desktop, lines));
     }
-    aState.SetLabel(aState.range(0) == 1 ? "regex" : "wildcard");
+    aState.SetLabel(std::string(regex ? "regex" : "wildcard") + (exclusion ? " with an exclusion each" : ""));
 }
 
 // (x+x+)+y against a text of nothing but x, which it never matches: a title
@@ -98,7 +104,7 @@ void commandLineReads(benchmark::State& aState) {
         static_cast<double>(aState.iterations());
 }
 
-BENCHMARK(ruleRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ruleRun)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pathologicalPattern)->Arg(1024)->Arg(32767)->Arg(32768)->Unit(benchmark::kMicrosecond);
 BENCHMARK(commandLineReads)->Unit(benchmark::kMillisecond);
 

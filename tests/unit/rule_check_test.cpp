@@ -242,6 +242,42 @@ TEST_F(RuleCheckTest, AHiddenWindowTakenBesideShownOnesIsSaidButLeavesTheStatusT
     }
 }
 
+// Two sections that take one window: the later one's title stands, as in a
+// run. Said once per window, and left out of the count: it comes of the
+// windows open now, not of the file.
+TEST_F(RuleCheckTest, TwoSectionsThatTakeOneWindowAreNamedAndTheLaterOneStands) {
+    const WindowHandle untitled = desktop.add(u"notepad.exe", u"Untitled - Notepad", u"Notepad");
+    desktop.add(u"notepad.exe", u"todo.txt - Notepad", u"Notepad");
+    const std::string scratch = "[Scratch pad]\nexe=notepad.exe\ntitle=Untitled - Notepad\nsettitle=Scratch pad\n";
+    const std::string documents =
+        "[Notepad documents]\nexe=notepad.exe\nmatch=wildcard\ntitle=* - Notepad\nwindows=all\nsettitle=[EDIT] %title%\n";
+    writeRules(scratch + documents);
+    const Outcome check = runQuelvane(*this, {u"/CHECK"});
+    EXPECT_EQ(check.lines,
+              (Lines{checkingLine(*this), u"Processing Scratch pad",
+                     u"-- Would rename [notepad.exe] - Untitled - Notepad - {Notepad} to 'Scratch pad'",
+                     u"Processing Notepad documents",
+                     u"-- Would rename [notepad.exe] - todo.txt - Notepad - {Notepad} to '[EDIT] todo.txt - Notepad'",
+                     u"-- Would rename [notepad.exe] - Untitled - Notepad - {Notepad} to '[EDIT] Untitled - Notepad'",
+                     u"** Sections [Scratch pad] and [Notepad documents] both take [notepad.exe] - Untitled - Notepad - "
+                     u"{Notepad}: the later one's title '[EDIT] Untitled - Notepad' stands",
+                     u"-- No problem found"}));
+    EXPECT_EQ(check.status, 0);
+    // As said: a run leaves the later title.
+    runQuelvane(*this, {});
+    EXPECT_EQ(titleOf(untitled), u"[EDIT] Untitled - Notepad");
+
+    // With a file problem beside it, the status is the file's.
+    writeRules(scratch + documents + "titel=x\n");
+    EXPECT_EQ(runQuelvane(*this, {u"/CHECK"}).status, 1);
+
+    // An exclusion keeps the second off the first's window: nothing to say.
+    writeRules(scratch + documents + "nottitle=Untitled - Notepad\n");
+    const Outcome apart = runQuelvane(*this, {u"/CHECK"});
+    EXPECT_EQ(apart.status, 0);
+    for (const std::u16string& line : apart.lines) EXPECT_FALSE(line.starts_with(u"** ")) << platform::toUtf8(line);
+}
+
 // On Windows, where no window has an X11 instance or role, a rule that names
 // them is said to take no window (or keep none out); on X11 it is a rule like any.
 TEST_F(RuleCheckTest, InstanceAndRoleOnWindowsAreAProblem) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <system_error>
 #include <vector>
 
@@ -151,8 +152,30 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
     problems.write(lint.fileProblems);
     DryRunDesktop dryRun(aDesktop);
     WouldRenameWriter wouldRename(dryRun, aFinder, anOutput);
+    // The section that took each window first, and the windows as the catalogue shows them.
+    std::unordered_map<platform::WindowHandle, std::u16string> takenBy;
+    std::unordered_map<platform::WindowHandle, const unitWindowFinder::TWindowRec*> catalogued;
+    for (const unitWindowFinder::TWindowRec* window : aFinder.getWindows(unitWindowFinder::TWindowCriteria{})) {
+        catalogued.emplace(window->currentHandle(), window);
+    }
     walkSections(lint, readRules(*rules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
-        applyRule(aRule, aFinder, dryRun, wouldRename);
+        const RuleOutcome outcome = applyRule(aRule, aFinder, dryRun, wouldRename);
+        // Rules apply in file order, so the later one's title is the one that
+        // stays, in a run as in the keeper. Like a hidden window taken, it
+        // comes of the windows open now: said, not counted.
+        // A repeated section has the first one's keys: its own line says so.
+        const bool repeated = aSection != nullptr && aSection->repeat;
+        for (const RenamedWindow& renamed : repeated ? std::vector<RenamedWindow>{} : outcome.renamed) {
+            const auto [first, isNew] = takenBy.try_emplace(renamed.handle, aRule.section);
+            const auto window = catalogued.find(renamed.handle);
+            if (isNew || window == catalogued.end()) continue;
+            anOutput.writeLine(u"** Sections [" + displayText(first->second) + u"] and [" + displayText(aRule.section) +
+                               u"] both take [" + displayText(window->second->exeName()) + u"] - " +
+                               displayText(window->second->windowTitle()) + u" - {" +
+                               displayText(window->second->windowClass()) + u"}: the later one's title '" +
+                               displayText(renamed.written) + u"' stands");
+            first->second = aRule.section;
+        }
         writeRuleProblems(aRule, aSection, true, problems);
         problems.write(keysNoWindowHas(aRule, aDesktop));
         for (const std::u16string& name : aRule.run.unsetVariables) {
