@@ -9,6 +9,11 @@
 // Usage: win32_watch_benchmark PATH-TO-quelvane.exe [RESETS [WINDOWS [MORE-WINDOWS]]]
 // (200 resets; 1,000 windows, the first burst; then 5,000, the second).
 //
+// With --rename [ROUNDS [WINDOWS]] it times quelvane.exe /RENAME /WINDOW
+// HANDLE TITLE with the keeper running (40 rounds, 1,000 windows): from the
+// start of /RENAME, and from its line that the rule file is saved, to the
+// window getting its new title from the keeper.
+//
 // With --unannounced [CHANGES [WINDOWS]] it measures the keeper's own look
 // instead: how soon a title changed in a window that announces nothing is
 // set back (100 changes), then, holding 1,000 windows that announce every
@@ -18,10 +23,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -117,6 +124,9 @@ public:
             quelvane::win32test::registerWindowClass(name, benchWindowProcedure);
         }
     }
+
+    // The copy of quelvane.exe that keeps the titles, beside its rule file.
+    const std::filesystem::path& toolExecutable() const { return fTool.executable(); }
 
     void addOthers(std::size_t aCount) {
         for (std::size_t i = 0; i < aCount; ++i) {
@@ -318,12 +328,68 @@ int benchUnannounced(int aChanges, std::size_t aWindows) {
 
 }  // namespace
 
+// /RENAME of one window, again and again, with the keeper running.
+int benchRename(int aRounds, std::size_t aWindows) {
+    quelvane::win32test::registerWindowClass(L"QvBench.Target", benchWindowProcedure);
+    Bench bench(quelvane::win32test::toolUnderTest());
+    bench.addOthers(aWindows);
+    bench.start();
+    const HWND target = openWindow(L"QvBench.Target", L"Target window as its application has it");
+    pumpFor(1s);
+    char handle[32];
+    std::snprintf(handle, sizeof(handle), "0x%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(target)));
+    std::vector<double> fromStart;
+    std::vector<double> fromSaved;
+    for (int round = 0; round < aRounds; ++round) {
+        const std::wstring title = L"Renamed in round " + std::to_wstring(round);
+        gSetFromOutside.erase(target);
+        const auto started = Clock::now();
+        RunningProcess rename(bench.toolExecutable(),
+                              {L"/RENAME", L"/WINDOW", quelvane::win32test::fromUtf8(handle), title},
+                              bench.toolExecutable().parent_path());
+        std::optional<Clock::time_point> saved;
+        const auto shown = [&] {
+            while (const std::optional<std::string> line = rename.readLine(0ms)) {
+                if (line->starts_with("-- Section [")) saved = Clock::now();
+            }
+            wchar_t text[128];
+            const int length = GetWindowTextW(target, text, 128);
+            return gSetFromOutside.count(target) != 0 && std::wstring(text, static_cast<std::size_t>(std::max(length, 0))) == title;
+        };
+        if (!pumpUntil(shown, started + 60s)) throw std::runtime_error("the renamed title did not come");
+        rename.waitForExit(30s);
+        fromStart.push_back(std::chrono::duration<double, std::milli>(gSetFromOutside[target] - started).count());
+        if (saved) fromSaved.push_back(std::chrono::duration<double, std::milli>(gSetFromOutside[target] - *saved).count());
+    }
+    const std::string windows = std::to_string(bench.others() + 2) + " windows";
+    say("| /RENAME /WINDOW: from its start to the title shown (" + std::to_string(fromStart.size()) + " rounds, " +
+        windows + ") | p50 " + fixed(percentile(fromStart, 0.5)) + " ms | p90 " + fixed(percentile(fromStart, 0.9)) +
+        " ms | max " + fixed(percentile(fromStart, 1.0)) + " ms |");
+    // The saved line is timed when this client reads it from the pipe, which
+    // may be after the keeper has already set the title: then the title came
+    // within the line's way through the pipe, below what this can resolve.
+    const auto early = std::count_if(fromSaved.begin(), fromSaved.end(), [](double aTime) { return aTime <= 0; });
+    say("| /RENAME /WINDOW: the title shown before its line that the file is saved reached this client | " +
+        std::to_string(early) + " of " + std::to_string(fromSaved.size()) + " rounds | later ones: max " +
+        fixed(fromSaved.empty() ? 0 : percentile(fromSaved, 1.0)) + " ms | |");
+    DestroyWindow(target);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s PATH-TO-quelvane.exe [RESETS [WINDOWS [MORE-WINDOWS]]]\n", argv[0]);
         return 2;
     }
     quelvane::win32test::setToolUnderTest(argv[1]);
+    if (argc > 2 && std::string(argv[2]) == "--rename") {
+        try {
+            return benchRename(argc > 3 ? std::atoi(argv[3]) : 40, static_cast<std::size_t>(argc > 4 ? std::atoi(argv[4]) : 1000));
+        } catch (const std::exception& anError) {
+            std::fprintf(stderr, "win32_watch_benchmark: %s\n", anError.what());
+            return 1;
+        }
+    }
     if (argc > 2 && std::string(argv[2]) == "--unannounced") {
         try {
             return benchUnannounced(argc > 3 ? std::atoi(argv[3]) : 100,

@@ -26,6 +26,7 @@
 #                   bytes outside the window's section that changed (none)
 #   rename-keeper   quelvane /RENAME on 1,000 windows with /WATCH running: to the window showing
 #                   the new title, from the start of /RENAME and from the file saved
+#   rename-wine     the same with quelvane.exe under Wine (bench/win32_watch_benchmark.cpp --rename)
 # Every figure is measured in the same run as what it is compared with. Each
 # benchmark is a program that prints the rows of its table; those that need a
 # display get a private one from bench/display.py; the text around the rows is
@@ -36,7 +37,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper)
+all=(catalogue ini-reader regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
 if [[ ${1:-} == --help || ${1:-} == -h ]]; then
   sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
   exit 0
@@ -63,7 +64,7 @@ for name in "${selected[@]}"; do
     regex) bench_targets+=(regex_rules_benchmark) ;;
     win32) windows_targets+=(win32_catalogue_benchmark) ;;
     x11-list) bench_targets+=(quelvane x11_floor); client_needed=true ;;
-    watch-wine | watch-unannounced) windows_targets+=(quelvane win32_watch_benchmark) ;;
+    watch-wine | watch-unannounced | rename-wine) windows_targets+=(quelvane win32_watch_benchmark) ;;
     watch-every) bench_targets+=(watch_every_window_benchmark) ;;
     rename-rewrite) bench_targets+=(rename_rewrite_benchmark) ;;
     rename-keeper) bench_targets+=(quelvane); client_needed=true ;;
@@ -118,6 +119,9 @@ run_benchmark() {
         --benchmark_report_aggregates_only=true ;;
     rename-rewrite) google_benchmark rename-rewrite rename_rewrite_benchmark ;;
     rename-keeper) timeout 600 python3 bench/x11_rename_bench.py --quelvane "$quelvane" --client "$client" ;;
+    rename-wine)
+      WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 900 bench/display.py -- \
+        wine build/windows/bench/win32_watch_benchmark.exe build/windows/tool/quelvane.exe --rename 2>/dev/null | tr -d '\r' ;;
     watch-*) timeout 900 python3 bench/x11_watch_bench.py "${1#watch-}" --quelvane "$quelvane" --client "$client" ;;
   esac
 }

@@ -23,7 +23,7 @@
 namespace platform {
 namespace {
 
-constexpr int kWidth = 560;
+constexpr int kWidth = 560;  // the least width
 constexpr int kHeight = 72;
 constexpr int kMargin = 10;
 // What a paste or typing may add up to: no title is longer.
@@ -92,10 +92,14 @@ public:
     std::optional<std::u16string> ask(std::u16string_view aQuestion, std::u16string_view aDefault) override {
         Display* display = fDisplay.get();
         const Window root = RootWindow(display, fScreen);
+        const std::u32string question = toCodePoints(aQuestion);
+        // Wide enough for the question, within reason.
+        const int width = std::clamp(textWidth(question) + 2 * kMargin, kWidth, 3 * kWidth);
         XSetWindowAttributes attributes{};
         attributes.background_pixel = WhitePixel(display, fScreen);
         attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask | FocusChangeMask;
-        const Window window = XCreateWindow(display, root, 200, 200, kWidth, kHeight, 0, CopyFromParent, InputOutput,
+        const Window window = XCreateWindow(display, root, 200, 200, static_cast<unsigned>(width), kHeight, 0,
+                                            CopyFromParent, InputOutput,
                                             CopyFromParent, CWBackPixel | CWEventMask, &attributes);
         const WindowOwner owner{display, window};
         const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -123,7 +127,6 @@ public:
         XftColorAllocName(display, DefaultVisual(display, fScreen), DefaultColormap(display, fScreen), "black", &black);
         XftColorAllocName(display, DefaultVisual(display, fScreen), DefaultColormap(display, fScreen), "#b5d5ff", &highlight);
 
-        const std::u32string question = toCodePoints(aQuestion);
         std::u32string answer = toCodePoints(aDefault);
         bool selected = !answer.empty();
         XMapRaised(display, window);

@@ -1,5 +1,7 @@
 #include "tool/keeper/keeper_status.h"
 
+#include "tool/rules/display_text.h"
+
 namespace quelvane {
 namespace {
 
@@ -8,8 +10,6 @@ std::u16string counted(std::size_t aCount, std::u16string_view aSingular, std::u
     return std::u16string(digits.begin(), digits.end()) + u" " + std::u16string(aCount == 1 ? aSingular : aPlural);
 }
 
-bool isLowSurrogate(char16_t aUnit) { return aUnit >= 0xDC00 && aUnit <= 0xDFFF; }
-bool isHighSurrogate(char16_t aUnit) { return aUnit >= 0xD800 && aUnit <= 0xDBFF; }
 bool isSeparator(char16_t aUnit) { return aUnit == u'\\' || aUnit == u'/'; }
 
 // aPath in at most aRoom characters: its start up to the second separator

@@ -17,8 +17,6 @@ bool isLayoutControl(char16_t aUnit) {
            (aUnit >= 0x2066 && aUnit <= 0x2069);
 }
 
-bool isHighSurrogate(char16_t aUnit) { return aUnit >= 0xD800 && aUnit <= 0xDBFF; }
-bool isLowSurrogate(char16_t aUnit) { return aUnit >= 0xDC00 && aUnit <= 0xDFFF; }
 
 }  // namespace
 

@@ -7,6 +7,10 @@
 
 namespace quelvane {
 
+// The halves of a UTF-16 surrogate pair: a text cut between them is broken.
+constexpr bool isHighSurrogate(char16_t aUnit) { return aUnit >= 0xD800 && aUnit <= 0xDBFF; }
+constexpr bool isLowSurrogate(char16_t aUnit) { return aUnit >= 0xDC00 && aUnit <= 0xDFFF; }
+
 // aText with every character that could do so written as a visible escape:
 // C0 controls, DEL and C1 controls as \n, \r, \t, \e or \xHH; the line and
 // paragraph separators, the bidirectional embeddings, overrides and isolates
