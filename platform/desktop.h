@@ -35,8 +35,10 @@ class DesktopWatch;
 // most kWindowTextBuffer - 1 of them are kept.
 inline constexpr std::size_t kWindowTextBuffer = 256;
 
-// The most of a title wholeTitle reads.
-inline constexpr std::size_t kLongestWholeTitle = 32767;
+// The most of a title wholeTitle reads: an application's title is kept
+// whole on the record up to this (X11 titles may be longer than the 32,767
+// units of a Windows command line); a hostile window's huge one is cut.
+inline constexpr std::size_t kLongestWholeTitle = 131072;
 
 // What a read keeps of aText: at most kWindowTextBuffer - 1 units, never a
 // character cut in two (a surrogate pair across the limit is left out whole;
@@ -83,9 +85,13 @@ struct WindowFacts {
 // What the tool leaves on a window it renames, so that a later run knows the
 // title the application set itself: the title written, and the application's
 // own title at that moment (empty for none). It dies with the window.
+// It is left before the title changes, so it also names the title the window
+// showed then (previous): a run that ends between the two leaves a window
+// that still reads as before, and still has its application's title on record.
 struct TitleRecord {
     std::u16string written;
     std::u16string appTitle;
+    std::u16string previous;
     bool operator==(const TitleRecord&) const = default;
 };
 
@@ -158,6 +164,9 @@ public:
 
     // The facts of one window now; nullopt when it is gone.
     virtual std::optional<WindowFacts> windowFacts(WindowHandle aHandle) = 0;
+    // The same, with the title the window shows, where a view of the desktop
+    // shows another (the application's, for a title the tool wrote).
+    virtual std::optional<WindowFacts> factsAsShown(WindowHandle aHandle) { return windowFacts(aHandle); }
 
     // The window still exists: a cheaper question than its facts, where
     // the platform has one.
@@ -215,6 +224,9 @@ public:
     }
     // Takes the window's record away (a title given back).
     virtual void eraseTitleRecord(WindowHandle aHandle) { static_cast<void>(aHandle); }
+    // Why no window can hold a record on this desktop at all (the place for
+    // them cannot be made); nullopt when records are kept.
+    virtual std::optional<std::u16string> titleRecordsUnavailable() const { return std::nullopt; }
 
     // Whether its windows can have X11's instance and role
     // (WindowFacts::instanceName, windowRole); Windows has neither.

@@ -17,7 +17,9 @@ namespace platform {
 enum class WindowChange : std::uint8_t {
     appeared,  // created, shown, or newly a top-level window
     changed,   // title, class, tool-window state or owner may differ now
-    closed,    // destroyed, or no longer a top-level window
+    closed,     // no longer a top-level window, or destroyed (a hint: read it again)
+    destroyed,  // destroyed for certain: a window that has its handle later is another
+    replaced,   // destroyed or closed, and a new window has its handle now (both in one report)
 };
 
 struct WindowEvent {
@@ -32,12 +34,21 @@ struct WindowEvent {
 class WatchReport {
 public:
     // Folds anEvent into the report. The later kind wins, except that
-    // "changed" adds nothing to a window that appeared or closed: a window
-    // that closed and appeared again (its handle reused) is read again, one
-    // that appeared and closed is not.
+    // "changed" adds nothing to a window that appeared, closed or was
+    // replaced; that a window that closed and appeared again (its handle
+    // given to a new window at once) is "replaced"; and that a destroy is
+    // never lost: what follows it is "replaced" or "destroyed". One that
+    // appeared and closed is closed.
     void add(WindowEvent anEvent);
 
     const std::vector<WindowEvent>& windows() const { return fWindows; }
+    // Destroyed, or destroyed and replaced, by what the report holds.
+    bool destroys(WindowHandle aHandle) const {
+        const auto found = fPlace.find(aHandle);
+        if (found == fPlace.end()) return false;
+        const WindowChange change = fWindows[found->second].change;
+        return change == WindowChange::destroyed || change == WindowChange::replaced;
+    }
     bool empty() const {
         return fWindows.empty() && !ruleFileTouched && !stopRequested && !reloadRequested && !pauseRequested;
     }
@@ -57,8 +68,15 @@ inline void WatchReport::add(WindowEvent anEvent) {
     const auto [place, added] = fPlace.try_emplace(anEvent.handle, fWindows.size());
     if (added) {
         fWindows.push_back(anEvent);
-    } else if (anEvent.change != WindowChange::changed) {
-        fWindows[place->second].change = anEvent.change;
+        return;
+    }
+    WindowChange& change = fWindows[place->second].change;
+    if (anEvent.change == WindowChange::changed) return;
+    const bool ended = change == WindowChange::destroyed || change == WindowChange::replaced;
+    if (anEvent.change == WindowChange::appeared) {
+        change = ended || change == WindowChange::closed ? WindowChange::replaced : WindowChange::appeared;
+    } else {
+        change = ended ? WindowChange::destroyed : anEvent.change;
     }
 }
 
@@ -85,6 +103,15 @@ public:
         bool operator==(const Unannounced&) const = default;
     };
     virtual Unannounced mayLeaveUnannounced() const { return {}; }
+
+    // Whether the window of aHandle was destroyed since the last report, by
+    // what the desktop has told already (nothing is waited for): a window read
+    // just now by that handle may be a new one that got it, which must not be
+    // taken for the one a report named. The news goes into the next report.
+    virtual bool destroyedSinceReport(WindowHandle aHandle) {
+        static_cast<void>(aHandle);
+        return false;
+    }
 
     // What the keeper is doing, for a desktop that shows it (Windows: the
     // tooltip of the keeper's notification-area icon).

@@ -24,6 +24,7 @@ public:
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override { return fDesktop.nextReport(aDeadline); }
     Clock::time_point now() const override { return fDesktop.fNow; }
     Unannounced mayLeaveUnannounced() const override { return fDesktop.fUnannounced; }
+    bool destroyedSinceReport(WindowHandle aHandle) override { return fDesktop.fPending.destroys(aHandle); }
 
 private:
     MemoryDesktop& fDesktop;
@@ -76,7 +77,7 @@ void MemoryDesktop::destroyWindow(WindowHandle aHandle) {
     Window& window = windowRef(aHandle);
     if (window.vanished) return;
     window.vanished = true;
-    raise(aHandle, WindowChange::closed);
+    raise(aHandle, WindowChange::destroyed);
 }
 
 void MemoryDesktop::closeUnannounced(WindowHandle aHandle) { windowRef(aHandle).vanished = true; }
@@ -87,7 +88,7 @@ void MemoryDesktop::replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool a
     window.handle = aHandle;
     window.spec = std::move(aSpec);
     if (!anAnnounced) return;
-    raise(aHandle, WindowChange::closed);
+    raise(aHandle, WindowChange::destroyed);
     raise(aHandle, WindowChange::appeared);
 }
 
@@ -185,7 +186,7 @@ MemoryDesktop::Window* MemoryDesktop::readWindow(WindowHandle aHandle) {
     Window* found = liveWindow(aHandle);
     if (found != nullptr && found->readsBeforeVanishing && (*found->readsBeforeVanishing)-- == 0) {
         found->vanished = true;
-        raise(aHandle, WindowChange::closed);
+        raise(aHandle, WindowChange::destroyed);
         return nullptr;
     }
     return found;
@@ -221,8 +222,12 @@ std::optional<TitleRecord> MemoryDesktop::titleRecord(WindowHandle aHandle) {
 }
 
 bool MemoryDesktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {
+    if (fEndPoint == EndPoint::beforeRecord) {
+        fEndPoint = EndPoint::none;
+        throw RunEnded{};
+    }
     Window* found = liveWindow(aHandle);
-    if (found == nullptr) return false;
+    if (found == nullptr || fNoRecords) return false;
     found->record = aRecord;
     return true;
 }
@@ -244,6 +249,10 @@ std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
 }
 
 SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+    if (fEndPoint == EndPoint::beforeTitleChange) {
+        fEndPoint = EndPoint::none;
+        throw RunEnded{};
+    }
     Window* found = liveWindow(aHandle);
     if (found == nullptr) return windowGone();
     fNow += found->answerTime;

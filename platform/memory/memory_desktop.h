@@ -112,6 +112,7 @@ public:
     // while being catalogued.
     void vanishAfterReads(WindowHandle aHandle, int aReads);
     void refuseTitleChanges(WindowHandle aHandle, std::uint32_t anErrorCode);
+    void acceptTitleChanges(WindowHandle aHandle) { windowRef(aHandle).refusalCode.reset(); }
     // Its program runs with more rights (as administrator): title changes
     // are denied with kErrorAccessDenied, as Windows denies them.
     void elevateWindow(WindowHandle aHandle) { windowRef(aHandle).elevated = true; }
@@ -119,6 +120,13 @@ public:
     // Each title change of the window takes anAnswerTime on the clock.
     void answerSlowly(WindowHandle aHandle, Clock::duration anAnswerTime) { windowRef(aHandle).answerTime = anAnswerTime; }
     void failSnapshots(bool aFail) { fSnapshotsFail = aFail; }
+    // No window can hold a record from now on, for aReason.
+    void keepNoRecords(std::u16string aReason) { fNoRecords = std::move(aReason); }
+    // The process ends (RunEnded is thrown) at the next record stored, or at
+    // the next title change, before it is made: a kill at that moment.
+    enum class EndPoint : std::uint8_t { none, beforeRecord, beforeTitleChange };
+    struct RunEnded {};
+    void endRunAt(EndPoint aPoint) { fEndPoint = aPoint; }
     // Runs before each window is handed to the enumeration, so that a test can
     // change the desktop while it is being enumerated.
     void onEnumerate(std::function<void(WindowHandle)> aHook) { fEnumerationHook = std::move(aHook); }
@@ -170,6 +178,7 @@ public:
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
     void eraseTitleRecord(WindowHandle aHandle) override;
+    std::optional<std::u16string> titleRecordsUnavailable() const override { return fNoRecords; }
     SetTitleResult windowGone() const override { return SetTitleResult::gone(kErrorInvalidWindowHandle); }
     // As X11 by default; as Windows, which has no instance or role, when set so.
     bool hasInstanceAndRole() const override { return fHasInstanceAndRole; }
@@ -203,6 +212,8 @@ private:
     std::function<void(WindowHandle)> fEnumerationHook;
     bool fHasInstanceAndRole = true;
     bool fSnapshotsFail = false;
+    std::optional<std::u16string> fNoRecords;
+    EndPoint fEndPoint = EndPoint::none;
     std::optional<WindowHandle> fActive;
     int fSnapshotsTaken = 0;
     int fEnumerations = 0;

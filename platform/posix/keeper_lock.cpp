@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/errno_error.h"
 #include "platform/posix/hex_digits.h"
@@ -186,14 +188,37 @@ KeeperAnswer signalByProcessId(const KeeperPlace& aPlace, pid_t aProcess, int aS
 
 }  // namespace
 
+namespace {
+
+// $HOME when it is an absolute path, else the user's home in the password database.
+std::optional<std::filesystem::path> homeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && std::filesystem::path(home).is_absolute()) return std::filesystem::path(home);
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || !std::filesystem::path(found->pw_dir).is_absolute()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(found->pw_dir);
+}
+
+}  // namespace
+
 KeeperPlace keeperPlaceOfThisProcess() {
     KeeperPlace place;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && std::filesystem::path(runtime).is_absolute()) {
         place.directory = std::filesystem::path(runtime) / "quelvane";
-    } else {
+    } else if (const std::optional<std::filesystem::path> home = homeDirectory()) {
         // The base directory rules' fallback: a directory of the user's own
-        // elsewhere (and checked to be so, as /tmp is everybody's).
+        // elsewhere. Under the home directory nobody else can make it first,
+        // as anybody can in the shared temporary directory.
+        place.directory = *home / ".cache" / "quelvane";
+        place.makeParent = true;
+    } else {
+        // No home at all: the temporary directory, checked to be the user's alone.
         place.directory = std::filesystem::temp_directory_path() / ("quelvane-" + std::to_string(geteuid()));
     }
     if (const char* display = std::getenv("DISPLAY")) place.display = display;
@@ -222,6 +247,34 @@ std::string_view withoutScreen(std::string_view aText) {
 
 constexpr std::string_view kLocalSockets = "/tmp/.X11-unix/X";
 
+bool equalIgnoringAsciiCase(std::string_view aLeft, std::string_view aRight) {
+    if (aLeft.size() != aRight.size()) return false;
+    for (std::size_t i = 0; i < aLeft.size(); ++i) {
+        const auto lower = [](char aCharacter) {
+            return aCharacter >= 'A' && aCharacter <= 'Z' ? static_cast<char>(aCharacter - 'A' + 'a') : aCharacter;
+        };
+        if (lower(aLeft[i]) != lower(aRight[i])) return false;
+    }
+    return true;
+}
+
+// The host part of a display name that reaches a server on this machine:
+// none or the local socket, and over TCP the loopback addresses and the
+// machine's own name (an X server on this machine listens on all of them).
+bool isThisMachine(std::string_view aHost) {
+    for (const std::string_view protocol : {"unix/", "tcp/", "inet/", "inet6/"}) {
+        if (aHost.starts_with(protocol)) {
+            aHost.remove_prefix(protocol.size());
+            break;
+        }
+    }
+    if (aHost.empty() || aHost == "unix") return true;
+    if (equalIgnoringAsciiCase(aHost, "localhost") || aHost == "127.0.0.1" || aHost == "::1") return true;
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0) return false;
+    return name[0] != '\0' && equalIgnoringAsciiCase(aHost, name);
+}
+
 }  // namespace
 
 std::string keeperDisplayKey(std::string_view aDisplay) {
@@ -238,7 +291,7 @@ std::string keeperDisplayKey(std::string_view aDisplay) {
     const std::string_view host = aDisplay.substr(0, colon);
     const std::optional<std::string> display = number(withoutScreen(aDisplay.substr(colon + 1)));
     if (!display) return std::string(aDisplay);
-    if (host.empty() || host == "unix" || host == "unix/" || host == "unix/unix") return ":" + *display;
+    if (isThisMachine(host)) return ":" + *display;
     return std::string(host) + ":" + *display;
 }
 
@@ -304,6 +357,9 @@ std::unique_ptr<KeeperLock> KeeperLock::acquire(const KeeperPlace& aPlace) {
     if (!aPlace.socketName.empty()) {
         socket = KeeperSocket::bind(aPlace.socketName);
         if (!socket && socketKeeper(aPlace)) return nullptr;
+    }
+    if (aPlace.makeParent && mkdir(aPlace.directory.parent_path().c_str(), 0700) != 0 && errno != EEXIST) {
+        throwErrno(aPlace.directory.parent_path().string());
     }
     if (mkdir(aPlace.directory.c_str(), 0700) != 0 && errno != EEXIST) throwErrno(aPlace.directory.string());
     checkPrivate(aPlace.directory);

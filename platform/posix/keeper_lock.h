@@ -27,17 +27,20 @@ struct KeeperPlace {
     // The abstract socket the keeper also listens on (keeper_socket.h): it
     // stays when the directory is removed. None when empty.
     std::string socketName;
+    bool makeParent = false;  // the directory's parent (~/.cache) is made too when missing
 };
 
 // This process's: $XDG_RUNTIME_DIR/quelvane when XDG_RUNTIME_DIR is set and
-// absolute, else quelvane-UID in the temporary directory; $DISPLAY; and the
-// socket named after the user and the display.
+// absolute, else ~/.cache/quelvane (quelvane-UID in the temporary directory
+// only for a user without a home directory); $DISPLAY; and the socket named
+// after the user and the display.
 KeeperPlace keeperPlaceOfThisProcess();
 
 // One key for every spelling of one display: the screen is cut off (":0"
-// and ":0.1" are one display), and a display of this machine's local socket
-// is ":N" however it is written (":0N", "unix:N", "unix/:N",
-// "/tmp/.X11-unix/XN"). Other hosts keep their name.
+// and ":0.1" are one display), and a display of this machine is ":N"
+// however it is written (":0N", "unix:N", "unix/:N", "/tmp/.X11-unix/XN",
+// and over TCP "localhost:N", "127.0.0.1:N", "::1:N" and the machine's own
+// name). Other hosts keep their name.
 std::string keeperDisplayKey(std::string_view aDisplay);
 
 // The lock file's name for aDisplay's key; only letters, digits, '-' and '_'

@@ -38,15 +38,27 @@ void keepAtMost(std::u16string& aText, std::size_t aLimit) {
     aText.resize(kept);
 }
 
+// A zombie (ended, not yet reaped) reads as an empty command line, as a
+// kernel thread does: its state in stat tells the two apart.
+bool hasEnded(const std::filesystem::path& aProcessDirectory) {
+    const BoundedRead read = readAtMost(aProcessDirectory / "stat", 4096);
+    if (read.error != 0) return read.error == ENOENT || read.error == ESRCH;
+    const std::size_t nameEnd = read.bytes.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 >= read.bytes.size()) return false;
+    const char state = read.bytes[nameEnd + 2];
+    return state == 'Z' || state == 'X';
+}
+
 }  // namespace
 
 ProcessCommandLine commandLineIn(const std::filesystem::path& aProcessDirectory) {
     BoundedRead read = readAtMost(aProcessDirectory / "cmdline", kMostBytesRead);
     if (read.error != 0) return {{}, reasonOf(read.error)};
     std::string& arguments = read.bytes;
-    // Each argument ends in a NUL; a process that rewrote its arguments may
-    // leave several at the end, or none.
-    while (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
+    if (arguments.empty() && hasEnded(aProcessDirectory)) return {{}, u"gone"};
+    // Each argument ends in a NUL: zeros before the last one are empty
+    // arguments, kept (a process that rewrote its arguments may leave none).
+    if (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
     for (char& byte : arguments) {
         if (byte == '\0') byte = ' ';
     }

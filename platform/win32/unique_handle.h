@@ -51,10 +51,16 @@ struct UnhookWinEventHook {
     void operator()(HWINEVENTHOOK aHook) const noexcept { UnhookWinEvent(aHook); }
 };
 
+struct CloseFind {
+    void operator()(HANDLE aHandle) const noexcept { FindClose(aHandle); }
+};
+
 // Files, events, processes, threads, snapshots, pipes.
 using UniqueHandle = UniqueResource<HANDLE, CloseKernelHandle>;
 // FindFirstChangeNotificationW's handle, which CloseHandle must not close.
 using UniqueChangeNotification = UniqueResource<HANDLE, CloseChangeNotification>;
 using UniqueWinEventHook = UniqueResource<HWINEVENTHOOK, UnhookWinEventHook>;
+// FindFirstFileW's handle, which FindClose closes.
+using UniqueFind = UniqueResource<HANDLE, CloseFind>;
 
 }  // namespace platform::win32

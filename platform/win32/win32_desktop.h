@@ -27,6 +27,7 @@ public:
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
     void eraseTitleRecord(WindowHandle aHandle) override;
+    std::optional<std::u16string> titleRecordsUnavailable() const override { return fRecords.unavailable(); }
     SetTitleResult windowGone() const override;
     std::unique_ptr<DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override;
 

@@ -118,7 +118,7 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
     case EVENT_OBJECT_DESTROY:
         // Usually gone by the time the event is heard, its parent unknown:
         // report it, the receiver ignores windows it does not know.
-        if (topLevel || !IsWindow(aWindow)) queue(aWindow, WindowChange::closed);
+        if (topLevel || !IsWindow(aWindow)) queue(aWindow, WindowChange::destroyed);
         // It may have been an app's core window in its frame, which is then
         // the host's: as on a move, the frame is read again. Gone, its class
         // and frame cannot be read: every frame is (frames are few).

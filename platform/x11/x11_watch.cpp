@@ -180,7 +180,7 @@ void X11Watch::selectOnNewClients() {
 void X11Watch::clientDestroyed(xcb_window_t aWindow) {
     fMappedRootChildren.erase(aWindow);
     fUnselected.erase(aWindow);
-    if (fClients.erase(aWindow) != 0) note(aWindow, WindowChange::closed);
+    if (fClients.erase(aWindow) != 0) note(aWindow, WindowChange::destroyed);
 }
 
 void X11Watch::resolveMappedRootChildren() {
@@ -228,6 +228,11 @@ void X11Watch::deriveClients() {
         }
     }
     fClients = std::move(clients);
+}
+
+bool X11Watch::destroyedSinceReport(WindowHandle aHandle) {
+    drainEvents();
+    return fReport.destroys(aHandle);
 }
 
 void X11Watch::note(xcb_window_t aWindow, WindowChange aChange) { fReport.add(WindowEvent{aWindow, aChange}); }

@@ -46,6 +46,10 @@ public:
     X11Watch& operator=(const X11Watch&) = delete;
 
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override;
+    // The events the desktop's reads have queued are taken in first: a read
+    // is a round trip on the one connection, so a destroy the server made
+    // before it is among them.
+    bool destroyedSinceReport(WindowHandle aHandle) override;
 
 private:
     void drainEvents();

@@ -135,7 +135,8 @@ TEST(KeeperLockName, OneNamePerDisplayWhateverTheScreenWithOnlySafeCharacters) {
         {":0.0", "keeper-%3A0.lock"},
         {":0.1", "keeper-%3A0.lock"},
         {":10", "keeper-%3A10.lock"},
-        {"localhost:10.0", "keeper-localhost%3A10.lock"},
+        {"localhost:10.0", "keeper-%3A10.lock"},
+        {"otherhost:10.0", "keeper-otherhost%3A10.lock"},
         {"host.example:1", "keeper-host%2Eexample%3A1.lock"},
         {"unix/../../etc:0", "keeper-unix%2F%2E%2E%2F%2E%2E%2Fetc%3A0.lock"},
         {"", "keeper-.lock"},
@@ -162,8 +163,16 @@ TEST(KeeperDisplayKey, EverySpellingOfALocalDisplayIsOneKey) {
         {"/tmp/.X11-unix/X43", ":43"},
         {"/tmp/.X11-unix/X43.0", ":43"},
         {"/tmp/.X11-unix/X43:43", ":43"},
+        // Over TCP to this machine it is the same server.
+        {"localhost:43", ":43"},
+        {"LocalHost:43.0", ":43"},
+        {"127.0.0.1:43", ":43"},
+        {"::1:43", ":43"},
+        {"tcp/localhost:43", ":43"},
+        {"inet6/::1:043", ":43"},
         // Other hosts, and what is no display, keep their names.
-        {"localhost:43", "localhost:43"},
+        {"localhost.example:43", "localhost.example:43"},
+        {"127.0.0.2:43", "127.0.0.2:43"},
         {"host.example:01.2", "host.example:1"},
         {"[::1]:43", "[::1]:43"},
         {"", ""},
@@ -174,6 +183,14 @@ TEST(KeeperDisplayKey, EverySpellingOfALocalDisplayIsOneKey) {
         EXPECT_EQ(keeperDisplayKey(testCase.display), testCase.key) << testCase.display;
         EXPECT_EQ(keeperLockName(testCase.display), keeperLockName(testCase.key)) << testCase.display;
     }
+}
+
+TEST(KeeperDisplayKey, TheMachinesOwnNameIsThisMachine) {
+    char name[256] = {};
+    ASSERT_EQ(gethostname(name, sizeof(name) - 1), 0);
+    ASSERT_NE(name[0], '\0');
+    EXPECT_EQ(keeperDisplayKey(std::string(name) + ":7.1"), ":7");
+    EXPECT_EQ(keeperDisplayKey(std::string(name) + "x:7"), std::string(name) + "x:7");
 }
 
 TEST(KeeperSocketName, NamedAfterTheUserAndTheDisplayAndShortEnoughForAnAddress) {

@@ -2,6 +2,7 @@
 // real one.
 #include "platform/posix/procfs_command_line.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,10 +31,11 @@ TEST(ProcfsCommandLine, JoinsTheArgumentsBySingleSpaces) {
          {u"xlogo -title Same -fg red", u""}},
         {"an argument with spaces kept as it is", "xterm" + nul + "-T" + nul + "a b" + nul, {u"xterm -T a b", u""}},
         {"rewritten without the last zero", "postgres: writer process   ", {u"postgres: writer process   ", u""}},
-        {"zeros left by a shortened rewrite", "nginx: worker" + nul + nul + nul, {u"nginx: worker", u""}},
+        // Zeros before the last are empty arguments, as the kernel gives them.
+        {"trailing empty arguments", "printf" + nul + "%s|" + nul + nul + nul, {u"printf %s|  ", u""}},
+        {"an empty argument between", "a" + nul + nul + "b" + nul, {u"a  b", u""}},
         {"UTF-8", "vim" + nul + "\xC3\xA9t\xC3\xA9.txt" + nul, {u"vim \u00E9t\u00E9.txt", u""}},
         {"not UTF-8", "vim" + nul + "\xFF" + nul, {u"vim \uFFFD", u""}},
-        {"a kernel thread has none", "", {u"", u""}},
         {"gone", std::nullopt, {u"", u"gone"}},
     };
     for (const Case& aCase : cases) {
@@ -41,6 +43,34 @@ TEST(ProcfsCommandLine, JoinsTheArgumentsBySingleSpaces) {
         if (aCase.cmdline) process.write("cmdline", *aCase.cmdline);
         EXPECT_EQ(commandLineIn(process.path()), aCase.expected) << aCase.name;
     }
+}
+
+// An ended process not yet reaped has an empty command line, as a kernel
+// thread has: the state in stat tells which (and with no stat at all, the
+// process has gone meanwhile).
+TEST(ProcfsCommandLine, AZombieIsGoneAndAKernelThreadHasNone) {
+    const TempDirectory process;
+    process.write("cmdline", "");
+    process.write("stat", "4242 (quelvane (x)) Z 1 4242 4242 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 1 0 987654 0 0");
+    EXPECT_EQ(commandLineIn(process.path()), (ProcessCommandLine{u"", u"gone"}));
+    process.write("stat", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0 0 0 20 0 1 0 10 0 0");
+    EXPECT_EQ(commandLineIn(process.path()), (ProcessCommandLine{u"", u""}));
+    std::filesystem::remove(process.path() / "stat");
+    EXPECT_EQ(commandLineIn(process.path()), (ProcessCommandLine{u"", u"gone"}));
+}
+
+// A real zombie: a child that ended and that nobody has reaped yet.
+TEST(ProcfsCommandLine, ARealZombiesCommandLineIsGone) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    const std::filesystem::path directory = "/proc/" + std::to_string(child);
+    // Until it has ended, bounded: the state turns Z once it has.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(commandLineIn(directory), (ProcessCommandLine{u"", u"gone"}));
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_EQ(commandLineIn(directory), (ProcessCommandLine{u"", u"gone"}));
 }
 
 TEST(ProcfsCommandLine, KeepsAtMostWhatWindowsWouldAndNeverHalfACharacter) {

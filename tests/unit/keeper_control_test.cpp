@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
+#include <system_error>
 
 #include "tests/support/recording_line_writer.h"
 
@@ -165,6 +167,49 @@ TEST(ClaimOrPause, RestoreClaimsTheSessionOrPausesTheKeeperThatHasIt) {
         EXPECT_EQ(claim.keeperPaused, testCase.paused);
         EXPECT_EQ(output.lines(), testCase.lines);
         EXPECT_EQ(keeper.asked, testCase.asked);
+    }
+}
+
+// A lock place another user made first (or that cannot be made) keeps no
+// titles from being given back: a keeper that answers is paused as ever,
+// and without one the titles are given back all the same, said in one line.
+TEST(ClaimOrPause, AClaimThatCannotBeLookedAtStopsNoRestore) {
+    const std::system_error untrusted(EPERM, std::generic_category(), "/tmp/quelvane-0 is not a directory of this user's alone");
+    const struct {
+        const char* name;
+        std::optional<KeeperAnswer> answer;  // none: telling throws too
+        bool paused;
+        Lines lines;
+    } cases[] = {
+        {"a keeper answers", KeeperAnswer::done, true, {std::u16string(kKeeperPaused)}},
+        {"none answers",
+         KeeperAnswer::noKeeper,
+         false,
+         {u"** No keeper can be kept from starting meanwhile (/tmp/quelvane-0 is not a directory of this user's "
+          u"alone: Operation not permitted); the titles are given back all the same"}},
+        {"none can be told",
+         std::nullopt,
+         false,
+         {u"** No keeper can be kept from starting meanwhile (/tmp/quelvane-0 is not a directory of this user's "
+          u"alone: Operation not permitted); the titles are given back all the same"}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<KeeperCommand> asked;
+        const KeeperLink link{[&]() -> std::unique_ptr<platform::KeeperClaim> { throw untrusted; },
+                              [&](KeeperCommand aCommand) {
+                                  asked.push_back(aCommand);
+                                  if (!testCase.answer) throw untrusted;
+                                  return *testCase.answer;
+                              }};
+        testing::RecordingLineWriter output;
+        const RestoreClaim claim = claimOrPause(link, output);
+        EXPECT_TRUE(claim.goesOn());
+        EXPECT_EQ(claim.claim, nullptr);
+        EXPECT_EQ(claim.keeperPaused, testCase.paused);
+        EXPECT_EQ(claim.unclaimed, !testCase.paused);
+        EXPECT_EQ(output.lines(), testCase.lines);
+        EXPECT_EQ(asked, std::vector<KeeperCommand>{KeeperCommand::pause});
     }
 }
 

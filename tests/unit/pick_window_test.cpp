@@ -144,7 +144,7 @@ TEST(PickWindow, AHeldWindowIsDescribedByItsApplicationsTitle) {
     const platform::WindowHandle held = desktop.add(u"app.exe", u"Own title", u"App");
     // As the keeper leaves it: its title, and the record of the application's.
     desktop.setWindowText(held, u"Kept title");
-    desktop.storeTitleRecord(held, {u"Kept title", u"Own title"});
+    desktop.storeTitleRecord(held, {u"Kept title", u"Own title", u"Own title"});
     const PickRun run = pick(desktop, {Outcome::picked, held});
     ASSERT_EQ(run.status, 0);
     EXPECT_TRUE(contains(run.section, u"title=Own title"));

@@ -3,7 +3,10 @@
 // rule removed), /RESTORE, and rules that leave hidden windows alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -36,19 +39,45 @@ Lines runOnce(testing::WatchRun& aRun, std::vector<std::u16string> someArguments
 }
 
 TEST(TitleRecordText, ReadsBackWhatItWroteAndNothingElse) {
-    for (const platform::TitleRecord& record : {platform::TitleRecord{u"[X] PROD 3", u"PROD 3"},
-                                               platform::TitleRecord{u"Renamed", u""},
-                                               platform::TitleRecord{u"\u4e16 \U0001F600\n12\n", u"a\nb"}}) {
+    for (const platform::TitleRecord& record : {platform::TitleRecord{u"[X] PROD 3", u"PROD 3", u"PROD 3"},
+                                               platform::TitleRecord{u"Renamed", u"", u""},
+                                               platform::TitleRecord{u"[2] a", u"a", u"[1] a"},
+                                               platform::TitleRecord{u"\u4e16 \U0001F600\n12\n", u"a\nb", u"\n"}}) {
         EXPECT_EQ(platform::decodeTitleRecord(platform::encodeTitleRecord(record)), record);
     }
-    const std::string good = platform::encodeTitleRecord({u"New", u"Old"});
+    const std::string good = platform::encodeTitleRecord({u"New", u"Old", u"Old"});
     for (const std::string& bad : {std::string(), std::string("New\nOld"), good.substr(0, good.find('\n') + 1),
-                                   std::string("quelvane-title-record 1\n99\nNewOld"),
-                                   std::string("quelvane-title-record 1\n-1\nNewOld"),
-                                   std::string("quelvane-title-record 1\n3x\nNewOld"),
-                                   std::string("quelvane-title-record 2\n3\nNewOld")}) {
+                                   std::string("quelvane-title-record 2\n99\n0\nNewOld"),
+                                   std::string("quelvane-title-record 2\n3\n99\nNewOld"),
+                                   std::string("quelvane-title-record 2\n-1\n0\nNewOld"),
+                                   std::string("quelvane-title-record 2\n3x\n0\nNewOld"),
+                                   std::string("quelvane-title-record 2\n3\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\nNewOld")}) {
         EXPECT_EQ(platform::decodeTitleRecord(bad), std::nullopt) << bad;
     }
+}
+
+// Only what a read keeps of the titles written and shown is on the record
+// (nothing else is compared with them); the application's title is whole
+// up to kLongestWholeTitle, however long the window's may be.
+TEST(TitleRecordText, KeepsTheApplicationsWholeTitleWithinTheRecordsBound) {
+    const std::u16string longTitle(100000, u'a');
+    const std::u16string written = u"[X] " + longTitle;
+    const auto decoded =
+        platform::decodeTitleRecord(platform::encodeTitleRecord({written, longTitle + u"END", longTitle}));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->appTitle, longTitle + u"END");
+    EXPECT_EQ(decoded->written, platform::keptByRead(written));
+    EXPECT_EQ(decoded->previous, platform::keptByRead(longTitle));
+    // A hostile window's huge title: cut at the bound, never half a character.
+    const std::u16string huge = std::u16string(platform::kLongestWholeTitle - 1, u'b') + u"\U0001F600tail";
+    const std::string bytes = platform::encodeTitleRecord({u"W", huge, u"W"});
+    EXPECT_LE(bytes.size(), platform::kLongestTitleRecord);
+    const auto cut = platform::decodeTitleRecord(bytes);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->appTitle, std::u16string(platform::kLongestWholeTitle - 1, u'b'));
+    const std::u16string worst(platform::kLongestWholeTitle, u'\u4e16');
+    EXPECT_LE(platform::encodeTitleRecord({worst, worst, worst}).size(), platform::kLongestTitleRecord);
 }
 
 // Run once, run again: the titles of running once, whatever the rule makes
@@ -77,6 +106,111 @@ TEST_F(TitleRecordsTest, APlainRunRepeatedChangesNothing) {
         runOnce(run);
         EXPECT_EQ(run.titleOf(window), each.afterOwn) << each.settitle;
     }
+}
+
+// A run that ends anywhere (standard output closed after any line, a kill
+// before the record or before the title change) leaves the application's
+// title known: the next run writes it once, and /RESTORE gives it back.
+TEST(TitleRecordOrder, NoEndOfARunLosesTheApplicationsTitle) {
+    using EndPoint = platform::memory::MemoryDesktop::EndPoint;
+    struct Ending {
+        const char* name;
+        std::optional<std::size_t> outputClosedAtLine;  // 0: the banner
+        EndPoint killed;
+    };
+    std::vector<Ending> endings;
+    for (std::size_t line = 0; line <= 3; ++line) endings.push_back({"output closed", line, EndPoint::none});
+    endings.push_back({"killed before the record", std::nullopt, EndPoint::beforeRecord});
+    endings.push_back({"killed before the title change", std::nullopt, EndPoint::beforeTitleChange});
+    // Each twice: over the application's own title, and over one quelvane
+    // wrote before with other rules (the next run's rule is another).
+    for (const bool overOurs : {false, true}) {
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(std::string(ending.name) + " at " + std::to_string(ending.outputClosedAtLine.value_or(99)) +
+                         (overOurs ? ", over a title written before" : ""));
+            testing::WatchRun run;
+            const WindowHandle db = run.desktop.add(u"app.exe", u"prod-db: ~", u"Term");
+            if (overOurs) {
+                run.writeRules("[Prod]\nexe=app.exe\nsettitle=[A] %title%\n");
+                runOnce(run);
+                ASSERT_EQ(run.titleOf(db), u"[A] prod-db: ~");
+            }
+            run.writeRules("[Prod]\nexe=app.exe\nsettitle=[PROD] %title%\n");
+            RecordingLineWriter closing;
+            if (ending.outputClosedAtLine) closing.failFromLine(*ending.outputClosedAtLine);
+            run.desktop.endRunAt(ending.killed);
+            bool ended = false;
+            try {
+                runProgram({}, (run.directory.path() / "quelvane").u16string(), run.desktop, closing);
+            } catch (const std::system_error&) {
+                ended = true;
+            } catch (const platform::memory::MemoryDesktop::RunEnded&) {
+                ended = true;
+            }
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(runOnce(run), (Lines{u"Processing Prod", kSuccessLine}));
+            EXPECT_EQ(run.titleOf(db), u"[PROD] prod-db: ~");
+            EXPECT_EQ(runOnce(run, {u"/RESTORE"}), (Lines{u"-- Given back: [app.exe] '[PROD] prod-db: ~' -> 'prod-db: ~'"}));
+            EXPECT_EQ(run.titleOf(db), u"prod-db: ~");
+        }
+    }
+}
+
+// A record left for a title the window then refused does no harm: the
+// window keeps its title, and that is still known for what it is.
+TEST(TitleRecordOrder, ARecordForATitleNotSetDoesNoHarm) {
+    testing::WatchRun run;
+    const WindowHandle db = run.desktop.add(u"app.exe", u"prod-db: ~", u"Term");
+    run.writeRules("[Prod]\nexe=app.exe\nsettitle=[A] %title%\n");
+    runOnce(run);
+    run.writeRules("[Prod]\nexe=app.exe\nsettitle=[PROD] %title%\n");
+    run.desktop.refuseTitleChanges(db, 5);
+    EXPECT_EQ(runOnce(run), (Lines{u"Processing Prod", u"** Failed to set title - Last Error 0x00000005"}));
+    EXPECT_EQ(run.titleOf(db), u"[A] prod-db: ~");
+    run.desktop.acceptTitleChanges(db);
+    EXPECT_EQ(runOnce(run, {u"/RESTORE"}), (Lines{u"-- Given back: [app.exe] '[A] prod-db: ~' -> 'prod-db: ~'"}));
+    // The application's own title, refused over: the same.
+    run.desktop.refuseTitleChanges(db, 5);
+    runOnce(run);
+    run.desktop.acceptTitleChanges(db);
+    run.desktop.setTitleByApp(db, u"prod-db: /etc");
+    EXPECT_EQ(runOnce(run), (Lines{u"Processing Prod", kSuccessLine}));
+    EXPECT_EQ(run.titleOf(db), u"[PROD] prod-db: /etc");
+}
+
+// The record is on the window before its title changes.
+TEST(TitleRecordOrder, TheRecordIsInPlaceBeforeTheTitleChanges) {
+    testing::WatchRun run;
+    const WindowHandle db = run.desktop.add(u"app.exe", u"prod-db: ~", u"Term");
+    run.writeRules("[Prod]\nexe=app.exe\nsettitle=[PROD] %title%\n");
+    run.desktop.endRunAt(platform::memory::MemoryDesktop::EndPoint::beforeTitleChange);
+    RecordingLineWriter output;
+    EXPECT_THROW(runProgram({}, (run.directory.path() / "quelvane").u16string(), run.desktop, output),
+                 platform::memory::MemoryDesktop::RunEnded);
+    EXPECT_EQ(run.titleOf(db), u"prod-db: ~");
+    EXPECT_EQ(run.desktop.window(db).record,
+              (platform::TitleRecord{u"[PROD] prod-db: ~", u"prod-db: ~", u"prod-db: ~"}));
+}
+
+// Where no window can hold a record, one line says so, and the renames go on.
+TEST(TitleRecordOrder, WithoutRecordsOneLineSaysSoAndTheRenamesGoOn) {
+    testing::WatchRun run;
+    const WindowHandle db = run.desktop.add(u"app.exe", u"prod-db: ~", u"Term");
+    const WindowHandle mail = run.desktop.add(u"mail.exe", u"Inbox", u"Mail");
+    run.writeRules("[Prod]\nexe=app.exe\nsettitle=[PROD] %title%\n[Mail]\nexe=mail.exe\nsettitle=MAIL\n");
+    run.desktop.keepNoRecords(u"C:\\Users\\u\\AppData\\Local\\quelvane\\titles cannot be made: a file of that name is in the way");
+    const std::u16string said =
+        u"** Titles are set without a record of the applications' own (C:\\Users\\u\\AppData\\Local\\quelvane\\titles "
+        u"cannot be made: a file of that name is in the way): a later run, or /RESTORE, cannot tell them from the "
+        u"applications'";
+    EXPECT_EQ(runOnce(run), (Lines{said, u"Processing Prod", kSuccessLine, u"Processing Mail", kSuccessLine}));
+    EXPECT_EQ(run.titleOf(db), u"[PROD] prod-db: ~");
+    EXPECT_EQ(run.titleOf(mail), u"MAIL");
+    EXPECT_EQ(run.desktop.window(db).record, std::nullopt);
+    // The keeper says it once, at its start.
+    const Lines kept = run.watch();
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), said), 1);
+    EXPECT_EQ(kept.front(), said);
 }
 
 TEST_F(TitleRecordsTest, AMatchIsMadeOnTheApplicationsTitleNotOnTheOneWritten) {

@@ -4,6 +4,8 @@
 // user stops the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +297,31 @@ TEST_F(WatchModeTest, AStrangerThatGetsAHeldWindowsHandleIsLeftAlone) {
         EXPECT_EQ(lines.lines().size(), 5u) << "announced " << announced << ": the first pass and the stop only";
         EXPECT_EQ(strangers.window(held).spec.title, u"Stranger 2");
     }
+}
+
+// The application closes a held window and opens another in the same burst,
+// and the new one gets the same handle (its own id allocator hands it out
+// again): same class, same process, but another document. The hold ended
+// with the close; the new window is taken only by a rule that matches it.
+TEST_F(WatchModeTest, ANewWindowWithAClosedHeldWindowsHandleIsNotHeld) {
+    TestDesktop editor;
+    TempDirectory place;
+    RecordingLineWriter lines;
+    const auto docA = editor.add(u"editor.exe", u"Doc A - Editor", u"EditorFrame");
+    place.write("quelvane.ini", "[Secret]\ntitle=Doc A - Editor\nsettitle=SECRET PROJECT A\n"
+                                "[Other]\ntitle=Doc C - Editor\nsettitle=PROJECT C\n");
+    const platform::ProcessId process = editor.window(docA).spec.processId;
+    editor.at(1s, [&] { editor.replaceWindow(docA, {u"Doc B - Editor", u"EditorFrame", process, {}}, true); });
+    editor.at(2s, [&] { EXPECT_EQ(editor.window(docA).spec.title, u"Doc B - Editor"); });
+    editor.at(3s, [&] { editor.setTitleByApp(docA, u"Doc B - Editor (2)"); });
+    editor.at(4s, [&] { EXPECT_EQ(editor.window(docA).spec.title, u"Doc B - Editor (2)"); });
+    // A rule that matches the new window takes it, as any new window.
+    editor.at(5s, [&] { editor.replaceWindow(docA, {u"Doc C - Editor", u"EditorFrame", process, {}}, true); });
+    editor.at(6s, [&] { EXPECT_EQ(editor.window(docA).spec.title, u"PROJECT C"); });
+    EXPECT_EQ(runProgram({u"/WATCH"}, (place.path() / "quelvane").u16string(), editor, lines), 0);
+    const Lines& said = lines.lines();
+    EXPECT_EQ(std::count(said.begin(), said.end(), u"Processing Secret"), 1) << "the first pass alone";
+    EXPECT_EQ(std::count(said.begin(), said.end(), u"Processing Other"), 2) << "the first pass, and the new window";
 }
 
 TEST_F(WatchModeTest, AWindowThatFightsBackIsSetBackAtMostFiveTimesASecond) {

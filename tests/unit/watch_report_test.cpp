@@ -30,13 +30,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FoldCase{"ChangedTwice", {changed, changed}, changed},
                       FoldCase{"AppearedThenChanged", {appeared, changed}, appeared},
                       FoldCase{"ChangedThenAppeared", {changed, appeared}, appeared},
-                      // Its handle reused: the new window must be read.
-                      FoldCase{"ClosedThenAppeared", {closed, appeared}, appeared},
+                      // Its handle given to a new window: the new one must be
+                      // read, and the close is not lost in that.
+                      FoldCase{"ClosedThenAppeared", {closed, appeared}, replaced},
                       FoldCase{"AppearedThenClosed", {appeared, closed}, closed},
                       FoldCase{"ChangedThenClosed", {changed, closed}, closed},
                       FoldCase{"ClosedThenChanged", {closed, changed}, closed},
-                      FoldCase{"ClosedAppearedChanged", {closed, appeared, changed}, appeared},
-                      FoldCase{"AppearedClosedAppeared", {appeared, closed, appeared}, appeared}),
+                      FoldCase{"ClosedAppearedChanged", {closed, appeared, changed}, replaced},
+                      FoldCase{"AppearedClosedAppeared", {appeared, closed, appeared}, replaced},
+                      FoldCase{"ChangedClosedAppeared", {changed, closed, appeared}, replaced},
+                      FoldCase{"ReplacedThenClosed", {closed, appeared, closed}, destroyed},
+                      FoldCase{"ReplacedTwice", {closed, appeared, closed, appeared}, replaced},
+                      // A destroy is never lost, whatever follows it.
+                      FoldCase{"DestroyedThenAppeared", {destroyed, appeared}, replaced},
+                      FoldCase{"DestroyedThenChanged", {destroyed, changed}, destroyed},
+                      FoldCase{"DestroyedThenClosed", {destroyed, closed}, destroyed},
+                      FoldCase{"DestroyedAppearedClosed", {destroyed, appeared, closed}, destroyed},
+                      FoldCase{"AppearedThenDestroyed", {appeared, destroyed}, destroyed}),
     [](const ::testing::TestParamInfo<FoldCase>& anInfo) { return std::string(anInfo.param.name); });
 
 TEST(WatchReport, KeepsWindowsInTheOrderTheyWereFirstHeardOf) {

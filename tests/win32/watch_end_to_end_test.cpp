@@ -239,6 +239,8 @@ TEST_F(WatchEndToEnd, AWindowThatFightsBackIsSetBackAtABoundedRateWhileTheRunSta
         calmSetBack = fQuelvane->readLine(100ms) == "Processing Calm";
     }
     EXPECT_TRUE(calmSetBack);
+    // Its outcome follows the change: the title is read once that is written.
+    EXPECT_TRUE(fQuelvane->readLine(5s).value_or("").starts_with("-- Success"));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
 
     helper().fightWith("fighter", L"");

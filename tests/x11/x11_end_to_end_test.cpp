@@ -1,6 +1,7 @@
 // The real quelvane binary against real X clients on a private Xvfb, with
 // xprop reading the same windows independently.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -575,6 +576,40 @@ std::vector<std::string> windowListAsPythonReadsIt(const ToolCopy& aTool, const 
     const ChildResult checked = runChild({"python3", CHECK_WINDOW_LIST_JSON, file.string()});
     EXPECT_EQ(checked.exitStatus, 0) << checked.errors << aResult.output;
     return splitLines(checked.output);
+}
+
+// A window whose process has ended but is not yet reaped (a zombie, as the
+// leader of a process whose other threads still draw): its command line is
+// gone, not an empty one that was read.
+TEST(X11EndToEnd, JsonSaysAZombiesCommandLineIsGone) {
+    const XvfbServer plainServer({"-extension", "X-Resource"});
+    const std::string& display = plainServer.display();
+    const TestClient client(display, {"title=QvZombie\tclass=QvClass\tnopid"});
+    const pid_t zombie = fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0) _exit(0);
+    siginfo_t ended{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(zombie), &ended, WEXITED | WNOWAIT), 0);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+    const std::string& window = client.window(0);
+    ASSERT_EQ(runChild({"xprop", "-display", display, "-id", window, "-f", "WM_CLIENT_MACHINE", "8s", "-set",
+                        "WM_CLIENT_MACHINE", host}).exitStatus, 0);
+    ASSERT_EQ(runChild({"xprop", "-display", display, "-id", window, "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID",
+                        std::to_string(zombie)}).exitStatus, 0);
+    const ToolCopy tool(display);
+    const ChildResult json = tool.run({"/JSON"});
+    ASSERT_EQ(json.exitStatus, 0) << json.errors;
+    const std::filesystem::path file = tool.directory() / "window-list.json";
+    std::ofstream(file, std::ios::binary) << json.output;
+    const ChildResult checked = runChild({"python3", CHECK_WINDOW_LIST_JSON, "--cmdline", file.string()});
+    ASSERT_EQ(checked.exitStatus, 0) << checked.errors << json.output;
+    const std::vector<std::string> lines = splitLines(checked.output);
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& aLine) { return aLine.starts_with(window + "\t"); });
+    ASSERT_NE(line, lines.end()) << checked.output;
+    EXPECT_EQ(*line, window + "\t" + std::to_string(zombie) + "\t\tnull\tQvZombie\tQvClass\ttrue\tnull\t\tgone\ttrue");
+    ASSERT_EQ(waitpid(zombie, nullptr, 0), zombie);
 }
 
 TEST(X11EndToEnd, JsonListsEveryWindowAndWhyItIsLeftOut) {

@@ -4,6 +4,7 @@
 // SIGHUP; killed hard, it leaves nothing that blocks the next keeper.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,84 @@ TEST_F(X11KeeperEndToEnd, EverySpellingOfTheDisplayReachesTheOneKeeper) {
     const ToolCopy unixTool("unix:" + number);
     EXPECT_EQ(lines(control("/STOP", unixTool)), (std::vector<std::string>{kBanner, "-- The keeper has ended"}));
     EXPECT_EQ(keeper->exitStatusIfEnded(), std::optional<int>(0));
+}
+
+// A server that also listens on TCP is the same server by the loopback
+// addresses and by this machine's name: a second keeper there is refused.
+TEST_F(X11KeeperEndToEnd, TheSameServerOverTcpHasTheOneKeeper) {
+    const XvfbServer tcpServer({"-listen", "tcp"});
+    const std::string number = tcpServer.display().substr(tcpServer.display().rfind(':') + 1);
+    const TestClient tcpClient(tcpServer.display(), {"title=QvKeep\tclass=QvKeeperClass"});
+    const ToolCopy tool(tcpServer.display());
+    tool.writeRules("[_default]\nexe=x11_test_client\n[Kept]\ntitle=QvKeep\nsettitle=QvKept\n");
+    const auto keeper = startKeeper(tool);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+    for (const std::string& spelling :
+         {"localhost:" + number, "127.0.0.1:" + number, "::1:" + number, std::string(host) + ":" + number}) {
+        SCOPED_TRACE(spelling);
+        const ToolCopy other(spelling);
+        other.writeRules("[_default]\nexe=x11_test_client\n[Kept]\ntitle=QvKeep\nsettitle=QvKept\n");
+        // Started in the background: a second keeper that took the server
+        // for another would run on, and must fail the test, not hang it.
+        const auto second = other.start({"/WATCH"}, environment());
+        EXPECT_EQ(next(*second, 2),
+                  (std::vector<std::string>{kBanner, "-- A keeper is already running; it was told to resume if paused, "
+                                                     "and to read its rule file again"}));
+        EXPECT_EQ(next(*keeper, 1), std::vector<std::string>{kAskedReload});
+        if (!::testing::Test::HasFailure()) {
+            EXPECT_EQ(second->waitForExit().exitStatus, 0);
+        }
+        EXPECT_EQ(next(*keeper, 2), kKeptSection);
+    }
+    const ToolCopy local(":" + number);
+    EXPECT_EQ(lines(control("/STOP", local)), (std::vector<std::string>{kBanner, "-- The keeper has ended"}));
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
+// Without XDG_RUNTIME_DIR the lock lies under the home directory, where no
+// other user can make its folder first: a folder of that name another user
+// made in the temporary directory keeps no keeper from starting.
+TEST_F(X11KeeperEndToEnd, WithoutARuntimeDirectoryTheLockIsUnderTheHomeDirectory) {
+    const testing::TempDirectory home;
+    const testing::TempDirectory temporary;
+    const std::filesystem::path squatted = temporary.path() / ("quelvane-" + std::to_string(geteuid()));
+    std::filesystem::create_directory(squatted);
+    std::filesystem::permissions(squatted, std::filesystem::perms::all, std::filesystem::perm_options::replace);
+    const testing::EnvironmentChanges noRuntime = {
+        {"XDG_RUNTIME_DIR", std::nullopt}, {"HOME", home.path().string()}, {"TMPDIR", temporary.path().string()}};
+    auto keeper = fTool.start({"/WATCH"}, noRuntime);
+    EXPECT_EQ(next(*keeper, 4), (std::vector<std::string>{kBanner, "Finding windows...", "Processing Kept", kKeptSuccess}));
+    const std::filesystem::path lock = home.path() / ".cache" / "quelvane" / platform::posix::keeperLockName(fDisplay);
+    EXPECT_TRUE(std::filesystem::is_regular_file(lock));
+    struct stat status{};
+    ASSERT_EQ(stat(lock.parent_path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(squatted));
+    EXPECT_EQ(lines(fTool.run({"/STOP"}, {}, noRuntime)), (std::vector<std::string>{kBanner, "-- The keeper has ended"}));
+    EXPECT_EQ(keeper->waitForExit().exitStatus, 0);
+}
+
+// /RESTORE needs no lock to give titles back: a lock folder that is not the
+// user's alone is said in one line, and the titles come back all the same.
+TEST_F(X11KeeperEndToEnd, RestoreGivesTitlesBackThoughTheLockPlaceIsNotTrusted) {
+    ASSERT_EQ(lines(fTool.run({}, {}, environment())).back(), "-- Success");
+    ASSERT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKept\"");
+    const std::filesystem::path place = fRuntime.path() / "quelvane";
+    std::filesystem::create_directory(place);
+    std::filesystem::permissions(place, std::filesystem::perms::all, std::filesystem::perm_options::replace);
+    const ChildResult restored = control("/RESTORE");
+    EXPECT_EQ(lines(restored),
+              (std::vector<std::string>{
+                  kBanner,
+                  "** No keeper can be kept from starting meanwhile (" + place.string() +
+                      " is not a directory of this user's alone: Operation not permitted); the titles are given back "
+                      "all the same",
+                  "Finding windows...", "-- Given back: [x11_test_client] 'QvKept' -> 'QvKeep'"}));
+    EXPECT_EQ(restored.exitStatus, 0);
+    EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKeep\"");
+    // A keeper is refused there, as before: the folder is not to be trusted.
+    EXPECT_EQ(control("/WATCH").exitStatus, 1);
 }
 
 // A FIFO where the lock file belongs: named at once, with what to do.

@@ -28,6 +28,7 @@
 // Commands on standard input, one a line (ID as printed, 0x...); each is done
 // and synced with the server before its answer:
 //   destroy ID                 -> "destroyed"
+//   reuse ID SPEC              destroys ID and, at once, opens a new window with the same id -> "reused"
 //   open SPEC                  a new window (SPEC as above, fields separated by tabs) -> its id
 //   title ID T                 _NET_WM_NAME and WM_NAME (UTF-8) -> "ok"
 //   wmname ID T                WM_NAME alone, as STRING -> "ok"
@@ -149,8 +150,9 @@ std::map<std::string, std::string> parseSpec(const std::string& aSpec) {
     return fields;
 }
 
-xcb_window_t createWindow(xcb_window_t aParent, bool anOverride, uint32_t anEventMask = 0) {
-    const xcb_window_t window = xcb_generate_id(gConnection);
+// With anId, the window takes that id (one of this client's, free again).
+xcb_window_t createWindow(xcb_window_t aParent, bool anOverride, uint32_t anEventMask = 0, xcb_window_t anId = 0) {
+    const xcb_window_t window = anId != 0 ? anId : xcb_generate_id(gConnection);
     const uint32_t values[] = {anOverride ? 1u : 0u, anEventMask};
     xcb_create_window(gConnection, XCB_COPY_FROM_PARENT, window, aParent, 0, 0, 120, 80, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, gScreen->root_visual,
@@ -191,7 +193,7 @@ void setUnusualProperties(xcb_window_t aWindow, std::map<std::string, std::strin
 }
 
 // Makes the window aSpec describes; with anEventMask, selects those events on it from the start.
-xcb_window_t openWindow(const std::string& aSpec, uint32_t anEventMask = 0) {
+xcb_window_t openWindow(const std::string& aSpec, uint32_t anEventMask = 0, xcb_window_t anId = 0) {
     auto fields = parseSpec(aSpec);
     const bool framed = fields.count("framed") != 0;
     xcb_window_t parent = gScreen->root;
@@ -200,7 +202,7 @@ xcb_window_t openWindow(const std::string& aSpec, uint32_t anEventMask = 0) {
         frame = createWindow(gScreen->root, false);
         parent = frame;
     }
-    const xcb_window_t window = createWindow(parent, fields.count("override") != 0, anEventMask);
+    const xcb_window_t window = createWindow(parent, fields.count("override") != 0, anEventMask, anId);
     if (fields.count("title") != 0) {
         const std::string& title = fields["title"];
         setTitle(window, title);
@@ -422,7 +424,15 @@ void command(const std::string& aLine) {
     unsigned long id = 0;
     stream >> std::hex >> id >> std::dec;
     const auto window = static_cast<xcb_window_t>(id);
-    if (verb == "destroy") {
+    if (verb == "reuse") {
+        // One burst: the window destroyed and a new one made with its id, as
+        // a client whose id allocator hands the freed id out again does.
+        xcb_destroy_window(gConnection, window);
+        gFightWith.erase(window);
+        openWindow(rest(stream), 0, window);
+        syncWithServer();
+        answer("reused");
+    } else if (verb == "destroy") {
         xcb_destroy_window(gConnection, window);
         gFightWith.erase(window);
         syncWithServer();

@@ -113,6 +113,28 @@ protected:
     ToolCopy fTool;
 };
 
+// A client destroys a held window and at once makes another with the same
+// id, in one burst of events: same class, same process, another document.
+// The destroy ends the hold; the new window is only a rule's that matches it.
+TEST_P(X11WatchEndToEnd, ANewWindowWithAHeldWindowsIdIsNotHeld) {
+    const auto client = startClient({"title=Doc A - Editor\tclass=QvEditor"});
+    const std::string window = client->window(0);
+    fTool.writeRules(kRulePrefix + "[Secret]\ntitle=Doc A - Editor\nsettitle=SECRET PROJECT A\n" +
+                     "[Other]\ntitle=Doc C - Editor\nsettitle=PROJECT C\n");
+    WatchRun run(fTool, 4);
+    EXPECT_EQ(run.firstPass(), (std::vector<std::string>{"Processing Secret", "-- Success", "Processing Other",
+                                                         "** Could not find window for this section"}));
+    ASSERT_EQ(client->send("reuse " + window + " title=Doc B - Editor\tclass=QvEditor"), "reused");
+    if (GetParam() == Manager::openbox) waitForWindowManager(fDisplay, 1);
+    ASSERT_EQ(client->send("title " + window + " Doc B - Editor (2)"), "ok");
+    // The next window with the id is one a rule matches: its lines are the next.
+    ASSERT_EQ(client->send("reuse " + window + " title=Doc C - Editor\tclass=QvEditor"), "reused");
+    EXPECT_EQ(run.nextWhole(2), (std::vector<std::string>{"Processing Other",
+                                                          "-- Success - [x11_test_client] 'Doc C - Editor' -> 'PROJECT C'"}));
+    EXPECT_EQ(titleOf(window), "\"PROJECT C\"");
+    EXPECT_EQ(run.stop().exitStatus, 0);
+}
+
 TEST_P(X11WatchEndToEnd, SetsAHeldTitleBackWhenItsApplicationChangesIt) {
     const auto client = startClient({"title=QvApp\tclass=QvClass", "title=QvBystander\tclass=QvClass"});
     const std::string window = client->window(0);

@@ -150,12 +150,14 @@ TEST_P(X11Watch, ANewWindowAppearsAndIsWatchedFromThenOn) {
     }
 }
 
-TEST_P(X11Watch, AClosedWindowIsReportedClosed) {
+// Destroyed for certain, not only gone from the top level: a window that
+// gets its id afterwards is another one.
+TEST_P(X11Watch, AClosedWindowIsReportedDestroyed) {
     start({"title=QvDoomed\tclass=QvClass", "title=QvStaying\tclass=QvClass"});
     const std::string doomed = fClient->window(0);
     fClient->destroy(doomed);
-    const Seen seen = expect(doomed, WindowChange::closed);
-    EXPECT_TRUE(seen.has(doomed, WindowChange::closed));
+    const Seen seen = expect(doomed, WindowChange::destroyed);
+    EXPECT_TRUE(seen.has(doomed, WindowChange::destroyed));
     EXPECT_FALSE(seen.mentions(fClient->window(1)));
 }
 

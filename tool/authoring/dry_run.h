@@ -40,6 +40,9 @@ public:
     std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override {
         return fDesktop.windowFacts(aHandle);
     }
+    std::optional<platform::WindowFacts> factsAsShown(platform::WindowHandle aHandle) override {
+        return fDesktop.factsAsShown(aHandle);
+    }
     std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override {
         return fDesktop.wholeTitle(aHandle);
     }

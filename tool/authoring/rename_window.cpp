@@ -327,9 +327,7 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
                            u"renamed now, but no rule can name it again once it closes, and no section is written");
         const WindowIdentity identity{window->windowClass, window->processId.value_or(0)};
         const std::u16string appTitle = window->windowTitle;
-        if (!setTitleAndReport(aWindow, *title, &identity, asRulesSeeIt, anOutput).succeeded()) return 1;
-        recordRename(aDesktop, aWindow, *title, appTitle);
-        return 0;
+        return retitleRecorded(asRulesSeeIt, aWindow, *title, appTitle, &identity, anOutput).succeeded() ? 0 : 1;
     }
     const std::u16string name = freeSectionName(*title, facts.sectionNames, writable);
     std::vector<std::u16string> lines{u"[" + name + u"]", markLine(aWindow)};

@@ -1,11 +1,37 @@
 #include "tool/keeper/keeper_control.h"
 
+#include <system_error>
+
+#include "platform/text_encoding.h"
+#include "tool/rules/display_text.h"
+
 namespace quelvane {
 namespace {
 
 // A keeper that ends between a failed claim and the request leaves the
 // place free: claimed again, a few times at most.
 constexpr int kClaimTries = 3;
+
+// A keeper that answers is paused as ever; else the titles are given back all the same.
+RestoreClaim restoreWithoutClaim(const KeeperLink& aLink, const std::system_error& aReason,
+                                 platform::LineWriter& anOutput) {
+    try {
+        const platform::KeeperAnswer paused = aLink.tell(platform::KeeperCommand::pause);
+        if (paused == platform::KeeperAnswer::done) {
+            anOutput.writeLine(kKeeperPaused);
+            return {nullptr, true};
+        }
+        if (paused == platform::KeeperAnswer::noAnswer) {
+            anOutput.writeLine(kKeeperHoldsTheTitles);
+            return {};
+        }
+    } catch (const std::system_error&) {
+        // No keeper can be reached there either: nothing to pause.
+    }
+    anOutput.writeLine(u"** No keeper can be kept from starting meanwhile (" +
+                       displayText(platform::fromUtf8(aReason.what())) + u"); the titles are given back all the same");
+    return {nullptr, false, true};
+}
 
 }  // namespace
 
@@ -48,7 +74,15 @@ WatchClaim claimOrReload(const KeeperLink& aLink, platform::LineWriter& anOutput
 
 RestoreClaim claimOrPause(const KeeperLink& aLink, platform::LineWriter& anOutput) {
     for (int attempt = 0; attempt < kClaimTries; ++attempt) {
-        if (std::unique_ptr<platform::KeeperClaim> claim = aLink.claim()) return {std::move(claim), false};
+        std::unique_ptr<platform::KeeperClaim> claim;
+        try {
+            claim = aLink.claim();
+        } catch (const std::system_error& anError) {
+            // Giving titles back needs no lock: a place for it that cannot be
+            // trusted (or made) only means no keeper can be kept out meanwhile.
+            return restoreWithoutClaim(aLink, anError, anOutput);
+        }
+        if (claim) return {std::move(claim), false};
         const platform::KeeperAnswer paused = aLink.tell(platform::KeeperCommand::pause);
         if (paused == platform::KeeperAnswer::done) {
             anOutput.writeLine(kKeeperPaused);

@@ -54,10 +54,14 @@ WatchClaim claimOrReload(const KeeperLink& aLink, platform::LineWriter& anOutput
 // For /RESTORE: the claim this run keeps while it gives titles back (so no
 // keeper starts meanwhile), or, with a keeper running, that keeper told to
 // pause, which gives its own titles back (said in one line). Neither: a
-// keeper holds the session but does not answer (its "** " line).
+// keeper holds the session but does not answer (its "** " line). When the
+// claim cannot be looked at (its place is not the user's alone), the titles
+// are given back without it, and a "** " line says why.
 struct RestoreClaim {
     std::unique_ptr<platform::KeeperClaim> claim;
     bool keeperPaused = false;
+    bool unclaimed = false;  // given back without a claim
+    bool goesOn() const { return claim != nullptr || keeperPaused || unclaimed; }
 };
 RestoreClaim claimOrPause(const KeeperLink& aLink, platform::LineWriter& anOutput);
 

@@ -63,6 +63,7 @@ public:
           fCatalogue(aDesktop) {}
 
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
+        sayIfNoTitleRecords(fDesktop, fOutput);
         fRuleFile.markRead();
         const RuleFile file = openRuleFile(fRuleFile.path());
         if (file.rules) {
@@ -204,10 +205,9 @@ private:
                                   changeLine(changed.exeName, changed.oldTitle, hold->written));
                 continue;
             }
-            const platform::SetTitleResult result =
-                setTitleAndReport(carried.first, hold->written, &hold->identity, fDesktop, fOutput, &changed);
+            const platform::SetTitleResult result = retitleRecorded(fDesktop, carried.first, hold->written,
+                                                                    hold->appTitle, &hold->identity, fOutput, &changed);
             if (result.succeeded()) {
-                recordRename(fDesktop, carried.first, hold->written, hold->appTitle);
                 fHolds.wrote(carried.first, fWatch.now());
             }
         }
@@ -310,6 +310,22 @@ private:
             if (!reachesEvery(aRule)) lostWindow.push_back(aRule);
         };
         for (const platform::WindowEvent& event : someEvents) {
+            if (event.change == platform::WindowChange::replaced || event.change == platform::WindowChange::destroyed) {
+                // The window held was destroyed; one that has its handle now
+                // is another, however alike: no hold goes on to it.
+                const std::vector<WindowHandle> freed = fCatalogue.remove(event.handle);
+                candidates.insert(candidates.end(), freed.begin(), freed.end());
+                if (const std::optional<std::size_t> rule = fHolds.holderOf(event.handle)) {
+                    fHolds.release(event.handle);
+                    lost(*rule);
+                }
+                fHolds.forget(event.handle);
+                if (event.change == platform::WindowChange::destroyed) continue;
+                const std::vector<WindowHandle> affected = fCatalogue.refresh(event.handle);
+                candidates.insert(candidates.end(), affected.begin(), affected.end());
+                if (fCatalogue.find(event.handle) != nullptr) candidates.push_back(event.handle);
+                continue;
+            }
             const std::vector<WindowHandle> affected = event.change == platform::WindowChange::closed
                                                            ? fCatalogue.remove(event.handle)
                                                            : fCatalogue.refresh(event.handle);
@@ -452,6 +468,9 @@ private:
         // the last read is taken into account, not lost under the keeper's,
         // and a window that is no longer the one held is left alone.
         const bool changedSince = !fCatalogue.refresh(aHandle).empty();
+        // Destroyed meanwhile, and what was read is a new window that got its
+        // handle: nothing is set back on it (the next report lets the hold go).
+        if (fWatch.destroyedSinceReport(aHandle)) return;
         const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
         if (window == nullptr || !(identityOf(*window) == fHolds.holdOf(aHandle)->identity)) {
             fHolds.release(aHandle);
@@ -469,11 +488,12 @@ private:
         const bool inFull = fSetBackLog.writesInFull(
             aHandle, fWatch.now(), u"[" + displayText(window->exeName) + u"] '" + displayText(written) + u"'");
         KeptLines keptBack;
-        const platform::SetTitleResult result = renameAndReport(fRules[rule].section, aHandle, written, nullptr, fDesktop,
-                                                                inFull ? fOutput : keptBack, &changed);
+        platform::LineWriter& lines = inFull ? static_cast<platform::LineWriter&>(fOutput) : keptBack;
+        lines.writeLine(processingLine(fRules[rule].section));
+        const platform::SetTitleResult result =
+            retitleRecorded(fDesktop, aHandle, written, fHolds.holdOf(aHandle)->appTitle, nullptr, lines, &changed);
         if (!inFull && !result.succeeded()) keptBack.writeTo(fOutput);
         if (result.succeeded()) {
-            recordRename(fDesktop, aHandle, fHolds.holdOf(aHandle)->written, fHolds.holdOf(aHandle)->appTitle);
             fCatalogue.refresh(aHandle);
             return;
         }
@@ -607,8 +627,9 @@ private:
             return true;
         }
         const ChangedWindow changed{aWindow.exeName, aWindow.title};
+        fOutput.writeLine(processingLine(fRules[aRule].section));
         const platform::SetTitleResult result =
-            renameAndReport(fRules[aRule].section, handle, newTitle, &identity, fDesktop, fOutput, &changed);
+            retitleRecorded(fDesktop, handle, newTitle, appTitle, &identity, fOutput, &changed);
         if (!result.succeeded()) {
             if (result.windowGone()) {
                 fCatalogue.remove(handle);
@@ -618,7 +639,6 @@ private:
             }
             return false;
         }
-        recordRename(fDesktop, handle, newTitle, appTitle);
         fHolds.hold(aRule, handle, std::move(identity), std::move(appTitle), std::move(newTitle), number);
         fHolds.wrote(handle, fWatch.now());
         fCatalogue.refresh(handle);

@@ -146,7 +146,7 @@ int runMode(ProgramMode aMode, const ExecutablePathSource& anExecutablePath, con
     // are given back, keeps one from starting meanwhile.
     if (aMode == ProgramMode::restore) {
         RestoreClaim restoring = claimOrPause(aKeeper, anOutput);
-        if (!restoring.claim && !restoring.keeperPaused) return 1;
+        if (!restoring.goesOn()) return 1;
         claim.claim = std::move(restoring.claim);
     }
     if (!json) anOutput.writeLine(u"Finding windows...");

@@ -60,6 +60,12 @@ platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const
     const platform::SetTitleResult result = anIdentity == nullptr || isStill(aDesktop, aWindow, *anIdentity)
                                                 ? aDesktop.setWindowText(aWindow, aTitle)
                                                 : aDesktop.windowGone();
+    return reportSetTitle(result, aTitle, anOutput, aChanged);
+}
+
+platform::SetTitleResult reportSetTitle(const platform::SetTitleResult& aResult, const std::u16string& aTitle,
+                                        platform::LineWriter& anOutput, const ChangedWindow* aChanged) {
+    const platform::SetTitleResult& result = aResult;
     if (!result.succeeded()) {
         anOutput.writeLine(setTitleFailureLine(result.errorCode()));
         if (result.windowElevated()) anOutput.writeLine(kElevatedWindowLine);

@@ -56,6 +56,11 @@ platform::SetTitleResult setTitleAndReport(platform::WindowHandle aWindow, const
                                            const WindowIdentity* anIdentity, platform::Desktop& aDesktop,
                                            platform::LineWriter& anOutput, const ChangedWindow* aChanged = nullptr);
 
+// Writes the outcome of giving a window aTitle, as setTitleAndReport does,
+// and returns it.
+platform::SetTitleResult reportSetTitle(const platform::SetTitleResult& aResult, const std::u16string& aTitle,
+                                        platform::LineWriter& anOutput, const ChangedWindow* aChanged = nullptr);
+
 // Writes "Processing SECTION", gives aWindow aTitle, and writes the outcome:
 // "-- Success" or the failure line, as setTitleAndReport does.
 platform::SetTitleResult renameAndReport(const std::u16string& aSection, platform::WindowHandle aWindow,

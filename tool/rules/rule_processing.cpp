@@ -87,11 +87,10 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
         // The catalogue is a moment ago: the handle must still name the window it saw.
         const WindowIdentity identity{window->windowClass(), window->processId()};
         const ChangedWindow changed{window->exeName(), window->windowTitle()};
-        const platform::SetTitleResult result = setTitleAndReport(window->currentHandle(), newTitle, &identity,
-                                                                  aDesktop, anOutput, aNamingWindows ? &changed : nullptr);
+        const platform::SetTitleResult result = retitleRecorded(aDesktop, window->currentHandle(), newTitle, appTitle,
+                                                                &identity, anOutput, aNamingWindows ? &changed : nullptr);
         if (result.succeeded()) {
             if (!kept) lastFresh = number;
-            recordRename(aDesktop, window->currentHandle(), newTitle, appTitle);
             outcome.renamed.push_back(RenamedWindow{window->currentHandle(), number, appTitle, newTitle, identity});
         } else if (!result.windowGone()) {
             outcome.refused.push_back(window->currentHandle());
@@ -116,6 +115,7 @@ std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput) {
     std::vector<RuleOutcome> outcomes;
+    sayIfNoTitleRecords(aDesktop, anOutput);
     for (Rule& rule : readRules(aRules)) outcomes.push_back(applyRule(std::move(rule), aFinder, aDesktop, anOutput));
     return outcomes;
 }

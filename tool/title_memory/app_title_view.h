@@ -26,6 +26,9 @@ public:
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
     std::optional<platform::WindowFacts> windowFacts(platform::WindowHandle aHandle) override;
+    std::optional<platform::WindowFacts> factsAsShown(platform::WindowHandle aHandle) override {
+        return fDesktop.factsAsShown(aHandle);
+    }
     std::optional<std::u16string> wholeTitle(platform::WindowHandle aHandle) override;
     std::optional<platform::WindowHandle> activeWindow() override { return fDesktop.activeWindow(); }
     std::unique_ptr<platform::ProcessSnapshot> snapshotProcesses() override { return fDesktop.snapshotProcesses(); }
@@ -45,6 +48,7 @@ public:
         return fDesktop.storeTitleRecord(aHandle, aRecord);
     }
     void eraseTitleRecord(platform::WindowHandle aHandle) override { fDesktop.eraseTitleRecord(aHandle); }
+    std::optional<std::u16string> titleRecordsUnavailable() const override { return fDesktop.titleRecordsUnavailable(); }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
     bool hasInstanceAndRole() const override { return fDesktop.hasInstanceAndRole(); }
     std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {
