@@ -33,6 +33,16 @@ struct DisplayCloser {
     void operator()(Display* aDisplay) const { XCloseDisplay(aDisplay); }
 };
 
+// Fontconfig's configuration, which Xft loads at the first font and keeps
+// for the process: released once the display (and with it Xft's cache of
+// it) is closed, as nothing else in quelvane uses fontconfig.
+struct FontconfigRelease {
+    FontconfigRelease() = default;
+    FontconfigRelease(const FontconfigRelease&) = delete;
+    FontconfigRelease& operator=(const FontconfigRelease&) = delete;
+    ~FontconfigRelease() { FcFini(); }
+};
+
 std::u32string toCodePoints(std::u16string_view aText) {
     std::u32string points;
     for (std::size_t i = 0; i < aText.size(); ++i) {
@@ -242,6 +252,8 @@ private:
                 font = opened;
             } else if (opened != nullptr) {
                 XftFontClose(fDisplay.get(), opened);
+            } else {
+                FcPatternDestroy(match);  // no font took it
             }
         }
         FcPatternDestroy(pattern);
@@ -295,6 +307,7 @@ private:
         return text;
     }
 
+    FontconfigRelease fFontconfig;  // before the display: released after it
     std::unique_ptr<Display, DisplayCloser> fDisplay;
     int fScreen = 0;
     XftFont* fFont = nullptr;

@@ -343,7 +343,7 @@ TEST_P(RenameEndToEnd, WithoutATerminalAWindowAsksAndTakesTypingEnterAndEscape) 
         // The window goes with the key's press: its release finds none, which xdotool reports.
         testing::runChild({"xdotool", "key", "--window", prompt, "Return"}, {{"DISPLAY", fDisplay}});
         const ChildResult done = tool->waitForExit();
-        EXPECT_EQ(done.exitStatus, 0) << done.output;
+        EXPECT_EQ(done.exitStatus, 0) << done.output << done.errors;
         EXPECT_EQ(titleOf(fWindows[0]), "Typed \u00e9\u4e2d");
     }
     {
