@@ -4,6 +4,7 @@ text around them is in bench/sections.md).
 
 usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
        bench_tables.py ini-reader GOOGLE-BENCHMARK-JSON
+       bench_tables.py patterns GOOGLE-BENCHMARK-JSON
        bench_tables.py regex GOOGLE-BENCHMARK-JSON
        bench_tables.py watch-every GOOGLE-BENCHMARK-JSON
        bench_tables.py rename-rewrite GOOGLE-BENCHMARK-JSON
@@ -45,6 +46,12 @@ def ini_reader(path):
         print(f"| {r['label']} | {r['bytes_per_second'] / 2**20:.1f} | {r['peak_heap_per_file_byte']:.1f} |")
 
 
+def patterns(path):
+    for r in json.load(open(path))["benchmarks"]:
+        print(f"| {r['label']} | {r['rules_compiled']:.0f} of 300 | {r['real_time'] / 1000:.2f} s "
+              f"| {r['peak_heap_MiB']:.0f} MiB | {r['peak_rss_MiB']:.0f} MiB |")
+
+
 def regex(path):
     runs = [r for r in json.load(open(path))["benchmarks"] if r.get("aggregate_name") == "median"]
     time = {r["run_name"]: r["cpu_time"] for r in runs}  # CPU time, in each benchmark's own unit
@@ -84,5 +91,5 @@ def x11_list_row(prefix, windows, listed, rq, rw, rf):
 
 
 if __name__ == "__main__":
-    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "regex": regex, "watch-every": watch_every, "rename-rewrite": rename_rewrite, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
+    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "patterns": patterns, "regex": regex, "watch-every": watch_every, "rename-rewrite": rename_rewrite, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
     commands[sys.argv[1]](*sys.argv[2:])

@@ -9,8 +9,9 @@
 namespace unitWindowFinder {
 namespace {
 
-re2::RE2::Options ruleOptions() {
+re2::RE2::Options ruleOptions(std::int64_t aMemoryLimit) {
     re2::RE2::Options options;
+    options.set_max_mem(aMemoryLimit);
     options.set_case_sensitive(false);
     // A bad pattern is the rule's error line, never a message on stderr.
     options.set_log_errors(false);
@@ -28,14 +29,20 @@ const std::string& utf8Of(std::u16string_view aText) {
     return buffer;
 }
 
+// An instruction of RE2's program is 8 bytes; as much again for the reverse
+// program a search for groups builds, and for what compiling keeps beside.
+constexpr std::int64_t kBytesPerInstruction = 16;
+
 }  // namespace
 
-TRegexPattern::TRegexPattern(std::u16string_view aPattern)
-    : fRegex(std::make_unique<re2::RE2>(platform::toUtf8(aPattern), ruleOptions())) {
+TRegexPattern::TRegexPattern(std::u16string_view aPattern, std::int64_t aMemoryLimit)
+    : fRegex(std::make_unique<re2::RE2>(platform::toUtf8(aPattern), ruleOptions(aMemoryLimit))) {
     if (!fRegex->ok()) {
         fError = platform::fromUtf8(fRegex->error());
+        fTooLarge = fRegex->error_code() == re2::RE2::ErrorPatternTooLarge;
         return;
     }
+    fCost = static_cast<std::int64_t>(fRegex->ProgramSize()) * kBytesPerInstruction;
     std::vector<std::pair<int, std::string>> groups;
     for (const auto& [name, index] : fRegex->NamedCapturingGroups()) groups.emplace_back(index, name);
     std::sort(groups.begin(), groups.end());

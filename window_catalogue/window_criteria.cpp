@@ -31,16 +31,31 @@ std::array<TWildcardPattern, kCriteria.size()> wildcardsOf(const TWindowCriteria
 // save left as they were): each distinct pattern is compiled once and shared
 // while any rule holds it. What no rule holds any more is forgotten once the
 // table has grown, so it never holds more than the live patterns and a few.
-std::shared_ptr<const TRegexPattern> compiledPattern(const std::u16string& aText) {
+std::shared_ptr<const TRegexPattern> compiledPattern(const std::u16string& aText,
+                                                     std::int64_t aMemoryLimit = kPatternMemoryLimit) {
     thread_local std::map<std::u16string, std::weak_ptr<const TRegexPattern>> known;
     constexpr std::size_t kForgetAbove = 256;
     if (const auto found = known.find(aText); found != known.end()) {
         if (std::shared_ptr<const TRegexPattern> shared = found->second.lock()) return shared;
     }
     if (known.size() >= kForgetAbove) std::erase_if(known, [](const auto& anEntry) { return anEntry.second.expired(); });
-    auto pattern = std::make_shared<const TRegexPattern>(aText);
-    known[aText] = pattern;
+    auto pattern = std::make_shared<const TRegexPattern>(aText, aMemoryLimit);
+    // Refused for a limit below the usual one, it is not refused for good.
+    if (!(pattern->tooLarge() && aMemoryLimit < kPatternMemoryLimit)) known[aText] = pattern;
     return pattern;
+}
+
+// aText compiled within what is left of aBudget and charged to it; nullptr
+// once the budget is spent or when it did not fit (which spends the rest).
+std::shared_ptr<const TRegexPattern> budgetedPattern(const std::u16string& aText, TPatternBudget* aBudget) {
+    if (aBudget == nullptr) return compiledPattern(aText);
+    if (aBudget->spent()) return nullptr;
+    const std::int64_t limit = aBudget->limitForNext();
+    std::shared_ptr<const TRegexPattern> pattern = compiledPattern(aText, limit);
+    const bool fits = pattern->ok() ? aBudget->charge(pattern) : !(pattern->tooLarge() && limit < kPatternMemoryLimit);
+    if (fits) return pattern;
+    aBudget->spendAll();
+    return nullptr;
 }
 
 bool isBuiltInPlaceholder(std::u16string_view aName) {
@@ -111,16 +126,24 @@ std::u16string& TWindowCriteria::text(TCriterion aCriterion) {
     return commandLine;
 }
 
-std::optional<TCriteriaError> TWindowCriteria::compile() {
+std::optional<TCriteriaError> TWindowCriteria::compile(TPatternBudget* aBudget) {
     regexes.reset();
     if (mode != TMatchMode::regex) return std::nullopt;
     auto compiled = std::make_shared<TCompiledRegexes>();
+    // Past the budget the criteria hold no pattern, and so take no window
+    // (an exclusion without one keeps every window out).
+    const auto overBudget = [this](TCriterion aCriterion, bool anExclusion) {
+        regexes = std::make_shared<TCompiledRegexes>();
+        return TCriteriaError{aCriterion, u"", anExclusion, true};
+    };
     // Placeholders are named without regard to ASCII letter case, so group
     // names are told apart the same way.
     std::vector<std::pair<std::u16string, TCriterion>> names;
     for (const TCriterion criterion : kCriteria) {
         if (text(criterion).empty()) continue;
-        const TRegexPattern& pattern = *(compiled->patterns[indexOf(criterion)] = compiledPattern(text(criterion)));
+        const std::shared_ptr<const TRegexPattern> budgeted = budgetedPattern(text(criterion), aBudget);
+        if (!budgeted) return overBudget(criterion, false);
+        const TRegexPattern& pattern = *(compiled->patterns[indexOf(criterion)] = budgeted);
         if (!pattern.ok()) return TCriteriaError{criterion, pattern.error()};
         for (const std::u16string& name : pattern.groupNames()) {
             if (isBuiltInPlaceholder(name)) {
@@ -137,8 +160,9 @@ std::optional<TCriteriaError> TWindowCriteria::compile() {
     }
     for (const TCriterion criterion : kCriteria) {
         if (exclusion(criterion).empty()) continue;
-        const TRegexPattern& pattern =
-            *(compiled->exclusions[indexOf(criterion)] = compiledPattern(exclusion(criterion)));
+        const std::shared_ptr<const TRegexPattern> budgeted = budgetedPattern(exclusion(criterion), aBudget);
+        if (!budgeted) return overBudget(criterion, true);
+        const TRegexPattern& pattern = *(compiled->exclusions[indexOf(criterion)] = budgeted);
         if (!pattern.ok()) return TCriteriaError{criterion, pattern.error(), true};
         if (!pattern.groupNames().empty()) {
             return TCriteriaError{criterion,

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/desktop.h"
+#include "window_catalogue/pattern_budget.h"
 #include "window_catalogue/regex_pattern.h"
 #include "window_catalogue/wildcard_match.h"
 #include "window_catalogue/window_record.h"
@@ -48,6 +49,7 @@ struct TCriteriaError {
     TCriterion criterion;
     std::u16string reason;
     bool exclusion = false;  // the criterion's exclusion is in error, not the criterion
+    bool overBudget = false;  // not compiled: the rule file's patterns took their budget before it
     bool operator==(const TCriteriaError&) const = default;
     // The key in error, as the rule file names it.
     std::u16string key() const;
@@ -83,8 +85,11 @@ struct TWindowCriteria {
     // and checks that the named groups can be placeholders: none named as a
     // built-in one, none named in two criteria, none in an exclusion (it
     // never takes part in a match that takes the window). The first
-    // criterion in error, or nullopt.
-    std::optional<TCriteriaError> compile();
+    // criterion in error, or nullopt. With aBudget, each pattern is compiled
+    // within what is left of it and charged to it; once a pattern does not
+    // fit, neither it nor any later one is compiled, and the criteria match
+    // no window.
+    std::optional<TCriteriaError> compile(TPatternBudget* aBudget = nullptr);
 
     bool matches(std::u16string_view anExeName, std::u16string_view aWindowTitle,
                  std::u16string_view aWindowClass) const;

@@ -123,7 +123,7 @@ TEST(DocumentationOutcomes, EveryProblemLineOfARuleIsInEveryPage) {
     const std::string rules = part(sourceFile("doc/rules.md"), "## Outcome lines", "## ");
     const std::string manual = part(sourceFile("doc/quelvane.1.in"), ".SH OUTPUT", ".SH ");
     int problems = 0;
-    for (int each = 0; each <= static_cast<int>(Rule::Problem::unknownHiddenMode); ++each) {
+    for (int each = 0; each <= static_cast<int>(Rule::Problem::regexOverBudget); ++each) {
         Rule rule;
         rule.problem = static_cast<Rule::Problem>(each);
         if (rule.problem == Rule::Problem::none) continue;
@@ -138,7 +138,7 @@ TEST(DocumentationOutcomes, EveryProblemLineOfARuleIsInEveryPage) {
         EXPECT_NE(rules.find("| `" + line + "` |"), std::string::npos);
         EXPECT_NE(manual.find("\n.B " + inRoff(line) + "\n"), std::string::npos);
     }
-    EXPECT_EQ(problems, 6);
+    EXPECT_EQ(problems, 7);
 }
 
 }  // namespace

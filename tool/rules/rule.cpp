@@ -1,7 +1,9 @@
 #include "tool/rules/rule.h"
 
 #include <stdexcept>
+#include <string>
 
+#include "platform/text_encoding.h"
 #include "tool/rules/display_text.h"
 #include "window_catalogue/ascii_text.h"
 
@@ -40,7 +42,8 @@ bool isRuleKey(std::u16string_view aName) {
     return false;
 }
 
-std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection, const RunFacts& aRun) {
+std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection, const RunFacts& aRun,
+                             unitWindowFinder::TPatternBudget* aBudget) {
     if (unitWindowFinder::sameTextAscii(aSection, kDefaultSection)) return std::nullopt;
 
     // Read by the table, so that what a rule reads and what the lint knows agree.
@@ -82,8 +85,8 @@ std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16stri
         rule.problem = Rule::Problem::unknownWindowsMode;
     } else if (!hidden) {
         rule.problem = Rule::Problem::unknownHiddenMode;
-    } else if ((rule.regexError = rule.criteria.compile())) {
-        rule.problem = Rule::Problem::invalidRegex;
+    } else if ((rule.regexError = rule.criteria.compile(aBudget))) {
+        rule.problem = rule.regexError->overBudget ? Rule::Problem::regexOverBudget : Rule::Problem::invalidRegex;
     } else if (rule.criteria.empty()) {
         rule.problem = Rule::Problem::noCriteria;
     } else if (rule.newTitle.empty()) {
@@ -113,6 +116,11 @@ std::u16string problemLine(const Rule& aRule, SectionNamed aNamed) {
                    displayText(aRule.regexError->reason);
         case Rule::Problem::unknownHiddenMode:
             return u"** Unknown hidden mode '" + displayText(aRule.hiddenValue) + u"' " + section;
+        case Rule::Problem::regexOverBudget:
+            return u"** Regular expression in '" + aRule.regexError->key() + u"' " + section +
+                   u" not compiled - the rule file's regular expressions take more than " +
+                   platform::fromUtf8(std::to_string(unitWindowFinder::kRulePatternBudgetMiB)) +
+                   u" MiB";
     }
     return {};
 }

@@ -15,10 +15,12 @@ namespace quelvane {
 struct Rule {
     // What keeps a rule from being applied, in the order it is checked:
     // a match mode that cannot be understood, then a windows mode, then a
-    // hidden mode, then a regular expression that cannot be used, then no
-    // criteria, then no new title.
+    // hidden mode, then a regular expression that cannot be used or that
+    // the rule file's earlier ones left no room for, then no criteria, then
+    // no new title.
     enum class Problem {
-        none, noCriteria, noNewTitle, unknownMatchMode, unknownWindowsMode, invalidRegex, unknownHiddenMode
+        none, noCriteria, noNewTitle, unknownMatchMode, unknownWindowsMode, invalidRegex, unknownHiddenMode,
+        regexOverBudget
     };
     // Which of the matching windows the rule renames: the first catalogued
     // one, or every one that is neither a child nor a tool window.
@@ -35,7 +37,7 @@ struct Rule {
     enum class Hidden { include, skip };
     Hidden hidden = Hidden::include;
     std::u16string hiddenValue;  // "hidden" as written (after defaults); empty when absent
-    std::optional<unitWindowFinder::TCriteriaError> regexError;  // set with Problem::invalidRegex
+    std::optional<unitWindowFinder::TCriteriaError> regexError;  // set with Problem::invalidRegex and regexOverBudget
     RunValues run;  // what %host%, %user% and %env:NAME% in newTitle put in, read with the rule
     bool operator==(const Rule&) const = default;
 };
@@ -62,8 +64,11 @@ inline constexpr std::u16string_view kDefaultSection = u"_default";
 
 // The rule of aSection, its values with defaults from the defaults section,
 // its run placeholders read from aRun; nullopt for the defaults section itself.
+// With aBudget, its regular expressions are compiled within what the rule
+// file's earlier ones left of it (see TPatternBudget).
 std::optional<Rule> readRule(const platform::IniFile& aRules, const std::u16string& aSection,
-                             const RunFacts& aRun = RunFacts::ofThisProcess());
+                             const RunFacts& aRun = RunFacts::ofThisProcess(),
+                             unitWindowFinder::TPatternBudget* aBudget = nullptr);
 
 // The "** " line reporting aRule's problem; empty when it has none. It
 // follows the section's "Processing " line; named, it says the section too

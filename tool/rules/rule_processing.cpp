@@ -104,8 +104,10 @@ std::vector<Rule> readRules(const platform::IniFile& aRules) {
     std::vector<Rule> rules;
     // Once for the whole file: every rule's %host%, %user% and %env:NAME% say the same.
     const RunFacts run = RunFacts::ofThisProcess();
+    // One budget for all the file's regular expressions, spent in file order.
+    unitWindowFinder::TPatternBudget patterns;
     for (const std::u16string& section : aRules.sectionNames()) {
-        std::optional<Rule> rule = readRule(aRules, section, run);
+        std::optional<Rule> rule = readRule(aRules, section, run, &patterns);
         if (rule) rules.push_back(std::move(*rule));
     }
     return rules;

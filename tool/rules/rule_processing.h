@@ -39,7 +39,7 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
                   platform::Desktop& aDesktop, platform::LineWriter& anOutput);
 
 // The rules of every rule section of aRules, in file order (the defaults
-// section is none).
+// section is none), their regular expressions within one budget for the file.
 std::vector<Rule> readRules(const platform::IniFile& aRules);
 
 // The windows aRule renames: the first match it tells apart from every other
