@@ -114,7 +114,10 @@ SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16str
     // _NET_WM_NAME from us: window managers and readers prefer that one, and
     // would show ours for ever over the titles the application sets later.
     std::vector<xcb_void_cookie_t> writes;
-    if (!namesItselfByWmNameAlone(window)) {
+    const bool byWmNameAlone = namesItselfByWmNameAlone(window);
+    // Read before the title changes: the icon name is compared with the title it had.
+    const bool iconName = iconNameFollowsTitle(window);
+    if (!byWmNameAlone) {
         writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, fAtoms.netWmName,
                                                      fAtoms.utf8String, 8, static_cast<uint32_t>(utf8.size()),
                                                      utf8.data()));
@@ -122,6 +125,16 @@ SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16str
     writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
                                                  wmNameType, 8, static_cast<uint32_t>(wmName.bytes.size()),
                                                  wmName.bytes.data()));
+    if (iconName) {
+        if (!byWmNameAlone) {
+            writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window,
+                                                         fAtoms.netWmIconName, fAtoms.utf8String, 8,
+                                                         static_cast<uint32_t>(utf8.size()), utf8.data()));
+        }
+        writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_ICON_NAME,
+                                                     wmNameType, 8, static_cast<uint32_t>(wmName.bytes.size()),
+                                                     wmName.bytes.data()));
+    }
     std::optional<std::uint32_t> failure;
     for (const xcb_void_cookie_t cookie : writes) {
         const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
@@ -176,6 +189,36 @@ bool X11Desktop::namesItselfByWmNameAlone(xcb_window_t aWindow) {
     const bool hasNetWmName = netWmNameReply && netWmNameReply->type == fAtoms.utf8String;
     const bool hasWmName = wmNameReply && wmNameReply->type != XCB_ATOM_NONE;
     return !gone && hasWmName && !hasNetWmName;
+}
+
+bool X11Desktop::iconNameFollowsTitle(xcb_window_t aWindow) {
+    xcb_connection_t* connection = fConnection.get();
+    constexpr uint32_t kLength = 1024;  // 32-bit units: as a title is read
+    const xcb_get_property_cookie_t cookies[] = {
+        askProperty(connection, aWindow, fAtoms.netWmName, kLength),
+        askProperty(connection, aWindow, XCB_ATOM_WM_NAME, kLength),
+        askProperty(connection, aWindow, fAtoms.netWmIconName, kLength),
+        askProperty(connection, aWindow, XCB_ATOM_WM_ICON_NAME, kLength),
+    };
+    bool gone = false;
+    const PropertyReply netWmName = collect(connection, cookies[0], gone);
+    const PropertyReply wmName = collect(connection, cookies[1], gone);
+    const PropertyReply netWmIconName = collect(connection, cookies[2], gone);
+    const PropertyReply wmIconName = collect(connection, cookies[3], gone);
+    if (gone) return false;
+    // The EWMH name when it is UTF8_STRING, else the ICCCM one, as for the title.
+    const auto textOf = [this](const PropertyReply& anEwmh, const PropertyReply& anIcccm) -> std::optional<std::string> {
+        if (anEwmh && anEwmh->type == fAtoms.utf8String) return std::string(bytesOf(anEwmh));
+        if (!anIcccm || anIcccm->type == XCB_ATOM_NONE) return std::nullopt;
+        const std::u16string text =
+            anIcccm->type == fAtoms.compoundText
+                ? decodeCompoundText(bytesOf(anIcccm), fXlibText)
+                : decodePropertyText(bytesOf(anIcccm), anIcccm->type == fAtoms.utf8String ? PropertyEncoding::Utf8
+                                                                                            : PropertyEncoding::Latin1);
+        return toUtf8(text);
+    };
+    const std::optional<std::string> iconName = textOf(netWmIconName, wmIconName);
+    return !iconName || iconName == textOf(netWmName, wmName);
 }
 
 std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {

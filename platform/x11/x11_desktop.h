@@ -38,6 +38,9 @@ public:
 private:
     // The window has a WM_NAME and no _NET_WM_NAME of its own.
     bool namesItselfByWmNameAlone(xcb_window_t aWindow);
+    // Whether the window's icon name is its title, or it has none: then it
+    // follows the title we give (a minimised window shows its icon name).
+    bool iconNameFollowsTitle(xcb_window_t aWindow);
 
     XcbConnection fConnection;
     Atoms fAtoms;

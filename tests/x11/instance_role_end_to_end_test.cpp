@@ -83,5 +83,32 @@ TEST(InstanceAndRoleEndToEnd, RulesTakeRealClientsByInstanceAndRole) {
     EXPECT_EQ(xpropValue(display, client.window(1), "_NET_WM_NAME"), "\"[browser]\"");
 }
 
+// The icon name, which a minimised window shows, follows the title where it
+// was the title or unset, and is given back with it; one set apart is left.
+TEST(IconNameEndToEnd, FollowsTheTitleWhereItWasTheTitleAndComesBackWithIt) {
+    const std::string& display = server().display();
+    const TestClient client(display, {"title=QvMail\tclass=QvIcon\ticonname=QvMail", "title=QvEditor\tclass=QvIcon",
+                                      "title=QvShell\tclass=QvIcon\ticonname=ssh"});
+    const ToolCopy tool(display);
+    tool.writeRules("[Icons]\nclass=QvIcon\nwindows=all\nsettitle=PROD %title%\n");
+    const testing::ChildResult run = tool.run({});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    for (const std::string property : {"WM_ICON_NAME", "_NET_WM_ICON_NAME"}) {
+        SCOPED_TRACE(property);
+        EXPECT_EQ(xpropValue(display, client.window(0), property), "\"PROD QvMail\"");
+        EXPECT_EQ(xpropValue(display, client.window(1), property), "\"PROD QvEditor\"");
+        EXPECT_EQ(xpropValue(display, client.window(2), property), "\"ssh\"");
+    }
+    const testing::ChildResult restored = tool.run({"/RESTORE"});
+    ASSERT_EQ(restored.exitStatus, 0) << restored.errors;
+    EXPECT_EQ(xpropValue(display, client.window(0), "_NET_WM_NAME"), "\"QvMail\"") << restored.output;
+    for (const std::string property : {"WM_ICON_NAME", "_NET_WM_ICON_NAME"}) {
+        SCOPED_TRACE(property);
+        EXPECT_EQ(xpropValue(display, client.window(0), property), "\"QvMail\"");
+        EXPECT_EQ(xpropValue(display, client.window(1), property), "\"QvEditor\"");
+        EXPECT_EQ(xpropValue(display, client.window(2), property), "\"ssh\"");
+    }
+}
+
 }  // namespace
 }  // namespace quelvane::x11test
