@@ -24,6 +24,29 @@ std::filesystem::path linkTarget(const std::filesystem::path& aPath) {
     win32::throwWindowsError(ERROR_CANT_RESOLVE_FILENAME, "cannot follow " + aPath.string());
 }
 
+// A reader that opened the file without FILE_SHARE_DELETE (an editor, a
+// viewer, a virus scanner, a program reading it line by line) keeps the rename
+// out for as long as it holds the file, the system answering "Access denied"
+// or a sharing violation: such reads are short, so the rename is tried again
+// for a while before that answer is given.
+DWORD renameIntoPlace(const std::filesystem::path& aTemporary, const std::filesystem::path& aTarget) {
+    constexpr DWORD kPatience = 3000;  // milliseconds
+    constexpr DWORD kStep = 20;
+    for (DWORD waited = 0;; waited += kStep) {
+        if (MoveFileExW(aTemporary.c_str(), aTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return ERROR_SUCCESS;
+        }
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        // A read-only file or directory denies access for good: no waiting for it.
+        const DWORD attributes = GetFileAttributesW(aTarget.c_str());
+        const bool forGood = attributes != INVALID_FILE_ATTRIBUTES &&
+                             (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0;
+        if (!held || forGood || waited >= kPatience) return error;
+        Sleep(kStep);
+    }
+}
+
 }  // namespace
 
 bool replaceFileWhole(const std::filesystem::path& aPath, std::string_view someBytes, const ReplacementCheck& aCheck) {
@@ -62,8 +85,7 @@ bool replaceFileWhole(const std::filesystem::path& aPath, std::string_view someB
         DeleteFileW(temporary.c_str());
         throw;
     }
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
+    if (const DWORD error = renameIntoPlace(temporary, target); error != ERROR_SUCCESS) {
         DeleteFileW(temporary.c_str());
         win32::throwWindowsError(error, "cannot replace " + target.string());
     }

@@ -269,12 +269,20 @@ TEST_F(KeeperEndToEnd, AddARuleForAWindowAppendsItsSectionAndOpensTheRuleFile) {
     };
     const std::string before = contents();
     choose(platform::win32::kMenuAddRule);
-    // The hooks are set on a thread of the keeper's, which says nothing when
-    // they are: a click before goes to the window, and is made again.
+    // The prompt beside the pointer shows once the hooks are set: one click
+    // then is enough. The test reads the rule file as most readers do, without
+    // sharing its deletion, and the keeper's rename waits for such a read.
+    HWND prompt = nullptr;
+    for (int wait = 0; wait < 200 && prompt == nullptr; ++wait) {
+        prompt = FindWindowW(platform::win32::PickPromptWindow::kClassName, nullptr);
+        if (prompt == nullptr) Sleep(50);
+    }
+    ASSERT_NE(prompt, nullptr) << "no prompt beside the pointer";
+    startXdotool(click);
     std::string after = before;
-    for (int attempt = 0; attempt < 20 && after == before; ++attempt) {
-        startXdotool(click);
-        for (int wait = 0; wait < 20 && (after = contents()) == before; ++wait) Sleep(50);
+    for (int wait = 0; wait < 400 && (after = contents()) == before; ++wait) Sleep(50);
+    if (after == before) {
+        while (const std::optional<std::string> line = fLog.nextLine(0ms)) ADD_FAILURE() << "the keeper's log: " << *line;
     }
     ASSERT_NE(after, before);
     ASSERT_TRUE(after.starts_with(before));
