@@ -6,6 +6,8 @@
 #   ini-reader      reading rule files of 16 MiB: speed and peak heap per byte
 #   patterns        reading 300 rules of large regular expressions: each on its own against one
 #                   budget for the file, time and peak heap
+#   rule-file-memory  quelvane /CHECK on rule files of 16 MiB in three large shapes: peak
+#                   resident set against the file's size
 #   regex           a rule run of 20 regex rules against the same as wildcards on 1,000 windows,
 #                   RE2 on (x+x+)+y against 1 KiB and 32 KiB, and command lines read per process
 #   win32           loadWindowList on 500 and 2,000 real Win32 windows under Wine, against
@@ -39,7 +41,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader patterns regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
+all=(catalogue ini-reader patterns rule-file-memory regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
 if [[ ${1:-} == --help || ${1:-} == -h ]]; then
   sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
   exit 0
@@ -64,6 +66,7 @@ for name in "${selected[@]}"; do
     catalogue) bench_targets+=(catalogue_benchmark) ;;
     ini-reader) bench_targets+=(ini_reader_benchmark) ;;
     patterns) bench_targets+=(rule_patterns_benchmark) ;;
+    rule-file-memory) bench_targets+=(quelvane) ;;
     regex) bench_targets+=(regex_rules_benchmark) ;;
     win32) windows_targets+=(win32_catalogue_benchmark) ;;
     x11-list) bench_targets+=(quelvane x11_floor); client_needed=true ;;
@@ -107,6 +110,7 @@ run_benchmark() {
         --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 ;;
     ini-reader) google_benchmark ini-reader ini_reader_benchmark ;;
     patterns) google_benchmark patterns rule_patterns_benchmark ;;
+    rule-file-memory) timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 16 ;;
     regex)
       google_benchmark regex regex_rules_benchmark --benchmark_repetitions=7 \
         --benchmark_report_aggregates_only=true ;;
