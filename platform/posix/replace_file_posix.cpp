@@ -5,27 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "platform/portable/link_target.h"
 #include "platform/posix/errno_error.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
-
-// The file a link points at, followed to its end; aPath itself when it is no link.
-std::filesystem::path linkTarget(const std::filesystem::path& aPath) {
-    std::filesystem::path path = aPath;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) return path;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    posix::throwError(ELOOP, "cannot follow " + aPath.string());
-}
 
 void writeAll(int aDescriptor, std::string_view someBytes, const std::string& aName) {
     while (!someBytes.empty()) {
@@ -39,7 +28,9 @@ void writeAll(int aDescriptor, std::string_view someBytes, const std::string& aN
 }  // namespace
 
 bool replaceFileWhole(const std::filesystem::path& aPath, std::string_view someBytes, const ReplacementCheck& aCheck) {
-    const std::filesystem::path target = linkTarget(aPath);
+    const std::optional<std::filesystem::path> followed = followLinks(aPath);
+    if (!followed) posix::throwError(ELOOP, "cannot follow " + aPath.string());
+    const std::filesystem::path& target = *followed;
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
     std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
     const posix::UniqueFd file(::mkstemp(temporary.data()));

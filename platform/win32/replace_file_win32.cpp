@@ -3,26 +3,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "platform/portable/link_target.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/unique_handle.h"
 
 namespace platform {
 namespace {
-
-// The file a symbolic link points at, followed to its end; aPath when it is no link.
-std::filesystem::path linkTarget(const std::filesystem::path& aPath) {
-    std::filesystem::path path = aPath;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) return path;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    win32::throwWindowsError(ERROR_CANT_RESOLVE_FILENAME, "cannot follow " + aPath.string());
-}
 
 // A reader that opened the file without FILE_SHARE_DELETE (an editor, a
 // viewer, a virus scanner, a program reading it line by line) keeps the rename
@@ -50,7 +39,9 @@ DWORD renameIntoPlace(const std::filesystem::path& aTemporary, const std::filesy
 }  // namespace
 
 bool replaceFileWhole(const std::filesystem::path& aPath, std::string_view someBytes, const ReplacementCheck& aCheck) {
-    const std::filesystem::path target = linkTarget(aPath);
+    const std::optional<std::filesystem::path> followed = followLinks(aPath);
+    if (!followed) win32::throwWindowsError(ERROR_CANT_RESOLVE_FILENAME, "cannot follow " + aPath.string());
+    const std::filesystem::path& target = *followed;
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : L".";
     // A name of its own beside the file: the process id and a counter.
     static unsigned counter = 0;
