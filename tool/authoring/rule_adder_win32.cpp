@@ -17,45 +17,16 @@
 #include "tool/authoring/rule_file_edit.h"
 
 namespace quelvane {
-namespace {
-
-void tellUser(const std::wstring& aText) {
-    MessageBoxW(nullptr, aText.c_str(), L"quelvane", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
-}
-
-std::wstring wide(std::u16string_view aText) { return std::wstring(aText.begin(), aText.end()); }
-
-}  // namespace
-
-RuleAdder::~RuleAdder() {
-    // The pick ends at a WM_QUIT; its thread may not have a queue yet, so
-    // the request is posted until the thread is done.
-    while (fBusy) {
-        if (const DWORD thread = fThreadId) PostThreadMessageW(thread, WM_QUIT, 0, 0);
-        Sleep(20);
-    }
-    if (fThread.joinable()) fThread.join();
-}
-
-bool RuleAdder::start() {
-    if (fBusy.exchange(true)) return false;
-    if (fThread.joinable()) fThread.join();
-    fThreadId = 0;
-    fThread = std::thread([this] { run(); });
-    return true;
-}
 
 void RuleAdder::run() {
-    fThreadId = GetCurrentThreadId();
     const std::filesystem::path ruleFile = fRuleFile();
     try {
         addTo(ruleFile);
     } catch (const std::exception& anError) {
         const std::u16string reason = platform::fromUtf8(anError.what());
         fLog(u"** No rule could be added to " + platform::displayPath(ruleFile) + u" - " + reason);
-        tellUser(L"No rule could be added to\n" + ruleFile.wstring() + L"\n" + wide(reason));
+        tellTrayUser(L"No rule could be added to\n" + ruleFile.wstring() + L"\n" + wideText(reason));
     }
-    fBusy = false;
 }
 
 void RuleAdder::addTo(const std::filesystem::path& aRuleFile) {
@@ -71,15 +42,15 @@ void RuleAdder::addTo(const std::filesystem::path& aRuleFile) {
             return;
         }
         fLog(u"** Add a rule for a window: " + problem.substr(3));
-        tellUser(wide(problem));
+        tellTrayUser(wideText(problem));
         return;
     }
     if (fEditors.isOpen(aRuleFile)) {
         const std::u16string shown = platform::displayPath(aRuleFile);
         fLog(u"** No rule added: " + shown + u" is open in the editor; save and close it first");
         fEditors.open(aRuleFile, L"edit");
-        tellUser(L"The rule file is open in the editor:\n" + aRuleFile.wstring() +
-                 L"\nSave and close it, then add the rule again; the editor's next save would drop it.");
+        tellTrayUser(L"The rule file is open in the editor:\n" + aRuleFile.wstring() +
+                     L"\nSave and close it, then add the rule again; the editor's next save would drop it.");
         return;
     }
     const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
@@ -95,13 +66,13 @@ void RuleAdder::addTo(const std::filesystem::path& aRuleFile) {
         [encoding](std::u16string_view aCharacter) { return platform::carriedInEncoding(aCharacter, encoding); });
     if (!section.problem.empty()) {
         fLog(u"** Add a rule for a window: " + section.problem.substr(section.problem.starts_with(u"** ") ? 3 : 0));
-        tellUser(wide(section.problem));
+        tellTrayUser(wideText(section.problem));
         return;
     }
     if (!exists) std::filesystem::create_directories(aRuleFile.parent_path(), absent);
     platform::replaceFileWhole(aRuleFile, file.appended(section.lines));
     fLog(u"-- A rule for the picked window was added to " + platform::displayPath(aRuleFile));
-    if (!fEditors.open(aRuleFile, L"edit")) tellUser(L"No editor could be started for\n" + aRuleFile.wstring());
+    if (!fEditors.open(aRuleFile, L"edit")) tellTrayUser(L"No editor could be started for\n" + aRuleFile.wstring());
 }
 
 }  // namespace quelvane

@@ -10,14 +10,13 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/win32/rule_file_editors.h"
+#include "tool/authoring/tray_task_win32.h"
 
 namespace quelvane {
 
@@ -31,13 +30,13 @@ public:
     RuleAdder(std::function<std::filesystem::path()> aRuleFile, platform::win32::RuleFileEditors& anEditors,
               std::function<void(std::u16string)> aLog)
         : fRuleFile(std::move(aRuleFile)), fEditors(anEditors), fLog(std::move(aLog)) {}
-    // A pick under way is cancelled and waited for.
-    ~RuleAdder();
     RuleAdder(const RuleAdder&) = delete;
     RuleAdder& operator=(const RuleAdder&) = delete;
 
     // Starts a pick; false while one is under way.
-    bool start();
+    bool start() {
+        return fTask.start([this] { run(); });
+    }
 
 private:
     void run();
@@ -46,9 +45,9 @@ private:
     std::function<std::filesystem::path()> fRuleFile;
     platform::win32::RuleFileEditors& fEditors;
     std::function<void(std::u16string)> fLog;
-    std::thread fThread;
-    std::atomic<DWORD> fThreadId{0};
-    std::atomic<bool> fBusy{false};
+    // Last, so that a job under way, which uses the members above, is ended
+    // (as cancelled) and waited for before they go.
+    TrayTask fTask;
 };
 
 }  // namespace quelvane

@@ -18,12 +18,6 @@
 namespace quelvane {
 namespace {
 
-void tellRenameProblem(const std::wstring& aText) {
-    MessageBoxW(nullptr, aText.c_str(), L"quelvane", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
-}
-
-std::wstring wideText(std::u16string_view aText) { return std::wstring(aText.begin(), aText.end()); }
-
 // The rename's lines, each to the log as it comes; the last problem kept
 // for the box the user sees.
 class LogLines final : public platform::LineWriter {
@@ -42,35 +36,15 @@ private:
 
 }  // namespace
 
-WindowRenamer::~WindowRenamer() {
-    // A pick ends at a WM_QUIT, and so does the dialog's loop; the thread may
-    // not have a queue yet, so the request is posted until it is done.
-    while (fBusy) {
-        if (const DWORD thread = fThreadId) PostThreadMessageW(thread, WM_QUIT, 0, 0);
-        Sleep(20);
-    }
-    if (fThread.joinable()) fThread.join();
-}
-
-bool WindowRenamer::start(std::optional<HWND> aWindow) {
-    if (fBusy.exchange(true)) return false;
-    if (fThread.joinable()) fThread.join();
-    fThreadId = 0;
-    fThread = std::thread([this, aWindow] { run(aWindow); });
-    return true;
-}
-
 void WindowRenamer::run(std::optional<HWND> aWindow) {
-    fThreadId = GetCurrentThreadId();
     const std::filesystem::path ruleFile = fRuleFile();
     try {
         rename(aWindow, ruleFile);
     } catch (const std::exception& anError) {
         const std::u16string reason = platform::fromUtf8(anError.what());
         fLog(u"** Rename a window: " + reason);
-        tellRenameProblem(L"The window could not be renamed:\n" + wideText(reason));
+        tellTrayUser(L"The window could not be renamed:\n" + wideText(reason));
     }
-    fBusy = false;
 }
 
 void WindowRenamer::rename(std::optional<HWND> aWindow, const std::filesystem::path& aRuleFile) {
@@ -89,7 +63,7 @@ void WindowRenamer::rename(std::optional<HWND> aWindow, const std::filesystem::p
         }
         if (const std::u16string problem = pickProblem(picked); !problem.empty()) {
             fLog(u"** Rename a window: " + problem.substr(3));
-            tellRenameProblem(wideText(problem.substr(3)));
+            tellTrayUser(wideText(problem.substr(3)));
             return;
         }
         window = picked.window;
@@ -97,9 +71,9 @@ void WindowRenamer::rename(std::optional<HWND> aWindow, const std::filesystem::p
     if (fEditors.isOpen(aRuleFile)) {
         fLog(u"** Nothing renamed: " + platform::displayPath(aRuleFile) + u" is open in the editor; save and close it first");
         fEditors.open(aRuleFile, L"edit");
-        tellRenameProblem(L"The rule file is open in the editor:\n" + aRuleFile.wstring() +
-                          L"\nSave and close it, then rename the window again; the editor's next save would drop "
-                          L"the new section.");
+        tellTrayUser(L"The rule file is open in the editor:\n" + aRuleFile.wstring() +
+                     L"\nSave and close it, then rename the window again; the editor's next save would drop "
+                     L"the new section.");
         return;
     }
     const std::unique_ptr<platform::Desktop> desktop = platform::openDesktop();
@@ -111,7 +85,7 @@ void WindowRenamer::rename(std::optional<HWND> aWindow, const std::filesystem::p
     const int status = runRename(*desktop, window, std::nullopt, prompt.get(), aRuleFile, thisKeeper, lines);
     // A cancel in the dialog is the user's own act: the log says so, no box.
     if (status != 0 && !lines.lastProblem().empty() && !lines.lastProblem().starts_with(u"Cancelled")) {
-        tellRenameProblem(wideText(lines.lastProblem()));
+        tellTrayUser(wideText(lines.lastProblem()));
     }
 }
 

@@ -10,15 +10,14 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/win32/rule_file_editors.h"
+#include "tool/authoring/tray_task_win32.h"
 
 namespace quelvane {
 
@@ -32,8 +31,6 @@ public:
     WindowRenamer(std::function<std::filesystem::path()> aRuleFile, platform::win32::RuleFileEditors& anEditors,
                   std::function<void(std::u16string)> aLog)
         : fRuleFile(std::move(aRuleFile)), fEditors(anEditors), fLog(std::move(aLog)) {}
-    // A pick or a dialog under way is ended (as cancelled) and waited for.
-    ~WindowRenamer();
     WindowRenamer(const WindowRenamer&) = delete;
     WindowRenamer& operator=(const WindowRenamer&) = delete;
 
@@ -43,16 +40,18 @@ public:
     bool startWith(HWND aWindow) { return start(aWindow); }
 
 private:
-    bool start(std::optional<HWND> aWindow);
+    bool start(std::optional<HWND> aWindow) {
+        return fTask.start([this, aWindow] { run(aWindow); });
+    }
     void run(std::optional<HWND> aWindow);
     void rename(std::optional<HWND> aWindow, const std::filesystem::path& aRuleFile);
 
     std::function<std::filesystem::path()> fRuleFile;
     platform::win32::RuleFileEditors& fEditors;
     std::function<void(std::u16string)> fLog;
-    std::thread fThread;
-    std::atomic<DWORD> fThreadId{0};
-    std::atomic<bool> fBusy{false};
+    // Last, so that a job under way, which uses the members above, is ended
+    // (as cancelled) and waited for before they go.
+    TrayTask fTask;
 };
 
 }  // namespace quelvane
