@@ -135,8 +135,13 @@ public:
         }
     }
 
+    void openHeld() {
+        if (fHeld == nullptr) fHeld = openWindow(L"QvBench.Held", L"Held window");
+    }
+    HWND held() const { return fHeld; }
+
     void start() {
-        fHeld = openWindow(L"QvBench.Held", L"Held window");
+        openHeld();
         std::ofstream(fTool.directory() / "quelvane.ini", std::ios::binary)
             << "[_default]\r\nexe=" << quelvane::win32test::toAnsi(quelvane::win32test::ownExeName()) << "\r\n"
             << "[Held]\r\nclass=QvBench.Held\r\nsettitle=" << quelvane::win32test::toAnsi(kHeldTitle) << "\r\n"
@@ -210,6 +215,38 @@ public:
             SetWindowTextW(fHeld, (L"Held window after burst " + std::to_wstring(aRound)).c_str());
             times.made = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         });
+        return times;
+    }
+
+    // aBurst unrelated windows change their titles, the held one among them
+    // (after the first half): how long the client took for all its changes,
+    // and, with aKept, how soon after its own change the held title was back.
+    BurstTimes burstAround(std::size_t aBurst, int aRound, bool aKept) {
+        BurstTimes times;
+        gSetFromOutside.erase(fHeld);
+        const auto change = [&](std::size_t i) {
+            const std::wstring title = L"Burst " + std::to_wstring(aRound) + L" window " + std::to_wstring(i);
+            SetWindowTextW(fOthers[i], title.c_str());
+        };
+        const auto started = Clock::now();
+        for (std::size_t i = 0; i < aBurst / 2; ++i) change(i);
+        const auto heldChanged = Clock::now();
+        SetWindowTextW(fHeld, (L"Held window in burst " + std::to_wstring(aRound)).c_str());
+        for (std::size_t i = aBurst / 2; i < aBurst; ++i) change(i);
+        times.made = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (!aKept) return times;
+        times.answered = pumpUntil([this] { return gSetFromOutside.count(fHeld) != 0; }, heldChanged + 10s)
+                             ? std::chrono::duration<double, std::milli>(gSetFromOutside[fHeld] - heldChanged).count()
+                             : -1;
+        return times;
+    }
+
+    std::vector<BurstTimes> burstsAround(std::size_t aBurst, int aBursts, bool aKept) {
+        std::vector<BurstTimes> times;
+        for (int round = 0; round < aBursts; ++round) {
+            times.push_back(burstAround(aBurst, fRounds++, aKept));
+            pumpFor(300ms);
+        }
         return times;
     }
 
@@ -326,6 +363,36 @@ int benchUnannounced(int aChanges, std::size_t aWindows) {
     return 0;
 }
 
+// The least a watcher of other processes' titles costs them: an
+// out-of-context hook of title changes alone that reads the one window it
+// cares about. Runs until it is ended.
+int minimalHook(HWND aWindow) {
+    static HWND sWatched = nullptr;
+    sWatched = aWindow;
+    GetDesktopWindow();  // Wine delivers nothing to a thread that has not touched the desktop
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const HWINEVENTHOOK hook = SetWinEventHook(
+        EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+        [](HWINEVENTHOOK, DWORD, HWND aChanged, LONG, LONG, DWORD, DWORD) {
+            if (aChanged != sWatched) return;
+            wchar_t title[256];
+            GetWindowTextW(aChanged, title, 256);
+        },
+        0, 0, WINEVENT_OUTOFCONTEXT);
+    if (hook == nullptr) return 1;
+    say("ready");
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    UnhookWinEvent(hook);
+    return 0;
+}
+
+std::vector<double> madeTimes(const std::vector<Bench::BurstTimes>& someTimes) {
+    std::vector<double> made;
+    for (const Bench::BurstTimes& times : someTimes) made.push_back(times.made);
+    return made;
+}
+
 }  // namespace
 
 // /RENAME of one window, again and again, with the keeper running.
@@ -381,6 +448,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PATH-TO-quelvane.exe [RESETS [WINDOWS [MORE-WINDOWS]]]\n", argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--minimal-hook" && argc > 2) {
+        return minimalHook(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 0))));
+    }
     quelvane::win32test::setToolUnderTest(argv[1]);
     if (argc > 2 && std::string(argv[2]) == "--rename") {
         try {
@@ -405,7 +475,41 @@ int main(int argc, char** argv) {
     try {
         Bench bench(quelvane::win32test::toolUnderTest());
         bench.addOthers(burst);  // the burst windows are the first of the others
+        bench.openHeld();
+        // The application's own burst: with nothing watching, with the least
+        // watcher there is, and with quelvane (below).
+        constexpr int kBursts = 20;
+        pumpFor(1s);
+        const std::vector<double> unwatched = madeTimes(bench.burstsAround(burst, kBursts, false));
+        std::vector<double> hooked;
+        {
+            wchar_t self[MAX_PATH];
+            GetModuleFileNameW(nullptr, self, MAX_PATH);
+            char handle[32];
+            std::snprintf(handle, sizeof(handle), "0x%llx",
+                          static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(bench.held())));
+            RunningProcess hook(self, {L"--minimal-hook", quelvane::win32test::fromUtf8(handle)});
+            if (hook.readLine(60s) != std::optional<std::string>("ready")) throw std::runtime_error("the hook did not start");
+            pumpFor(1s);
+            hooked = madeTimes(bench.burstsAround(burst, kBursts, false));
+        }
         bench.start();
+        {
+            const std::vector<Bench::BurstTimes> kept = bench.burstsAround(burst, kBursts, true);
+            std::vector<double> answered;
+            for (const Bench::BurstTimes& times : kept) {
+                if (times.answered >= 0) answered.push_back(times.answered);
+            }
+            const std::string windows = std::to_string(bench.others() + 1);
+            say("| held title back during a burst of " + std::to_string(burst) + " unrelated title changes over " +
+                std::to_string(burst) + " windows, the held one in the middle (" + std::to_string(answered.size()) +
+                " of " + std::to_string(kBursts) + " bursts, " + windows + " windows), from its change | " +
+                percentiles(answered));
+            say("| the application's own " + std::to_string(burst + 1) + " changes (median of " +
+                std::to_string(kBursts) + ") | no watcher " + fixed(percentile(unwatched, 0.5)) +
+                " ms | a minimal hook reading the held window alone " + fixed(percentile(hooked, 0.5)) +
+                " ms | quelvane " + fixed(percentile(madeTimes(kept), 0.5)) + " ms |");
+        }
 
         const std::vector<double> reactions = bench.reactionTimes(resets);
         say("| reaction: held title back after the application's change (" + std::to_string(reactions.size()) + " of " +
