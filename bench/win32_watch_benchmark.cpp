@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/win32/test_windows.h"
@@ -65,6 +67,32 @@ LRESULT CALLBACK benchWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWPara
 LRESULT CALLBACK quietWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
     if (aMessage == WM_SETTEXT && InSendMessage() != FALSE) gSetFromOutside[aWindow] = Clock::now();
     return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+}
+
+// The held window of another application, which answers at once however
+// busy this client's own thread is: its own thread makes its title changes
+// (asked by kChangeTitle) and takes quelvane's, each timed here.
+constexpr UINT kChangeTitle = WM_APP + 1;
+std::atomic<long long> gAwayChanged{0};  // ns on the steady clock: its application's last change
+std::atomic<long long> gAwaySetBack{0};  // and quelvane's last set-back
+
+long long nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+LRESULT CALLBACK awayWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
+    if (aMessage == kChangeTitle) {
+        const std::wstring title = L"Held away, its own title " + std::to_wstring(aWParam);
+        gAwayChanged = nowNs();
+        SetWindowTextW(aWindow, title.c_str());
+        return 0;
+    }
+    if (aMessage != WM_SETTEXT) return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+    const bool fromOutside = InSendMessage() != FALSE;
+    const LRESULT result = DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+    if (fromOutside) gAwaySetBack = nowNs();
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, aWindow, OBJID_WINDOW, CHILDID_SELF);
+    return result;
 }
 
 HWND openWindow(const wchar_t* aClass, const std::wstring& aTitle) {
@@ -137,20 +165,38 @@ public:
 
     void openHeld() {
         if (fHeld == nullptr) fHeld = openWindow(L"QvBench.Held", L"Held window");
+        if (fAway != nullptr) return;
+        quelvane::win32test::registerWindowClass(L"QvBench.Away", awayWindowProcedure);
+        std::atomic<HWND> opened{nullptr};
+        fAwayThread = std::thread([&opened] {
+            opened = openWindow(L"QvBench.Away", L"Held away");
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        });
+        while (opened.load() == nullptr) Sleep(1);
+        fAway = opened;
+        fAwayThreadId = GetWindowThreadProcessId(fAway, nullptr);
     }
-    HWND held() const { return fHeld; }
+    HWND away() const { return fAway; }
+
+    ~Bench() {
+        if (!fAwayThread.joinable()) return;
+        PostThreadMessageW(fAwayThreadId, WM_QUIT, 0, 0);
+        fAwayThread.join();
+    }
 
     void start() {
         openHeld();
         std::ofstream(fTool.directory() / "quelvane.ini", std::ios::binary)
             << "[_default]\r\nexe=" << quelvane::win32test::toAnsi(quelvane::win32test::ownExeName()) << "\r\n"
             << "[Held]\r\nclass=QvBench.Held\r\nsettitle=" << quelvane::win32test::toAnsi(kHeldTitle) << "\r\n"
-            << "[New]\r\nclass=QvBench.New\r\nsettitle=" << quelvane::win32test::toAnsi(kNewTitle) << "\r\n";
+            << "[New]\r\nclass=QvBench.New\r\nsettitle=" << quelvane::win32test::toAnsi(kNewTitle) << "\r\n"
+            << "[Away]\r\nclass=QvBench.Away\r\nsettitle=Held away by quelvane\r\n";
         fQuelvane = std::make_unique<RunningProcess>(fTool.executable(), std::vector<std::wstring>{L"/WATCH"},
                                                      fTool.directory());
         // Its first pass renames the held window; then it is watching.
-        if (!pumpUntil([this] { return gSetFromOutside.count(fHeld) != 0; }, Clock::now() + 120s)) {
-            throw std::runtime_error("quelvane did not rename the held window");
+        if (!pumpUntil([this] { return gSetFromOutside.count(fHeld) != 0 && gAwaySetBack != 0; }, Clock::now() + 120s)) {
+            throw std::runtime_error("quelvane did not rename the held windows");
         }
         pumpFor(1s);
     }
@@ -218,26 +264,26 @@ public:
         return times;
     }
 
-    // aBurst unrelated windows change their titles, the held one among them
-    // (after the first half): how long the client took for all its changes,
-    // and, with aKept, how soon after its own change the held title was back.
+    // aBurst unrelated windows change their titles, and the held window of
+    // another application its own after the first half: how long this client
+    // took for its changes, and, with aKept, how soon after its change the
+    // held title was back.
     BurstTimes burstAround(std::size_t aBurst, int aRound, bool aKept) {
         BurstTimes times;
-        gSetFromOutside.erase(fHeld);
         const auto change = [&](std::size_t i) {
             const std::wstring title = L"Burst " + std::to_wstring(aRound) + L" window " + std::to_wstring(i);
             SetWindowTextW(fOthers[i], title.c_str());
         };
+        const long long setBackBefore = gAwaySetBack;
         const auto started = Clock::now();
         for (std::size_t i = 0; i < aBurst / 2; ++i) change(i);
-        const auto heldChanged = Clock::now();
-        SetWindowTextW(fHeld, (L"Held window in burst " + std::to_wstring(aRound)).c_str());
+        PostMessageW(fAway, kChangeTitle, static_cast<WPARAM>(aRound), 0);
         for (std::size_t i = aBurst / 2; i < aBurst; ++i) change(i);
         times.made = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         if (!aKept) return times;
-        times.answered = pumpUntil([this] { return gSetFromOutside.count(fHeld) != 0; }, heldChanged + 10s)
-                             ? std::chrono::duration<double, std::milli>(gSetFromOutside[fHeld] - heldChanged).count()
-                             : -1;
+        const bool back = pumpUntil([&] { return gAwaySetBack != setBackBefore && gAwaySetBack > gAwayChanged; },
+                                    started + 10s);
+        times.answered = back ? static_cast<double>(gAwaySetBack - gAwayChanged) / 1e6 : -1;
         return times;
     }
 
@@ -301,6 +347,9 @@ private:
     ToolCopy fTool;
     std::unique_ptr<RunningProcess> fQuelvane;
     HWND fHeld = nullptr;
+    HWND fAway = nullptr;
+    std::thread fAwayThread;
+    DWORD fAwayThreadId = 0;
     std::vector<HWND> fOthers;
     int fRounds = 0;
 };
@@ -487,7 +536,7 @@ int main(int argc, char** argv) {
             GetModuleFileNameW(nullptr, self, MAX_PATH);
             char handle[32];
             std::snprintf(handle, sizeof(handle), "0x%llx",
-                          static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(bench.held())));
+                          static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(bench.away())));
             RunningProcess hook(self, {L"--minimal-hook", quelvane::win32test::fromUtf8(handle)});
             if (hook.readLine(60s) != std::optional<std::string>("ready")) throw std::runtime_error("the hook did not start");
             pumpFor(1s);
@@ -500,9 +549,11 @@ int main(int argc, char** argv) {
             for (const Bench::BurstTimes& times : kept) {
                 if (times.answered >= 0) answered.push_back(times.answered);
             }
-            const std::string windows = std::to_string(bench.others() + 1);
+            // The burst's windows, the held one that changes among them, and the one held before.
+            const std::string windows = std::to_string(bench.others() + 2);
             say("| held title back during a burst of " + std::to_string(burst) + " unrelated title changes over " +
-                std::to_string(burst) + " windows, the held one in the middle (" + std::to_string(answered.size()) +
+                std::to_string(burst) + " windows, another application's held window changing in the middle (" +
+                std::to_string(answered.size()) +
                 " of " + std::to_string(kBursts) + " bursts, " + windows + " windows), from its change | " +
                 percentiles(answered));
             say("| the application's own " + std::to_string(burst + 1) + " changes (median of " +

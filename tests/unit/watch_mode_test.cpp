@@ -602,6 +602,22 @@ TEST(WatchModeBurst, ABurstOfUnrelatedTitlesDoesNotHoldBackTheHeldWindowsSetBack
     }
 }
 
+// Where a close may go unannounced, a rule of the first window that holds a
+// window may have lost it unseen: a new title it could take is read at once.
+TEST_F(WatchModeTest, WhereACloseMayGoUnannouncedANewTitleARuleThatHoldsAWindowCouldTakeIsRead) {
+    desktop.mayLeaveUnannounced({false, true});
+    const auto first = desktop.add(u"app.exe", u"Wanted", u"Frame");
+    const auto second = desktop.add(u"app.exe", u"Not yet", u"Frame");
+    writeRules("[Wanted]\ntitle=Wanted\nsettitle=Found\n");
+    desktop.at(500ms, [&] {
+        desktop.closeUnannounced(first);
+        desktop.setTitleByApp(second, u"Wanted");
+    });
+    expectTitleAt(501ms, second, u"Found");  // before the keeper's own look, a second after it started
+    desktop.at(600ms, [&] { desktop.requestStop(); });
+    watch();
+}
+
 // A rule of the first window that holds its window cannot take another: the
 // new titles are left unread, and read when it loses its window and looks again.
 TEST_F(WatchModeTest, ANewTitleLeftUnreadIsReadWhenARuleLosesItsWindow) {

@@ -321,7 +321,7 @@ private:
         for (const platform::WindowEvent& event : heldFirst) {
             if (event.change == platform::WindowChange::retitled && !fHolds.isHeld(event.handle) &&
                 !titleCouldMatter(event.handle)) {
-                if (fCatalogue.find(event.handle) != nullptr) fUnreadTitles.insert(event.handle);
+                if (fCatalogue.find(event.handle) != nullptr) keepUnread(event.handle);
                 continue;
             }
             fUnreadTitles.erase(event.handle);
@@ -402,6 +402,13 @@ private:
             if (unitWindowFinder::TCriteriaMatcher(criteria).matches(fCatalogue.textsOf(*window))) return true;
         }
         return false;
+    }
+
+    // No more are kept than the catalogue knows: those it dropped since go.
+    void keepUnread(WindowHandle aHandle) {
+        fUnreadTitles.insert(aHandle);
+        if (fUnreadTitles.size() <= 2 * fCatalogue.size() + 64) return;
+        std::erase_if(fUnreadTitles, [this](WindowHandle aKept) { return fCatalogue.find(aKept) == nullptr; });
     }
 
     // The windows whose new titles went unread are read now, for a rule that
