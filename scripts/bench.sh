@@ -31,7 +31,9 @@
 #   rename-keeper   quelvane /RENAME on 1,000 windows with /WATCH running: to the window showing
 #                   the new title, from the start of /RENAME and from the file saved
 #   rename-wine     the same with quelvane.exe under Wine (bench/win32_watch_benchmark.cpp --rename)
-# Every figure is measured in the same run as what it is compared with. Each
+# Every figure is measured in the same run as what it is compared with, and each
+# section ends with its command and the machine it ran on: the cores it could
+# use (pin it with taskset -c) and the load average at its start and end. Each
 # benchmark is a program that prints the rows of its table; those that need a
 # display get a private one from bench/display.py; the text around the rows is
 # in bench/sections.md.
@@ -112,8 +114,16 @@ run_benchmark() {
     patterns) google_benchmark patterns rule_patterns_benchmark ;;
     rule-file-memory) timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 16 ;;
     regex)
-      google_benchmark regex regex_rules_benchmark --benchmark_repetitions=7 \
-        --benchmark_report_aggregates_only=true ;;
+      # The instructions of one rule run with two cmdline rules, counted by
+      # callgrind inside processRuleFile alone (one iteration under valgrind).
+      valgrind --tool=callgrind --callgrind-out-file=build/bench/regex_callgrind.out \
+        --toggle-collect='quelvane::processRuleFile*' build/bench/bench/regex_rules_benchmark \
+        --benchmark_filter=commandLineRules --benchmark_min_time=0.01 --benchmark_format=json \
+        >build/bench/regex_callgrind.json 2>/dev/null
+      "build/bench/bench/regex_rules_benchmark" --benchmark_repetitions=7 \
+        --benchmark_report_aggregates_only=true --benchmark_format=json >build/bench/regex_rules.json 2>/dev/null
+      python3 bench/bench_tables.py regex build/bench/regex_rules.json build/bench/regex_callgrind.out \
+        build/bench/regex_callgrind.json ;;
     win32)
       WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 600 \
         bench/display.py -- wine build/windows/bench/win32_catalogue_benchmark.exe 2>/dev/null | tr -d '\r' ;;
@@ -147,6 +157,8 @@ section_text() {
 }
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+# The cores this run may use (taskset narrows them) of the machine's, and its load.
+machine() { echo "$(nproc) of $(nproc --all) cores, load average $(load)"; }
 
 mkdir -p build/bench/results
 gather() {
@@ -162,9 +174,13 @@ trap gather EXIT
 for name in "${all[@]}"; do
   [[ " ${selected[*]} " == *" $name "* ]] || continue
   echo "== $name" >&2
+  start=$(machine)
   {
     section_text "$name" before
     run_benchmark "$name"
     section_text "$name" after | sed "s|{load}|$(load)|"
+    echo
+    echo "Measured with \`scripts/bench.sh $name\` at $(date -u '+%Y-%m-%d %H:%M UTC'):" \
+      "at the start $start; at the end $(machine)."
   } | tee "build/bench/results/$name.md"
 done
