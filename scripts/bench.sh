@@ -10,8 +10,9 @@
 #                   resident set against the file's size
 #   regex           a rule run of 20 regex rules against the same as wildcards on 1,000 windows,
 #                   RE2 on (x+x+)+y against 1 KiB and 32 KiB, and command lines read per process
-#   win32           loadWindowList on 500 and 2,000 real Win32 windows under Wine, against
-#                   a bare enumeration floor
+#   win32           quelvane.exe /LIST, a process of its own, on 500 and 2,000 real Win32 windows
+#                   of another process under Wine, against a cross-process floor
+#                   (bench/win32_list_floor.cpp) and an empty process
 #   x11-list        quelvane /LIST on 100 and 1,000 windows of real X clients under Xvfb and
 #                   openbox, against wmctrl -l -x -p and a batched XCB floor, with the round
 #                   trips each makes, counted through a proxy that delays the server's answers
@@ -70,7 +71,7 @@ for name in "${selected[@]}"; do
     patterns) bench_targets+=(rule_patterns_benchmark) ;;
     rule-file-memory) bench_targets+=(quelvane) ;;
     regex) bench_targets+=(regex_rules_benchmark) ;;
-    win32) windows_targets+=(win32_catalogue_benchmark) ;;
+    win32) windows_targets+=(quelvane win32_list_floor win32_catalogue_benchmark) ;;
     x11-list) bench_targets+=(quelvane x11_floor); client_needed=true ;;
     watch-wine | watch-unannounced | rename-wine) windows_targets+=(quelvane win32_watch_benchmark) ;;
     watch-every) bench_targets+=(watch_every_window_benchmark) ;;
@@ -104,6 +105,16 @@ google_benchmark() {
   python3 bench/bench_tables.py "$1" "$json"
 }
 
+# The Wine prefix the Windows benchmarks share, made on a fresh clone.
+# wineboot runs on a display of its own, and its server is let go before the
+# benchmark starts Wine on the benchmark's display.
+wine_prefix() {
+  [[ -e build/wine-prefix/system.reg ]] && return 0
+  mkdir -p build/wine-prefix
+  WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" bench/display.py -- \
+    sh -c 'wineboot -i >/dev/null 2>&1; wineserver -w' || true
+}
+
 # The rows of benchmark $1.
 run_benchmark() {
   case $1 in
@@ -125,8 +136,9 @@ run_benchmark() {
       python3 bench/bench_tables.py regex build/bench/regex_rules.json build/bench/regex_callgrind.out \
         build/bench/regex_callgrind.json ;;
     win32)
-      WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 600 \
-        bench/display.py -- wine build/windows/bench/win32_catalogue_benchmark.exe 2>/dev/null | tr -d '\r' ;;
+      wine_prefix
+      WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 900 bench/display.py -- \
+        wine build/windows/bench/win32_catalogue_benchmark.exe build/windows/tool/quelvane.exe 2>/dev/null | tr -d '\r' ;;
     x11-list) bench/display.py --openbox -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
     watch-wine) timeout 900 bench/display.py -- bench/wine_watch_bench.sh ;;
     watch-unannounced) timeout 900 bench/display.py -- bench/wine_watch_bench.sh --unannounced ;;
@@ -138,6 +150,7 @@ run_benchmark() {
     rename-rewrite) google_benchmark rename-rewrite rename_rewrite_benchmark ;;
     rename-keeper) timeout 600 python3 bench/x11_rename_bench.py --quelvane "$quelvane" --client "$client" ;;
     rename-wine)
+      wine_prefix
       WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 900 bench/display.py -- \
         wine build/windows/bench/win32_watch_benchmark.exe build/windows/tool/quelvane.exe --rename 2>/dev/null | tr -d '\r' ;;
     watch-*) timeout 900 python3 bench/x11_watch_bench.py "${1#watch-}" --quelvane "$quelvane" --client "$client" ;;
