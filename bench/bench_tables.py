@@ -98,9 +98,13 @@ def x11_list_row(prefix, windows, listed, rq, rw, rf):
         for r in json.load(open(f"{prefix}-{name}.json"))["results"]:
             command = r["command"].split()[0].split("/")[-1]
             results[command] = min(results.get(command, float("inf")), r["median"])
-    q, w, f = results["quelvane"], results["wmctrl"], results["x11_floor"]
-    print(f"| {int(windows):,} ({listed} listed) | {q*1000:.1f} ms, {rq} | {w*1000:.1f} ms, {rw} "
-          f"| {f*1000:.1f} ms, {rf} | {w/q:.1f} | {q/f:.2f} |")
+    q, f = results["quelvane"], results["x11_floor"]
+    # wmctrl is left out past the 1,024 windows it can list.
+    w = results.get("wmctrl")
+    peer = f"{w*1000:.1f} ms, {rw}" if w else "not run (lists at most 1,024)"
+    ratio = f"{w/q:.1f}" if w else "-"
+    print(f"| {int(windows):,} ({listed} listed) | {q*1000:.1f} ms, {rq} | {peer} "
+          f"| {f*1000:.1f} ms, {rf} | {ratio} | {q/f:.2f} |")
 
 
 if __name__ == "__main__":
