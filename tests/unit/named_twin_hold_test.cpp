@@ -123,6 +123,20 @@ TEST_F(HoldingKeeper, TheHoldEndsWithTheWindowAndGoesToNoWindowThatGetsItsHandle
     for (const WindowHandle twin : {twins[0], twins[1]}) EXPECT_EQ(desktop.window(twin).titleChanges, 0);
 }
 
+// Paused, the keeper gives it its own title back; resumed, it holds it again.
+TEST_F(HoldingKeeper, APauseGivesTheTitleBackAndResumingHoldsItAgain) {
+    const WindowHandle named = twins[1];
+    desktop.at(1s, [&] { renameTwin(named, u"Build"); });
+    desktop.at(2s, [&] { desktop.requestPause(true); });
+    expectTitleAt(2500ms, named, u"Terminal");
+    desktop.at(3s, [&] { desktop.requestPause(false); });
+    expectTitleAt(3500ms, named, u"Build");
+    desktop.at(4s, [&] { desktop.setTitleByApp(named, u"Terminal - make"); });
+    expectTitleAt(4500ms, named, u"Build");
+    watch();
+    for (const WindowHandle twin : {twins[0], twins[2]}) EXPECT_EQ(desktop.window(twin).titleChanges, 0);
+}
+
 // A window the keeper cannot hold is said so, and nothing else is renamed.
 TEST_F(HoldingKeeper, AWindowWithoutItsRecordIsNotHeld) {
     desktop.at(1s, [&] { desktop.requestHold({twins[0], true}); });
