@@ -148,6 +148,8 @@ public:
     // As /RELOAD or SIGHUP, and the menu's Pause (true) and Resume (false).
     void requestReload() { fPending.reloadRequested = true; }
     void requestPause(bool aPaused) { fPending.pauseRequested = aPaused; }
+    // As /RENAME of a twin asks a running keeper.
+    void requestHold(WindowHoldRequest aRequest) { fPending.holdRequests.push_back(aRequest); }
     Clock::time_point now() const { return fNow; }
     Clock::duration elapsed() const { return fNow - fStart; }
 
@@ -167,6 +169,10 @@ public:
     int factReadsOf(WindowHandle aHandle) const;
     int waits() const { return fWaits; }
     int existenceChecks() const { return fExistenceChecks; }
+    // Records read, and the asks they came in (a window server's round
+    // trips): titleRecord is an ask of one, titleRecords one for all.
+    int recordReads() const { return fRecordReads; }
+    int recordAsks() const { return fRecordAsks; }
     // How many times the command line of aProcessId was read.
     int commandLineReads(ProcessId aProcessId) const;
 
@@ -180,6 +186,7 @@ public:
     std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
+    std::vector<std::optional<TitleRecord>> titleRecords(const std::vector<WindowHandle>& someWindows) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
     void eraseTitleRecord(WindowHandle aHandle) override;
     std::optional<std::u16string> titleRecordsUnavailable() const override { return fNoRecords; }
@@ -203,6 +210,7 @@ private:
     Window& windowRef(WindowHandle aHandle);
     Window* liveWindow(WindowHandle aHandle);  // nullptr when gone
     Window* readWindow(WindowHandle aHandle);  // liveWindow, counting a read
+    std::optional<TitleRecord> recordOf(WindowHandle aHandle);  // counting a record read
     void raise(WindowHandle aHandle, WindowChange aChange);
     WatchReport nextReport(std::optional<Clock::time_point> aDeadline);
     void noteTitlesAtStop();
@@ -226,6 +234,8 @@ private:
     Clock::duration fReadTime{};
     int fWaits = 0;
     int fExistenceChecks = 0;
+    int fRecordReads = 0;
+    int fRecordAsks = 0;
     DesktopWatch::Unannounced fUnannounced;
 
     Clock::time_point fStart{std::chrono::hours(1)};
