@@ -65,9 +65,11 @@ public:
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
         sayIfNoTitleRecords(fDesktop, fOutput);
         fRuleFile.markRead();
-        const RuleFile file = openRuleFile(fRuleFile.path());
+        // One read of the bytes gives both the rules and their problems.
+        const CheckedRuleFile checked = readCheckedRuleFile(fRuleFile.path());
+        const RuleFile& file = checked.file;
         if (file.rules) {
-            writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
+            writeRuleFileProblems(checked.lint, *file.rules, fOutput);
             firstPass(readRules(*file.rules), aFinder, {});
         } else {
             reportProblem(file);
@@ -691,7 +693,8 @@ private:
     // Asked for (aForced), every rule is applied again, also when none changed.
     void reload(bool aForced) {
         fRuleFile.markRead();
-        const RuleFile file = openRuleFile(fRuleFile.path());
+        const CheckedRuleFile checked = readCheckedRuleFile(fRuleFile.path());
+        const RuleFile& file = checked.file;
         if (!file.rules) {
             reportProblem(file);
             // Gone: nothing holds until it is back. Unreadable (a FIFO in its
@@ -706,7 +709,7 @@ private:
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
         if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fRules, rules));
-        writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
+        writeRuleFileProblems(checked.lint, *file.rules, fOutput);
         if (rules == fRules && !aForced) return;  // saved, but no rule changed
         // A rule kept as it was keeps its windows, and their numbers, also
         // when a twin of one has opened since; asked for, its lines are
