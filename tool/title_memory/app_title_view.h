@@ -44,6 +44,10 @@ public:
     std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override {
         return fDesktop.titleRecord(aHandle);
     }
+    std::vector<std::optional<platform::TitleRecord>> titleRecords(
+        const std::vector<platform::WindowHandle>& someWindows) override {
+        return fDesktop.titleRecords(someWindows);
+    }
     bool storeTitleRecord(platform::WindowHandle aHandle, const platform::TitleRecord& aRecord) override {
         return fDesktop.storeTitleRecord(aHandle, aRecord);
     }
@@ -56,6 +60,9 @@ public:
     }
 
 private:
+    // What the view knows of the window's rename, while it still shows the
+    // title written; nullptr otherwise.
+    const Renamed* renamedShowing(platform::WindowHandle aHandle, const std::u16string& aTitle) const;
     void asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts);
     // The application's whole title when aTitle is the tool's, else nullopt.
     std::optional<std::u16string> appTitleOf(platform::WindowHandle aHandle, const std::u16string& aTitle);
