@@ -12,9 +12,10 @@
 #                   RE2 on (x+x+)+y against 1 KiB and 32 KiB, and command lines read per process
 #   win32           loadWindowList on 500 and 2,000 real Win32 windows under Wine, against
 #                   a bare enumeration floor
-#   x11-list        quelvane /LIST on 100 and 1,000 windows of real X clients under Xvfb and
-#                   openbox, against wmctrl -l -x -p and a batched XCB floor, with the round
-#                   trips each makes, counted through a proxy that delays the server's answers
+#   x11-list        quelvane /LIST and a rule run on 1,000 and 5,000 windows of real X clients
+#                   under Xvfb and openbox, against a batched XCB floor making /LIST's own
+#                   requests (and wmctrl -l -x -p at 1,000), with the round trips each makes,
+#                   counted through a proxy that delays the server's answers
 #   watch-reaction  quelvane /WATCH on 1,000 windows: a held title set back, as the app sees it
 #   watch-appear    quelvane /WATCH on 1,000 windows: a matching window opened, to its rename
 #   watch-idle      quelvane /WATCH on 1,000 windows doing nothing for 30 s: CPU, wake-ups, calls
