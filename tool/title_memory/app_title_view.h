@@ -41,6 +41,17 @@ public:
     platform::SetTitleResult setWindowText(platform::WindowHandle aHandle, const std::u16string& aText) override {
         return fDesktop.setWindowText(aHandle, aText);
     }
+    std::optional<platform::IconNames> iconNames(platform::WindowHandle aHandle, std::u16string_view aTitle) override {
+        return fDesktop.iconNames(aHandle, aTitle);
+    }
+    platform::SetTitleResult retitle(platform::WindowHandle aHandle, const std::u16string& aText,
+                                     const platform::TitleRecord& aRecord) override {
+        return fDesktop.retitle(aHandle, aText, aRecord);
+    }
+    platform::SetTitleResult giveBackTitle(platform::WindowHandle aHandle, const std::u16string& anAppTitle,
+                                           const platform::TitleRecord* aRecord) override {
+        return fDesktop.giveBackTitle(aHandle, anAppTitle, aRecord);
+    }
     std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override {
         return fDesktop.titleRecord(aHandle);
     }

@@ -14,10 +14,11 @@ void restoreTitles(const unitWindowFinder::TWindowFinder& aFinder, platform::Des
     for (const unitWindowFinder::TVisitedWindow& window : aFinder.visitedWindows()) {
         if (window.reason == unitWindowFinder::TExclusion::gone) continue;
         const std::u16string title = ownTitleOf(window.windowTitle);
-        const std::optional<std::u16string> appTitle = recordedAppTitle(aDesktop.titleRecord(window.handle), title);
+        const std::optional<platform::TitleRecord> record = aDesktop.titleRecord(window.handle);
+        const std::optional<std::u16string> appTitle = recordedAppTitle(record, title);
         if (!appTitle) continue;
         any = true;
-        const platform::SetTitleResult result = aDesktop.setWindowText(window.handle, *appTitle);
+        const platform::SetTitleResult result = aDesktop.giveBackTitle(window.handle, *appTitle, &*record);
         if (result.succeeded()) {
             aDesktop.eraseTitleRecord(window.handle);
             anOutput.writeLine(u"-- Given back: " + changeLine(window.exeName, title, *appTitle));
