@@ -243,7 +243,8 @@ public:
     // Gives the window its application's title back, and its icon names as
     // they were before the tool renamed it, by aRecord (nullptr: none is
     // known; icon names that show the title go back with it). Only icon names
-    // that still show the tool's title are touched.
+    // that still show the tool's title are touched, and a title that already
+    // is anAppTitle is not written again.
     virtual SetTitleResult giveBackTitle(WindowHandle aHandle, const std::u16string& anAppTitle,
                                          const TitleRecord* aRecord) {
         static_cast<void>(aRecord);

@@ -280,6 +280,12 @@ SetTitleResult MemoryDesktop::giveBackTitle(WindowHandle aHandle, const std::u16
     if ((!before || before->followTitle) && iconName && keptByRead(*iconName) == keptByRead(ours)) {
         change = before && (before->unset & kIconNameUnset) != 0 ? IconNameChange::remove : IconNameChange::set;
     }
+    // A window whose application has set that title again itself gets only its icon name back.
+    if (found->spec.title == anAppTitle) {
+        if (change == IconNameChange::remove) windowRef(aHandle).spec.iconName.reset();
+        if (change == IconNameChange::set) windowRef(aHandle).spec.iconName = anAppTitle;
+        return SetTitleResult::ok();
+    }
     return changeTitle(aHandle, anAppTitle, change);
 }
 

@@ -158,12 +158,14 @@ SetTitleResult X11Desktop::giveBackTitle(WindowHandle aHandle, const std::u16str
         if ((before && !before->followTitle) || !iconNameReadsAs(aName, ours)) return IconNameWrite::keep;
         return before && (before->unset & anUnsetBit) != 0 ? IconNameWrite::remove : IconNameWrite::set;
     };
+    // A window whose application has set that title again itself gets only its icon names back.
+    const bool titleToo = names->title() != keptByRead(anAppTitle);
     return writeNames(aHandle, *names, anAppTitle, giveBack(names->netWmIconName, kNetWmIconNameUnset),
-                      giveBack(names->wmIconName, kWmIconNameUnset));
+                      giveBack(names->wmIconName, kWmIconNameUnset), titleToo);
 }
 
 SetTitleResult X11Desktop::writeNames(WindowHandle aHandle, const WindowNames& someNames, const std::u16string& aText,
-                                      IconNameWrite aNetWmIconName, IconNameWrite aWmIconName) {
+                                      IconNameWrite aNetWmIconName, IconNameWrite aWmIconName, bool aTitleToo) {
     xcb_connection_t* connection = fConnection.get();
     const auto window = static_cast<xcb_window_t>(aHandle);
     const std::string utf8 = toUtf8(aText);
@@ -186,8 +188,8 @@ SetTitleResult X11Desktop::writeNames(WindowHandle aHandle, const WindowNames& s
                                            static_cast<uint32_t>(wmName.bytes.size()), wmName.bytes.data());
     };
     std::vector<xcb_void_cookie_t> writes;
-    if (!byWmNameAlone) writes.push_back(writeUtf8(fAtoms.netWmName));
-    writes.push_back(writeIcccm(XCB_ATOM_WM_NAME));
+    if (aTitleToo && !byWmNameAlone) writes.push_back(writeUtf8(fAtoms.netWmName));
+    if (aTitleToo) writes.push_back(writeIcccm(XCB_ATOM_WM_NAME));
     if (aNetWmIconName == IconNameWrite::set && !byWmNameAlone) writes.push_back(writeUtf8(fAtoms.netWmIconName));
     if (aNetWmIconName == IconNameWrite::remove) {
         writes.push_back(xcb_delete_property_checked(connection, window, fAtoms.netWmIconName));

@@ -44,10 +44,11 @@ public:
 private:
     // What a title change does to one icon name.
     enum class IconNameWrite : std::uint8_t { keep, set, remove };
-    // Writes aText as the window's title, and each icon name as told, in one
-    // round trip; someNames are the window's names just before.
+    // Writes aText as the window's title (unless not aTitleToo), and each
+    // icon name as told, in one round trip; someNames are the window's names
+    // just before.
     SetTitleResult writeNames(WindowHandle aHandle, const WindowNames& someNames, const std::u16string& aText,
-                              IconNameWrite aNetWmIconName, IconNameWrite aWmIconName);
+                              IconNameWrite aNetWmIconName, IconNameWrite aWmIconName, bool aTitleToo = true);
 
     XcbConnection fConnection;
     Atoms fAtoms;

@@ -420,8 +420,9 @@ private:
         // Read before it goes: it says what the icon names were.
         const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(handle);
         fDesktop.eraseTitleRecord(handle);
-        if (aWindow.title == platform::keptByRead(appTitle)) return;
-        if (fDesktop.giveBackTitle(handle, appTitle, record ? &*record : nullptr).succeeded()) {
+        // Also where the application has set its own title by now: the icon names may still show ours.
+        const bool titleToo = aWindow.title != platform::keptByRead(appTitle);
+        if (fDesktop.giveBackTitle(handle, appTitle, record ? &*record : nullptr).succeeded() && titleToo) {
             fCatalogue.refresh(handle);
         }
     }
