@@ -258,6 +258,15 @@ public:
         static_cast<void>(aHandle);
         return std::nullopt;
     }
+    // The records of someWindows, in their order: where the platform can, all
+    // of them asked at once, so that reading every window's record costs no
+    // more waits on the window server than reading one.
+    virtual std::vector<std::optional<TitleRecord>> titleRecords(const std::vector<WindowHandle>& someWindows) {
+        std::vector<std::optional<TitleRecord>> records;
+        records.reserve(someWindows.size());
+        for (const WindowHandle window : someWindows) records.push_back(titleRecord(window));
+        return records;
+    }
     // Leaves aRecord on the window, in place of any earlier one; false when it
     // could not (gone, or not allowed).
     virtual bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {

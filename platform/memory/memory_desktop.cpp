@@ -216,9 +216,23 @@ bool MemoryDesktop::windowExists(WindowHandle aHandle) {
     return readWindow(aHandle) != nullptr;
 }
 
-std::optional<TitleRecord> MemoryDesktop::titleRecord(WindowHandle aHandle) {
+std::optional<TitleRecord> MemoryDesktop::recordOf(WindowHandle aHandle) {
+    ++fRecordReads;
     const Window* found = liveWindow(aHandle);
     return found == nullptr ? std::nullopt : found->record;
+}
+
+std::optional<TitleRecord> MemoryDesktop::titleRecord(WindowHandle aHandle) {
+    ++fRecordAsks;
+    return recordOf(aHandle);
+}
+
+std::vector<std::optional<TitleRecord>> MemoryDesktop::titleRecords(const std::vector<WindowHandle>& someWindows) {
+    if (!someWindows.empty()) ++fRecordAsks;
+    std::vector<std::optional<TitleRecord>> records;
+    records.reserve(someWindows.size());
+    for (const WindowHandle window : someWindows) records.push_back(recordOf(window));
+    return records;
 }
 
 bool MemoryDesktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {

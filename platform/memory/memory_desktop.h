@@ -166,6 +166,10 @@ public:
     int factReads() const { return fFactReads; }
     int waits() const { return fWaits; }
     int existenceChecks() const { return fExistenceChecks; }
+    // Records read, and the asks they came in (a window server's round
+    // trips): titleRecord is an ask of one, titleRecords one for all.
+    int recordReads() const { return fRecordReads; }
+    int recordAsks() const { return fRecordAsks; }
     // How many times the command line of aProcessId was read.
     int commandLineReads(ProcessId aProcessId) const;
 
@@ -185,6 +189,7 @@ public:
                                  const TitleRecord* aRecord) override;
     static constexpr std::uint8_t kIconNameUnset = 1;
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
+    std::vector<std::optional<TitleRecord>> titleRecords(const std::vector<WindowHandle>& someWindows) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
     void eraseTitleRecord(WindowHandle aHandle) override;
     std::optional<std::u16string> titleRecordsUnavailable() const override { return fNoRecords; }
@@ -208,6 +213,7 @@ private:
     Window& windowRef(WindowHandle aHandle);
     Window* liveWindow(WindowHandle aHandle);  // nullptr when gone
     Window* readWindow(WindowHandle aHandle);  // liveWindow, counting a read
+    std::optional<TitleRecord> recordOf(WindowHandle aHandle);  // counting a record read
     void raise(WindowHandle aHandle, WindowChange aChange);
     // The title change every setter makes, and then anIconName to the icon name.
     enum class IconNameChange : std::uint8_t { keep, set, remove };
@@ -232,6 +238,8 @@ private:
     int fFactReads = 0;
     int fWaits = 0;
     int fExistenceChecks = 0;
+    int fRecordReads = 0;
+    int fRecordAsks = 0;
     DesktopWatch::Unannounced fUnannounced;
 
     Clock::time_point fStart{std::chrono::hours(1)};

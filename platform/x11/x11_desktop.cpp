@@ -209,16 +209,42 @@ SetTitleResult X11Desktop::writeNames(WindowHandle aHandle, const WindowNames& s
     return *failure == XCB_WINDOW ? windowGone() : SetTitleResult::refused(*failure);
 }
 
-std::optional<TitleRecord> X11Desktop::titleRecord(WindowHandle aHandle) {
-    xcb_connection_t* connection = fConnection.get();
+namespace {
+
+xcb_get_property_cookie_t askTitleRecord(xcb_connection_t* aConnection, const Atoms& someAtoms, xcb_window_t aWindow) {
     const auto length = static_cast<uint32_t>((kLongestTitleRecord + 3) / 4);  // in 32-bit units
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(connection, 0, static_cast<xcb_window_t>(aHandle), fAtoms.titleRecord, fAtoms.utf8String, 0, length);
-    bool gone = false;
-    const PropertyReply reply = collect(connection, cookie, gone);
+    return xcb_get_property(aConnection, 0, aWindow, someAtoms.titleRecord, someAtoms.utf8String, 0, length);
+}
+
+// A record of another type, or longer than any we write, is none of ours.
+std::optional<TitleRecord> titleRecordOf(const PropertyReply& aReply, bool aGone, const Atoms& someAtoms) {
+    if (aGone || !aReply || aReply->type != someAtoms.utf8String || aReply->bytes_after > 0) return std::nullopt;
+    return decodeTitleRecord(bytesOf(aReply));
+}
+
+}  // namespace
+
+std::optional<TitleRecord> X11Desktop::titleRecord(WindowHandle aHandle) {
+    return titleRecords({aHandle}).front();
+}
+
+// Every request first, then every reply: one round trip for all the windows.
+std::vector<std::optional<TitleRecord>> X11Desktop::titleRecords(const std::vector<WindowHandle>& someWindows) {
+    xcb_connection_t* connection = fConnection.get();
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(someWindows.size());
+    for (const WindowHandle window : someWindows) {
+        cookies.push_back(askTitleRecord(connection, fAtoms, static_cast<xcb_window_t>(window)));
+    }
+    std::vector<std::optional<TitleRecord>> records;
+    records.reserve(someWindows.size());
+    for (const xcb_get_property_cookie_t cookie : cookies) {
+        bool gone = false;
+        const PropertyReply reply = collect(connection, cookie, gone);
+        records.push_back(titleRecordOf(reply, gone, fAtoms));
+    }
     fConnection.checkAlive();
-    if (gone || !reply || reply->type != fAtoms.utf8String || reply->bytes_after > 0) return std::nullopt;
-    return decodeTitleRecord(bytesOf(reply));
+    return records;
 }
 
 bool X11Desktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {

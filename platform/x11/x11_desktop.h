@@ -35,6 +35,7 @@ public:
     // The record is a property of our own on the client window, in UTF-8:
     // it goes with the window, and any client on the display may read it.
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
+    std::vector<std::optional<TitleRecord>> titleRecords(const std::vector<WindowHandle>& someWindows) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
     void eraseTitleRecord(WindowHandle aHandle) override;
     SetTitleResult windowGone() const override { return SetTitleResult::gone(XCB_WINDOW); }  // BadWindow

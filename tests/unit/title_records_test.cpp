@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/portable/title_record_text.h"
+#include "platform/text_encoding.h"
 #include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/watch_mode_fixture.h"
@@ -406,6 +407,48 @@ TEST_F(TitleRecordsTest, AKeeperTakesAWindowWhenItIsShownAndGivesItBackWhenHidde
                               u"-- Let go: [app.exe] 'Own' is hidden, and section [App] takes shown windows alone; it "
                               u"has its own title back",
                               u"Processing App", kSuccessLine}));
+}
+
+// Every window's record is read in one ask of the desktop (one round trip to
+// an X server), however many windows there are: a rule run, /CHECK and
+// /RESTORE cost no wait per window. The records still tell every window's
+// application title: a run repeated changes nothing, /RESTORE gives it back.
+TEST(TitleRecordReads, OneAskForEveryWindowsRecord) {
+    const std::string renameAll = "[App]\nexe=app.exe\nwindows=all\nsettitle=[X] %title%\n";
+    const std::string takeNone = "[Other]\nexe=other.exe\nsettitle=Other\n";
+    struct Case {
+        std::u16string mode;
+        const std::string& rules;
+        bool givenBack;
+    };
+    const std::vector<Case> cases = {{u"", renameAll, false}, {u"", takeNone, false},
+                                     {u"/CHECK", takeNone, false}, {u"/RESTORE", renameAll, true}};
+    for (const int windows : {1, 3, 200}) {
+        for (const Case& each : cases) {
+            const std::string what = std::to_string(windows) + " windows, mode '" + platform::toUtf8(each.mode) + "'";
+            testing::WatchRun run;
+            std::vector<WindowHandle> handles;
+            const auto ownTitle = [](int i) { return u"Doc " + platform::fromUtf8(std::to_string(i)); };
+            for (int i = 0; i < windows; ++i) handles.push_back(run.desktop.add(u"app.exe", ownTitle(i), u"Frame"));
+            run.writeRules(renameAll);
+            runOnce(run);  // every window renamed, with its record
+            run.writeRules(each.rules);
+            const int readsBefore = run.desktop.recordReads();
+            const int asksBefore = run.desktop.recordAsks();
+            if (each.mode.empty()) {
+                runOnce(run);
+            } else {
+                runOnce(run, {each.mode});
+            }
+            EXPECT_EQ(run.desktop.recordAsks() - asksBefore, 1) << what;
+            EXPECT_EQ(run.desktop.recordReads() - readsBefore, windows) << what;
+            for (int i = 0; i < windows; ++i) {
+                EXPECT_EQ(run.titleOf(handles[static_cast<std::size_t>(i)]),
+                          each.givenBack ? ownTitle(i) : u"[X] " + ownTitle(i))
+                    << what;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -52,13 +52,16 @@ public:
                                            const platform::TitleRecord* aRecord) override {
         return fDesktop.giveBackTitle(aHandle, anAppTitle, aRecord);
     }
-    std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override {
-        return fDesktop.titleRecord(aHandle);
+    // The record as the last enumeration read it, or as this view left it
+    // since: a rename that asks for the window's record again (for its icon
+    // names) costs no second wait on the window server.
+    std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override;
+    std::vector<std::optional<platform::TitleRecord>> titleRecords(
+        const std::vector<platform::WindowHandle>& someWindows) override {
+        return fDesktop.titleRecords(someWindows);
     }
-    bool storeTitleRecord(platform::WindowHandle aHandle, const platform::TitleRecord& aRecord) override {
-        return fDesktop.storeTitleRecord(aHandle, aRecord);
-    }
-    void eraseTitleRecord(platform::WindowHandle aHandle) override { fDesktop.eraseTitleRecord(aHandle); }
+    bool storeTitleRecord(platform::WindowHandle aHandle, const platform::TitleRecord& aRecord) override;
+    void eraseTitleRecord(platform::WindowHandle aHandle) override;
     std::optional<std::u16string> titleRecordsUnavailable() const override { return fDesktop.titleRecordsUnavailable(); }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
     bool hasInstanceAndRole() const override { return fDesktop.hasInstanceAndRole(); }
@@ -67,12 +70,16 @@ public:
     }
 
 private:
+    // What the view knows of the window's rename, while it still shows the
+    // title written; nullptr otherwise.
+    const Renamed* renamedShowing(platform::WindowHandle aHandle, const std::u16string& aTitle) const;
     void asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts);
     // The application's whole title when aTitle is the tool's, else nullopt.
     std::optional<std::u16string> appTitleOf(platform::WindowHandle aHandle, const std::u16string& aTitle);
 
     platform::Desktop& fDesktop;
     std::unordered_map<platform::WindowHandle, Renamed> fRenamed;
+    std::unordered_map<platform::WindowHandle, std::optional<platform::TitleRecord>> fRecordsRead;
 };
 
 }  // namespace quelvane
