@@ -148,6 +148,8 @@ public:
     // As /RELOAD or SIGHUP, and the menu's Pause (true) and Resume (false).
     void requestReload() { fPending.reloadRequested = true; }
     void requestPause(bool aPaused) { fPending.pauseRequested = aPaused; }
+    // As /RENAME of a twin asks a running keeper.
+    void requestHold(WindowHoldRequest aRequest) { fPending.holdRequests.push_back(aRequest); }
     Clock::time_point now() const { return fNow; }
     Clock::duration elapsed() const { return fNow - fStart; }
 

@@ -127,6 +127,33 @@ void tellKeeperToRead(const KeeperLink& aKeeper) {
     }
 }
 
+// A twin no rule can name: the running keeper is told to hold it (or let it
+// go) by its handle; the title is on the record left on the window. The
+// line says whether it took the request.
+void tellKeeperAboutTwin(const KeeperLink& aKeeper, platform::WindowHandle aWindow, bool aHold,
+                         platform::LineWriter& anOutput) {
+    platform::KeeperAnswer answer = platform::KeeperAnswer::noKeeper;
+    try {
+        answer = aKeeper.tellAboutWindow({aWindow, aHold});
+    } catch (const std::system_error& anError) {
+        anOutput.writeLine(u"** Could not reach the running keeper - " + displayText(platform::exceptionText(anError)));
+        return;
+    }
+    if (!aHold) return;
+    switch (answer) {
+    case platform::KeeperAnswer::done:
+    case platform::KeeperAnswer::stillRunning:
+        anOutput.writeLine(u"-- The running keeper holds this window for as long as it is open");
+        break;
+    case platform::KeeperAnswer::noAnswer:
+        anOutput.writeLine(std::u16string(kKeeperDoesNotAnswer));
+        break;
+    case platform::KeeperAnswer::noKeeper:
+        anOutput.writeLine(u"-- The keeper has ended meanwhile: nothing keeps this title");
+        break;
+    }
+}
+
 constexpr std::u16string_view kNoKeeperKeepsIt =
     u"-- No keeper is running: a keeper (quelvane /WATCH, or quelvanew.exe on Windows) keeps this title from now on";
 constexpr std::u16string_view kKeeperKeepsIt = u"-- The running keeper reads the saved rule file and holds the window";
@@ -299,12 +326,15 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
             }
             anOutput.writeLine(u"-- Section [" + displayText(earlier->name) + u"] removed from " + shownPath);
         }
-        if (keeperRuns) {
-            if (earlier != nullptr) tellKeeperToRead(aKeeper);
+        if (keeperRuns && earlier != nullptr) {
+            tellKeeperToRead(aKeeper);
             anOutput.writeLine(u"-- The running keeper reads the saved rule file and gives the window its own title back");
-        } else {
-            giveBack(aDesktop, *window, anOutput);
+            return 0;
         }
+        // A twin the keeper holds as /RENAME asked is let go first, so that
+        // it does not set back the title given back here.
+        if (keeperRuns) tellKeeperAboutTwin(aKeeper, aWindow, false, anOutput);
+        giveBack(aDesktop, *window, anOutput);
         return 0;
     }
 
@@ -328,7 +358,9 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
                            u"renamed now, but no rule can name it again once it closes, and no section is written");
         const WindowIdentity identity{window->windowClass, window->processId.value_or(0)};
         const std::u16string appTitle = window->windowTitle;
-        return retitleRecorded(asRulesSeeIt, aWindow, *title, appTitle, &identity, anOutput).succeeded() ? 0 : 1;
+        if (!retitleRecorded(asRulesSeeIt, aWindow, *title, appTitle, &identity, anOutput).succeeded()) return 1;
+        if (keeperRuns) tellKeeperAboutTwin(aKeeper, aWindow, true, anOutput);
+        return 0;
     }
     const std::u16string name = freeSectionName(*title, facts.sectionNames, writable);
     std::vector<std::u16string> lines{u"[" + name + u"]", markLine(aWindow)};

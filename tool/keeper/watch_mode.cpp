@@ -1,6 +1,8 @@
 #include "tool/keeper/watch_mode.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,7 +70,7 @@ public:
         const RuleFile file = openRuleFile(fRuleFile.path());
         if (file.rules) {
             writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
-            firstPass(readRules(*file.rules), aFinder, {});
+            firstPass(withNamedHolds(readRules(*file.rules)), aFinder, {});
         } else {
             reportProblem(file);
             fCatalogue.reset(aFinder.visitedWindows());
@@ -106,6 +108,7 @@ public:
                     continue;
                 }
             }
+            for (const platform::WindowHoldRequest& request : report.holdRequests) takeHoldRequest(request);
             // Paused, nothing is renamed or set back; the rule file and
             // every window are read afresh on resuming. A reload asked for
             // meanwhile is that one: said so, not dropped unseen.
@@ -158,6 +161,7 @@ private:
                 if (aReportCarried) reportCarried(rule, someCarried[rule]);
                 continue;
             }
+            if (isNamedHold(rule)) continue;  // taken below, once every rule of the file has been
             RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput, someKeptNumbers[rule], true);
             // A window renamed by several rules belongs to the last of them.
             for (RenamedWindow& renamed : outcome.renamed) {
@@ -180,6 +184,95 @@ private:
             if (someCarried[rule].empty() || !reachesEvery(rule)) continue;
             const std::vector<WindowHandle> eligible = fCatalogue.eligible();
             for (const WindowHandle handle : eligible) takeIfMatching(rule, handle);
+        }
+        for (std::size_t rule = fFileRules; rule < fRules.size(); ++rule) {
+            if (someCarried[rule].empty()) takeNamed(rule);
+        }
+    }
+
+    // The windows /RENAME asked the keeper to hold, which no rule can name:
+    // each held by a rule of its own after the file's (the last rename wins,
+    // as in a plain run), which takes no other window and never looks for one.
+    struct NamedWindow {
+        WindowHandle handle = 0;
+        WindowIdentity identity;
+        std::u16string title;
+    };
+
+    bool isNamedHold(std::size_t aRule) const { return aRule >= fFileRules; }
+
+    // "window 0x1a00007", as /JSON writes its handle.
+    static std::u16string windowNamed(WindowHandle aHandle) {
+        char digits[2 + 2 * sizeof(WindowHandle) + 1];
+        std::snprintf(digits, sizeof(digits), "0x%llx", static_cast<unsigned long long>(aHandle));
+        return u"window " + std::u16string(digits, digits + std::strlen(digits));
+    }
+
+    static Rule namedRule(const NamedWindow& aNamed) {
+        Rule rule;
+        rule.section = u"/RENAME of " + windowNamed(aNamed.handle);
+        rule.newTitle = aNamed.title;
+        return rule;
+    }
+
+    // someFileRules, then a rule for each window /RENAME asked to hold that is still there.
+    std::vector<Rule> withNamedHolds(std::vector<Rule> someFileRules) {
+        fFileRules = someFileRules.size();
+        std::erase_if(fNamed, [this](const NamedWindow& aNamed) {
+            const TLiveCatalogue::Window* window = fCatalogue.find(aNamed.handle);
+            return window == nullptr || !(identityOf(*window) == aNamed.identity);
+        });
+        for (const NamedWindow& named : fNamed) someFileRules.push_back(namedRule(named));
+        return someFileRules;
+    }
+
+    void forgetNamed(WindowHandle aHandle) {
+        std::erase_if(fNamed, [aHandle](const NamedWindow& aNamed) { return aNamed.handle == aHandle; });
+    }
+
+    // aRule, a named window's, takes it if it is still the window it was.
+    void takeNamed(std::size_t aRule) {
+        const auto named = std::find_if(fNamed.begin(), fNamed.end(), [&](const NamedWindow& aNamed) {
+            return namedRule(aNamed).section == fRules[aRule].section;
+        });
+        if (named == fNamed.end()) return;
+        const TLiveCatalogue::Window* window = fCatalogue.find(named->handle);
+        if (window != nullptr && identityOf(*window) == named->identity) take(aRule, *window);
+    }
+
+    // /RENAME renamed a window no rule can name, leaving the title on its
+    // record, and asks it held (or, forgetting it, let go).
+    void takeHoldRequest(platform::WindowHoldRequest aRequest) {
+        const WindowHandle handle = aRequest.window;
+        forgetNamed(handle);
+        const std::optional<std::size_t> holder = fHolds.holderOf(handle);
+        if (!aRequest.hold) {
+            // Its own title is given back by /RENAME, which asked.
+            if (holder && isNamedHold(*holder)) {
+                fHolds.release(handle);
+                fHolds.forget(handle);
+                fOutput.writeLine(u"-- Let go as /RENAME asked: " + windowNamed(handle));
+            }
+            return;
+        }
+        fCatalogue.refresh(handle);
+        const TLiveCatalogue::Window* window = fCatalogue.find(handle);
+        const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(handle);
+        const std::u16string what = windowNamed(handle);
+        if (window == nullptr || !window->eligible || !record || record->written.empty()) {
+            fOutput.writeLine(u"** /RENAME asked to hold " + what + u", but " +
+                              (window == nullptr || !window->eligible ? u"rules cannot take it"
+                                                                      : u"it has no record of the title it was given") +
+                              u": it is not held");
+            return;
+        }
+        fNamed.push_back({handle, identityOf(*window), record->written});
+        if (fPaused) return;  // taken on resuming
+        fRules.push_back(namedRule(fNamed.back()));
+        const std::size_t rule = fHolds.addRule();
+        if (take(rule, *window)) {
+            fOutput.writeLine(u"-- Holding [" + displayText(window->exeName) + u"] '" + displayText(record->written) +
+                              u"' as /RENAME asked, for as long as it is open");
         }
     }
 
@@ -307,7 +400,7 @@ private:
         std::vector<WindowHandle> candidates;  // windows a rule may now take
         std::vector<std::size_t> lostWindow;   // rules of the first window whose window closed
         const auto lost = [&](std::size_t aRule) {
-            if (!reachesEvery(aRule)) lostWindow.push_back(aRule);
+            if (!reachesEvery(aRule) && !isNamedHold(aRule)) lostWindow.push_back(aRule);
         };
         for (const platform::WindowEvent& event : someEvents) {
             if (event.change == platform::WindowChange::replaced || event.change == platform::WindowChange::destroyed) {
@@ -320,6 +413,7 @@ private:
                     lost(*rule);
                 }
                 fHolds.forget(event.handle);
+                forgetNamed(event.handle);
                 if (event.change == platform::WindowChange::destroyed) continue;
                 const std::vector<WindowHandle> affected = fCatalogue.refresh(event.handle);
                 candidates.insert(candidates.end(), affected.begin(), affected.end());
@@ -516,7 +610,8 @@ private:
 
     // A rule of the first window without one, or a rule of every window.
     bool workable(std::size_t aRule) const {
-        return fRules[aRule].problem == Rule::Problem::none && (reachesEvery(aRule) || !fHolds.holdsAny(aRule));
+        return !isNamedHold(aRule) && fRules[aRule].problem == Rule::Problem::none &&
+               (reachesEvery(aRule) || !fHolds.holdsAny(aRule));
     }
 
     // A rule of the first window without one looks again, in the whole
@@ -595,7 +690,7 @@ private:
     void releaseSilentlyClosedWindows(std::vector<WindowHandle>& someCandidates, std::vector<std::size_t>& someLost) {
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
             const std::optional<WindowHandle> held = fHolds.windowOf(rule);
-            if (!held || reachesEvery(rule) || fRules[rule].problem != Rule::Problem::none ||
+            if (!held || reachesEvery(rule) || isNamedHold(rule) || fRules[rule].problem != Rule::Problem::none ||
                 !couldTake(rule, someCandidates)) {
                 continue;
             }
@@ -653,7 +748,9 @@ private:
 
     void showState() {
         std::size_t workableRules = 0;
-        for (const Rule& rule : fRules) workableRules += rule.problem == Rule::Problem::none ? 1 : 0;
+        for (std::size_t rule = 0; rule < fFileRules; ++rule) {
+            workableRules += fRules[rule].problem == Rule::Problem::none ? 1U : 0U;
+        }
         fWatch.showState(workableRules, fHolds.heldWindows().size(), fPaused);
     }
 
@@ -705,15 +802,19 @@ private:
             if (file.missing) {
                 giveBackAll();
                 fRules.clear();
+                fFileRules = 0;
+                fNamed.clear();
                 fHolds.reset(0);
             }
             return;
         }
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
-        if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fRules, rules));
+        const std::vector<Rule> fileRules(fRules.begin(), fRules.begin() + static_cast<std::ptrdiff_t>(fFileRules));
+        if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fileRules, rules));
         writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
-        if (rules == fRules && !aForced) return;  // saved, but no rule changed
+        if (rules == fileRules && !aForced) return;  // saved, but no rule changed
+        rules = withNamedHolds(std::move(rules));
         // A rule kept as it was keeps its windows, and their numbers, also
         // when a twin of one has opened since; asked for, its lines are
         // written again and a title that is not right is set back, but no
@@ -766,7 +867,9 @@ private:
     platform::DesktopWatch& fWatch;
     platform::LineWriter& fOutput;
     TLiveCatalogue fCatalogue;
-    std::vector<Rule> fRules;
+    std::vector<Rule> fRules;  // the file's, then the named windows'
+    std::size_t fFileRules = 0;
+    std::vector<NamedWindow> fNamed;
     WindowHolds fHolds;
     SetBackLog fSetBackLog;
     std::u16string fLastProblem;  // the last line about a rule file that could not be read
