@@ -30,9 +30,14 @@ start_client() {  # $1: name, $2: first number, $3: windows
   "$client" "${specs[@]}" <"$work/$1.in" >"$work/$1.ids" 2>/dev/null &
   pids+=($!)
 }
-wait_for_windows() {  # $1: how many wmctrl must see; then let the server settle
-  for _ in $(seq 600); do
-    if [[ $(wmctrl -l | wc -l) -ge $1 ]]; then
+# The windows the window manager has taken in, from its _NET_CLIENT_LIST whole
+# (wmctrl -l lists at most 1,024).
+managed_windows() { xprop -root -notype -len 100000000 _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*' | wc -l; }
+# openbox takes windows in ever more slowly as they grow (a minute for 600 of
+# 1,000 on two loaded cores): the bound is five minutes.
+wait_for_windows() {  # $1: how many the window manager must have taken in; then let the server settle
+  for _ in $(seq 3000); do
+    if [[ $(managed_windows) -ge $1 ]]; then
       sleep 2
       return 0
     fi
@@ -55,18 +60,21 @@ round_trips() {  # $1 runs, $2 delaying display, $3 its delay in ms, then the co
   python3 bench/bench_tables.py round-trips "$plain" "$delayed" "$3"
 }
 measure() {  # $1: windows
+  # wmctrl reads at most 1,024 windows of the client list: past that it is no peer.
+  local peer=()
+  (($1 <= 1024)) && peer=("wmctrl -l -x -p")
   # Two passes in opposite orders, each command's better median kept: the
   # server may still be busy with the window manager's work at first.
   timeout 300 hyperfine -N --warmup 5 --runs 20 --export-json "$work/x11-$1-a.json" \
-    "$quelvane /LIST" "wmctrl -l -x -p" "$floor" >/dev/null 2>&1
+    "$quelvane /LIST" "${peer[@]}" "$floor" >/dev/null 2>&1
   timeout 300 hyperfine -N --warmup 5 --runs 20 --export-json "$work/x11-$1-b.json" \
-    "$floor" "wmctrl -l -x -p" "$quelvane /LIST" >/dev/null 2>&1
-  local listed q w f
+    "$floor" "${peer[@]}" "$quelvane /LIST" >/dev/null 2>&1
+  local listed q w=- f
   listed=$($quelvane /LIST | grep -c '^\[x11_test_client\]' || true)
   q=$(round_trips 5 "$delayed20" 20 $quelvane /LIST)
   f=$(round_trips 5 "$delayed20" 20 $floor)
   # wmctrl waits for each answer, thousands of times: a shorter delay keeps this in bounds.
-  w=$(round_trips 1 "$delayed2" 2 wmctrl -l -x -p)
+  ((${#peer[@]})) && w=$(round_trips 1 "$delayed2" 2 wmctrl -l -x -p)
   python3 bench/bench_tables.py x11-list-row "$work/x11-$1" "$1" "$listed" "$q" "$w" "$f"
 }
 

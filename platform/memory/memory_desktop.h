@@ -42,6 +42,9 @@ struct WindowSpec {
     WindowFacts::Cloaked cloaked = WindowFacts::Cloaked::notApplicable;
     std::u16string instanceName{};  // as X11's WM_CLASS instance
     std::u16string windowRole{};    // as X11's WM_WINDOW_ROLE
+    // As X11's icon name, which a minimised window shows; nullopt for none.
+    // Played as Windows (playWindows), a window has none apart from its title.
+    std::optional<std::u16string> iconName{};
 };
 
 class MemoryDesktop : public Desktop {
@@ -181,6 +184,12 @@ public:
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    // One icon name, as IconNames numbers it: kIconNameUnset.
+    std::optional<IconNames> iconNames(WindowHandle aHandle, std::u16string_view aTitle) override;
+    SetTitleResult retitle(WindowHandle aHandle, const std::u16string& aText, const TitleRecord& aRecord) override;
+    SetTitleResult giveBackTitle(WindowHandle aHandle, const std::u16string& anAppTitle,
+                                 const TitleRecord* aRecord) override;
+    static constexpr std::uint8_t kIconNameUnset = 1;
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
     std::vector<std::optional<TitleRecord>> titleRecords(const std::vector<WindowHandle>& someWindows) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
@@ -208,6 +217,9 @@ private:
     Window* readWindow(WindowHandle aHandle);  // liveWindow, counting a read
     std::optional<TitleRecord> recordOf(WindowHandle aHandle);  // counting a record read
     void raise(WindowHandle aHandle, WindowChange aChange);
+    // The title change every setter makes, and then anIconName to the icon name.
+    enum class IconNameChange : std::uint8_t { keep, set, remove };
+    SetTitleResult changeTitle(WindowHandle aHandle, const std::u16string& aText, IconNameChange anIconName);
     WatchReport nextReport(std::optional<Clock::time_point> aDeadline);
     void noteTitlesAtStop();
 

@@ -104,9 +104,10 @@ void giveBack(platform::Desktop& aDesktop, const TVisitedWindow& aWindow, platfo
     const std::optional<platform::WindowFacts> facts = aDesktop.windowFacts(aWindow.handle);
     if (!facts) return;
     const std::u16string& title = facts->title;
-    const std::optional<std::u16string> appTitle = recordedAppTitle(aDesktop.titleRecord(aWindow.handle), title);
+    const std::optional<platform::TitleRecord> record = aDesktop.titleRecord(aWindow.handle);
+    const std::optional<std::u16string> appTitle = recordedAppTitle(record, title);
     if (!appTitle) return;
-    const platform::SetTitleResult result = aDesktop.setWindowText(aWindow.handle, *appTitle);
+    const platform::SetTitleResult result = aDesktop.giveBackTitle(aWindow.handle, *appTitle, &*record);
     if (result.succeeded()) {
         aDesktop.eraseTitleRecord(aWindow.handle);
         anOutput.writeLine(u"-- Given back: " + changeLine(aWindow.exeName, title, *appTitle));

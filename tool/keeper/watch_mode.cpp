@@ -487,9 +487,14 @@ private:
                                     u" takes shown windows alone; it has its own title back");
         fHolds.release(handle);
         fHolds.forget(handle);
+        // Read before it goes: it says what the icon names were.
+        const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(handle);
         fDesktop.eraseTitleRecord(handle);
-        if (aWindow.title == platform::keptByRead(appTitle)) return;
-        if (fDesktop.setWindowText(handle, appTitle).succeeded()) fCatalogue.refresh(handle);
+        // Also where the application has set its own title by now: the icon names may still show ours.
+        const bool titleToo = aWindow.title != platform::keptByRead(appTitle);
+        if (fDesktop.giveBackTitle(handle, appTitle, record ? &*record : nullptr).succeeded() && titleToo) {
+            fCatalogue.refresh(handle);
+        }
     }
 
     // A window the keeper no longer holds, once held as aHold had it, gets
@@ -503,7 +508,8 @@ private:
             return false;
         }
         const std::u16string appTitle = ownTitleOf(aHold.appTitle);
-        if (!fDesktop.setWindowText(aHandle, appTitle).succeeded()) return false;
+        const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(aHandle);
+        if (!fDesktop.giveBackTitle(aHandle, appTitle, record ? &*record : nullptr).succeeded()) return false;
         fDesktop.eraseTitleRecord(aHandle);
         fHolds.forget(aHandle);
         fCatalogue.refresh(aHandle);
