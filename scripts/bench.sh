@@ -13,9 +13,10 @@
 #   win32           quelvane.exe /LIST, a process of its own, on 500 and 2,000 real Win32 windows
 #                   of another process under Wine, against a cross-process floor
 #                   (bench/win32_list_floor.cpp) and an empty process
-#   x11-list        quelvane /LIST on 100 and 1,000 windows of real X clients under Xvfb and
-#                   openbox, against wmctrl -l -x -p and a batched XCB floor, with the round
-#                   trips each makes, counted through a proxy that delays the server's answers
+#   x11-list        quelvane /LIST and a rule run on 1,000 and 5,000 windows of real X clients
+#                   under Xvfb and openbox, against a batched XCB floor making /LIST's own
+#                   requests (and wmctrl -l -x -p at 1,000), with the round trips each makes,
+#                   counted through a proxy that delays the server's answers
 #   watch-reaction  quelvane /WATCH on 1,000 windows: a held title set back, as the app sees it
 #   watch-appear    quelvane /WATCH on 1,000 windows: a matching window opened, to its rename
 #   watch-idle      quelvane /WATCH on 1,000 windows doing nothing for 30 s: CPU, wake-ups, calls
