@@ -66,9 +66,11 @@ public:
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
         sayIfNoTitleRecords(fDesktop, fOutput);
         fRuleFile.markRead();
-        const RuleFile file = openRuleFile(fRuleFile.path());
+        // One read of the bytes gives both the rules and their problems.
+        const CheckedRuleFile checked = readCheckedRuleFile(fRuleFile.path());
+        const RuleFile& file = checked.file;
         if (file.rules) {
-            writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
+            writeRuleFileProblems(checked.lint, *file.rules, fOutput);
             firstPass(withNamedHolds(readRules(*file.rules)), aFinder, {});
         } else {
             reportProblem(file);
@@ -770,7 +772,8 @@ private:
     // Asked for (aForced), every rule is applied again, also when none changed.
     void reload(bool aForced) {
         fRuleFile.markRead();
-        const RuleFile file = openRuleFile(fRuleFile.path());
+        const CheckedRuleFile checked = readCheckedRuleFile(fRuleFile.path());
+        const RuleFile& file = checked.file;
         if (!file.rules) {
             reportProblem(file);
             // Gone: nothing holds until it is back. Unreadable (a FIFO in its
@@ -788,7 +791,7 @@ private:
         std::vector<Rule> rules = readRules(*file.rules);
         const std::vector<Rule> fileRules(fRules.begin(), fRules.begin() + static_cast<std::ptrdiff_t>(fFileRules));
         if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fileRules, rules));
-        writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
+        writeRuleFileProblems(checked.lint, *file.rules, fOutput);
         if (rules == fileRules && !aForced) return;  // saved, but no rule changed
         rules = withNamedHolds(std::move(rules));
         // A rule kept as it was keeps its windows, and their numbers, also
