@@ -24,7 +24,9 @@ public:
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override { return fDesktop.nextReport(aDeadline); }
     Clock::time_point now() const override { return fDesktop.fNow; }
     Unannounced mayLeaveUnannounced() const override { return fDesktop.fUnannounced; }
-    bool destroyedSinceReport(WindowHandle aHandle) override { return fDesktop.fPending.destroys(aHandle); }
+    bool destroyedSinceReport(WindowHandle aHandle) override {
+        return fDesktop.fPending.destroys(aHandle) || fDesktop.fToldLate.destroys(aHandle);
+    }
 
 private:
     MemoryDesktop& fDesktop;
@@ -90,6 +92,13 @@ void MemoryDesktop::replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool a
     if (!anAnnounced) return;
     raise(aHandle, WindowChange::destroyed);
     raise(aHandle, WindowChange::appeared);
+}
+
+void MemoryDesktop::replaceWindowToldLate(WindowHandle aHandle, WindowSpec aSpec) {
+    replaceWindow(aHandle, std::move(aSpec), false);
+    raise(aHandle, WindowChange::changed);
+    if (fWatching) fToldLate.add(WindowEvent{aHandle, WindowChange::destroyed});
+    if (fWatching) fToldLate.add(WindowEvent{aHandle, WindowChange::appeared});
 }
 
 void MemoryDesktop::setTitleByApp(WindowHandle aHandle, std::u16string aTitle) {
@@ -351,6 +360,7 @@ int MemoryDesktop::titleChangesAtStop(WindowHandle aHandle) const {
 WatchReport MemoryDesktop::nextReport(std::optional<Clock::time_point> aDeadline) {
     ++fWaits;
     for (;;) {
+        if (fPending.empty() && !fToldLate.empty()) fPending = std::exchange(fToldLate, WatchReport{});
         if (!fPending.empty()) {
             if (fPending.stopRequested) noteTitlesAtStop();
             return std::exchange(fPending, WatchReport{});

@@ -84,6 +84,11 @@ public:
     // handle at once, as X11 may give a closed window's id out again; with
     // anAnnounced, both are told (within one report, as to a busy keeper).
     void replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool anAnnounced);
+    // The same, told as a busy keeper may take it in: the new window's
+    // change in this report, the destroy only in the one after (as a batch
+    // of X events may end between the two). The desktop has told it already
+    // (see DesktopWatch::destroyedSinceReport), but no report has brought it.
+    void replaceWindowToldLate(WindowHandle aHandle, WindowSpec aSpec);
     void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
     void setClassByApp(WindowHandle aHandle, std::u16string aClass);
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
@@ -250,6 +255,7 @@ private:
     bool fWatching = false;
     std::vector<std::filesystem::path> fWatchedRuleFiles;
     WatchReport fPending;
+    WatchReport fToldLate;  // events for the report after fPending's
     std::map<WindowHandle, std::pair<std::u16string, int>> fTitlesAtStop;  // title and titleChanges
 };
 

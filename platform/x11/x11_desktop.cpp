@@ -1,5 +1,7 @@
 #include "platform/x11/x11_desktop.h"
 
+#include <xcb/res.h>
+
 #include "platform/desktop_watch.h"
 #include "platform/portable/title_record_text.h"
 #include "platform/posix/procfs_command_line.h"
@@ -12,9 +14,20 @@
 
 namespace platform::x11 {
 
+namespace {
+
+// The X-Resource extension, which names windows' owners, is asked for along
+// with the atoms: one round trip for both.
+Atoms internAskingForResourceExtension(xcb_connection_t* aConnection) {
+    xcb_prefetch_extension_data(aConnection, &xcb_res_id);
+    return Atoms::intern(aConnection);
+}
+
+}  // namespace
+
 X11Desktop::X11Desktop(const std::string& aDisplay)
     : fConnection(XcbConnection::open(aDisplay)),
-      fAtoms(Atoms::intern(fConnection.get())),
+      fAtoms(internAskingForResourceExtension(fConnection.get())),
       fXlibText(aDisplay),
       fClientTree(fConnection, fAtoms),
       fFactsReader(fConnection, fAtoms, fXlibText) {
@@ -22,8 +35,10 @@ X11Desktop::X11Desktop(const std::string& aDisplay)
 }
 
 void X11Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
+    // The window manager may have changed since the last read: its check
+    // window is asked for now, and its answer taken by the read, at no round trip of its own.
+    fFactsReader.askForWindowManager();
     const std::vector<xcb_window_t> clients = fClientTree.topLevelClients();
-    fFactsReader.findWindowManager();
     const std::vector<std::optional<WindowFacts>> facts = fFactsReader.read(clients);
     for (std::size_t i = 0; i < clients.size(); ++i) aVisitor(clients[i], facts[i] ? &*facts[i] : nullptr);
 }
