@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -345,6 +346,60 @@ ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, con
     {
         const UniqueHandle errors = inheritableFile(errorsPath);
         result.exitCode = startAndWait(anExecutable, someArguments, directory, output.get(), errors.get());
+    }
+    result.errors = readAll(errorsPath);
+    std::filesystem::remove(errorsPath);
+    return result;
+}
+
+ProcessResult runReadingLines(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                              const std::filesystem::path& aWorkingDirectory, std::size_t aLines) {
+    Pipe output = makePipe();
+    makeInheritable(output.writeEnd);  // the child's end alone: the pipe breaks when it ends
+    const auto errorsPath = aWorkingDirectory / L"captured-stderr.txt";
+    ProcessResult result;
+    {
+        const UniqueHandle errors = inheritableFile(errorsPath);
+        std::wstring commandLine = L"\"" + anExecutable.wstring() + L"\" " + someArguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output.writeEnd.get();
+        startup.hStdError = errors.get();
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(anExecutable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            aWorkingDirectory.c_str(), &startup, &process)) {
+            throwLastError("CreateProcessW");
+        }
+        const UniqueHandle thread(process.hThread);
+        const UniqueHandle child(process.hProcess);
+        output.writeEnd.reset();
+        // Read what has come, keeping this thread's windows answering, until
+        // aLines lines are in or the child has ended (the pipe is broken).
+        const HANDLE waitFor = child.get();
+        std::size_t lines = 0;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); lines < aLines;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(output.readEnd.get(), nullptr, 0, nullptr, &available, nullptr)) break;
+            if (available == 0) {
+                if (std::chrono::steady_clock::now() >= end) {
+                    TerminateProcess(child.get(), 99);
+                    throw std::runtime_error("the process under test wrote too few lines within 60 s");
+                }
+                MsgWaitForMultipleObjects(1, &waitFor, FALSE, 10, QS_ALLINPUT);
+                dispatchWaitingMessages();
+                continue;
+            }
+            // One byte at a time: nothing past the last line taken is read.
+            char byte = 0;
+            DWORD count = 0;
+            if (!ReadFile(output.readEnd.get(), &byte, 1, &count, nullptr) || count == 0) break;
+            result.output.push_back(byte);
+            if (byte == '\n') ++lines;
+        }
+        output.readEnd.reset();
+        result.exitCode = waitPumping(child.get());
     }
     result.errors = readAll(errorsPath);
     std::filesystem::remove(errorsPath);

@@ -71,6 +71,12 @@ ProcessResult runPumping(const std::filesystem::path& anExecutable, const std::w
 
 // Same, with standard output a pipe whose reading end is already closed.
 ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, const std::wstring& someArguments);
+// Same, from aWorkingDirectory, with standard output a pipe of which only
+// the first aLines lines are read (output holds them) before its reading end
+// is closed, as `quelvane | head -n 3` closes it: what the child writes
+// after that fails, or stays in the pipe, whichever comes first.
+ProcessResult runReadingLines(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                              const std::filesystem::path& aWorkingDirectory, std::size_t aLines);
 
 // Same, with standard output and error on this program's console (it must
 // have one); returns the exit code.

@@ -143,6 +143,26 @@ TEST_F(TitleRecordFilesEndToEnd, PruningRemovesOnlyTheRecordsOwnFiles) {
     EXPECT_EQ(fWindow.title(), fToken + L" app");
 }
 
+// Standard output closed early, as `quelvane.exe | head -n 3` closes it
+// after "Processing App": whether the run ends before or after its success
+// line, the record is in place before the title changed, so the next run
+// writes the application's title once and /RESTORE gives it back.
+TEST_F(TitleRecordFilesEndToEnd, AnOutputClosedEarlyLosesNoApplicationsTitle) {
+    for (int time = 0; time < 3; ++time) {
+        const LocalAppDataAt local(fLocal);
+        const ProcessResult cut = runReadingLines(fTool.executable(), L"", fTool.directory(), 3);
+        EXPECT_EQ(cut.output.substr(cut.output.find("\r\n") + 2), "Finding windows...\r\nProcessing App\r\n")
+            << "run " << time + 1;
+        EXPECT_EQ(fWindow.title(), L"[X] " + fToken + L" app") << "run " << time + 1;
+    }
+    const ProcessResult restored = run(L"/RESTORE");
+    EXPECT_NE(restored.output.find("-- Given back: [" + toAnsi(ownExeName()) + "] '[X] " + toAnsi(fToken) + " app' -> '" +
+                                   toAnsi(fToken) + " app'"),
+              std::string::npos)
+        << restored.output;
+    EXPECT_EQ(fWindow.title(), fToken + L" app");
+}
+
 // A titles folder that is a link to a folder of the user's: nothing in it is
 // removed, not even what is named like a record.
 TEST_F(TitleRecordFilesEndToEnd, NothingIsPrunedThroughALinkedFolder) {
