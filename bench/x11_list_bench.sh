@@ -51,9 +51,10 @@ start_clients() {  # up to $1 windows in all, 1,000 to a client
 # (wmctrl -l lists at most 1,024).
 managed_windows() { xprop -root -notype -len 100000000 _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*' | wc -l; }
 # openbox takes windows in ever more slowly as they grow (a minute for 600 of
-# 1,000 on two loaded cores): the bound is five minutes.
+# 1,000 on two loaded cores, nine for 4,300 of 5,000): the bound is five
+# minutes for every 1,000.
 wait_for_windows() {  # $1: how many the window manager must have taken in; then let the server settle
-  for _ in $(seq 3000); do
+  for _ in $(seq $(($1 * 3))); do
     if (($(managed_windows) >= $1)); then
       sleep 2
       return 0

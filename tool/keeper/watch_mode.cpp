@@ -1,8 +1,6 @@
 #include "tool/keeper/watch_mode.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +15,7 @@
 #include "tool/rules/rule_file.h"
 #include "tool/keeper/rule_file_monitor.h"
 #include "tool/rules/rule_processing.h"
+#include "tool/keeper/named_windows.h"
 #include "tool/keeper/set_back_log.h"
 #include "tool/title_memory/title_records.h"
 #include "tool/keeper/window_holds.h"
@@ -192,30 +191,7 @@ private:
         }
     }
 
-    // The windows /RENAME asked the keeper to hold, which no rule can name:
-    // each held by a rule of its own after the file's (the last rename wins,
-    // as in a plain run), which takes no other window and never looks for one.
-    struct NamedWindow {
-        WindowHandle handle = 0;
-        WindowIdentity identity;
-        std::u16string title;
-    };
-
     bool isNamedHold(std::size_t aRule) const { return aRule >= fFileRules; }
-
-    // "window 0x1a00007", as /JSON writes its handle.
-    static std::u16string windowNamed(WindowHandle aHandle) {
-        char digits[2 + 2 * sizeof(WindowHandle) + 1];
-        std::snprintf(digits, sizeof(digits), "0x%llx", static_cast<unsigned long long>(aHandle));
-        return u"window " + std::u16string(digits, digits + std::strlen(digits));
-    }
-
-    static Rule namedRule(const NamedWindow& aNamed) {
-        Rule rule;
-        rule.section = u"/RENAME of " + windowNamed(aNamed.handle);
-        rule.newTitle = aNamed.title;
-        return rule;
-    }
 
     // someFileRules, then a rule for each window /RENAME asked to hold that is still there.
     std::vector<Rule> withNamedHolds(std::vector<Rule> someFileRules) {
