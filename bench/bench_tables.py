@@ -15,7 +15,8 @@ usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
        bench_tables.py performance-doc RESULTS-DIRECTORY DOC
                        (each block of DOC between "<!-- results NAME -->" and
                        "<!-- end results -->" replaced by RESULTS-DIRECTORY/NAME.md,
-                       its heading one level down; a block with no results is kept)
+                       its heading one level down; a block with no results, or
+                       whose benchmark failed, is kept)
 """
 import json
 import sys
@@ -134,7 +135,8 @@ def performance_doc(directory, doc):
     def block(match):
         name = match.group(1)
         path = os.path.join(directory, f"{name}.md")
-        if not os.path.exists(path) or os.path.getsize(path) == 0:
+        if not os.path.exists(path) or os.path.getsize(path) == 0 or \
+                os.path.exists(os.path.join(directory, f"{name}.failed")):
             print(f"no results for {name}: its block is kept", file=sys.stderr)
             return match.group(0)
         results = re.sub(r"^###", "####", open(path).read().strip(), flags=re.M)
