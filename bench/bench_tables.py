@@ -111,20 +111,20 @@ def round_trips(plain, delayed, delay_ms):
     print(round((float(delayed) - float(plain)) / (float(delay_ms) / 1000.0)))
 
 
-def x11_list_row(prefix, windows, listed, rq, rw, rf):
-    # Two passes in opposite orders: each command's better median.
+def x11_list_row(prefix, windows, listed, rq, rr, rf, rw):
+    # Two passes in opposite orders: each command's better median. The rule
+    # run is the copy of quelvane beside an empty rule file (no /LIST).
     results = {}
     for name in ("a", "b"):
         for r in json.load(open(f"{prefix}-{name}.json"))["results"]:
-            command = r["command"].split()[0].split("/")[-1]
+            words = r["command"].split()
+            command = words[0].split("/")[-1] + ("-list" if words[1:] == ["/LIST"] else "")
             results[command] = min(results.get(command, float("inf")), r["median"])
-    q, f = results["quelvane"], results["x11_floor"]
-    # wmctrl is left out past the 1,024 windows it can list.
+    q, r, f = results["quelvane-list"], results["quelvane"], results["x11_floor"]
     w = results.get("wmctrl")
-    peer = f"{w*1000:.1f} ms, {rw}" if w else "not run (lists at most 1,024)"
-    ratio = f"{w/q:.1f}" if w else "-"
-    print(f"| {int(windows):,} ({listed} listed) | {q*1000:.1f} ms, {rq} | {peer} "
-          f"| {f*1000:.1f} ms, {rf} | {ratio} | {q/f:.2f} |")
+    wmctrl = f"{w*1000:.1f} ms, {rw}" if w is not None else "(lists 1,024 at most)"
+    print(f"| {int(windows):,} ({listed} listed) | {q*1000:.1f} ms, {rq} | {r*1000:.1f} ms, {rr} | {r/q:.2f} "
+          f"| {f*1000:.1f} ms, {rf} | {q/f:.2f} | {wmctrl} |")
 
 
 def performance_doc(directory, doc):

@@ -6,8 +6,9 @@
 #   ini-reader      reading rule files of 16 MiB: speed and peak heap per byte
 #   patterns        reading 300 rules of large regular expressions: each on its own against one
 #                   budget for the file, time and peak heap
-#   rule-file-memory  quelvane /CHECK on rule files of 16 MiB in three large shapes: peak
-#                   resident set against the file's size
+#   rule-file-memory  quelvane /CHECK and a plain run on rule files of 16 MiB in three large
+#                   shapes, and the keeper (its start and one save) on 4 MiB: peak resident
+#                   set against the file's size
 #   wildcard        wildcard matching on the patterns that make backtracking blow up, titles of
 #                   32 to 4,096 characters
 #   regex           a rule run of 20 regex rules against the same as wildcards on 1,000 windows,
@@ -15,9 +16,10 @@
 #   win32           quelvane.exe /LIST, a process of its own, on 500 and 2,000 real Win32 windows
 #                   of another process under Wine, against a cross-process floor
 #                   (bench/win32_list_floor.cpp) and an empty process
-#   x11-list        quelvane /LIST on 100 and 1,000 windows of real X clients under Xvfb and
-#                   openbox, against wmctrl -l -x -p and a batched XCB floor, with the round
-#                   trips each makes, counted through a proxy that delays the server's answers
+#   x11-list        quelvane /LIST and a rule run on 1,000 and 5,000 windows of real X clients
+#                   under Xvfb and openbox, against a batched XCB floor making /LIST's own
+#                   requests (and wmctrl -l -x -p at 1,000), with the round trips each makes,
+#                   counted through a proxy that delays the server's answers
 #   watch-reaction  quelvane /WATCH on 1,000 windows: a held title set back, as the app sees it
 #   watch-appear    quelvane /WATCH on 1,000 windows: a matching window opened, to its rename
 #   watch-idle      quelvane /WATCH on 1,000 windows doing nothing for 30 s: CPU, wake-ups, calls
@@ -126,7 +128,10 @@ run_benchmark() {
         --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 ;;
     ini-reader) google_benchmark ini-reader ini_reader_benchmark ;;
     patterns) google_benchmark patterns rule_patterns_benchmark ;;
-    rule-file-memory) timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 16 ;;
+    rule-file-memory)
+      # The keeper pairs old and new rules one with every other at a save: 4 MiB, not 16.
+      timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 16 check run &&
+        timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 4 keeper ;;
     wildcard)
       google_benchmark wildcard wildcard_benchmark --benchmark_repetitions=7 \
         --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 ;;

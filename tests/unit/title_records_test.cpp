@@ -43,9 +43,15 @@ TEST(TitleRecordText, ReadsBackWhatItWroteAndNothingElse) {
     for (const platform::TitleRecord& record : {platform::TitleRecord{u"[X] PROD 3", u"PROD 3", u"PROD 3"},
                                                platform::TitleRecord{u"Renamed", u"", u""},
                                                platform::TitleRecord{u"[2] a", u"a", u"[1] a"},
-                                               platform::TitleRecord{u"\u4e16 \U0001F600\n12\n", u"a\nb", u"\n"}}) {
+                                               platform::TitleRecord{u"\u4e16 \U0001F600\n12\n", u"a\nb", u"\n"},
+                                               platform::TitleRecord{u"PROD a", u"a", u"a", platform::IconNames{true, 3}},
+                                               platform::TitleRecord{u"PROD a", u"a", u"a", platform::IconNames{true, 0}},
+                                               platform::TitleRecord{u"\n", u"\n", u"\n", platform::IconNames{false, 0}}}) {
         EXPECT_EQ(platform::decodeTitleRecord(platform::encodeTitleRecord(record)), record);
     }
+    // One left by a quelvane that kept no icon names reads as one that does not say.
+    EXPECT_EQ(platform::decodeTitleRecord("quelvane-title-record 2\n3\n3\nNewOldOld"),
+              (platform::TitleRecord{u"New", u"Old", u"Old", std::nullopt}));
     const std::string good = platform::encodeTitleRecord({u"New", u"Old", u"Old"});
     for (const std::string& bad : {std::string(), std::string("New\nOld"), good.substr(0, good.find('\n') + 1),
                                    std::string("quelvane-title-record 2\n99\n0\nNewOld"),
@@ -53,7 +59,13 @@ TEST(TitleRecordText, ReadsBackWhatItWroteAndNothingElse) {
                                    std::string("quelvane-title-record 2\n-1\n0\nNewOld"),
                                    std::string("quelvane-title-record 2\n3x\n0\nNewOld"),
                                    std::string("quelvane-title-record 2\n3\nNewOld"),
-                                   std::string("quelvane-title-record 3\n3\n0\nNewOld")}) {
+                                   std::string("quelvane-title-record 3\n3\n0\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\n2 1\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\n1 256\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\n1 x\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\n1\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n99\n-\nNewOld"),
+                                   std::string("quelvane-title-record 4\n3\n0\n-\nNewOld")}) {
         EXPECT_EQ(platform::decodeTitleRecord(bad), std::nullopt) << bad;
     }
 }
@@ -190,7 +202,8 @@ TEST(TitleRecordOrder, TheRecordIsInPlaceBeforeTheTitleChanges) {
                  platform::memory::MemoryDesktop::RunEnded);
     EXPECT_EQ(run.titleOf(db), u"prod-db: ~");
     EXPECT_EQ(run.desktop.window(db).record,
-              (platform::TitleRecord{u"[PROD] prod-db: ~", u"prod-db: ~", u"prod-db: ~"}));
+              (platform::TitleRecord{u"[PROD] prod-db: ~", u"prod-db: ~", u"prod-db: ~",
+                                     platform::IconNames{true, platform::memory::MemoryDesktop::kIconNameUnset}}));
 }
 
 // Where no window can hold a record, one line says so, and the renames go on.

@@ -61,6 +61,9 @@ public:
         const std::vector<platform::WindowHandle>& someWindows) override {
         return fDesktop.titleRecords(someWindows);
     }
+    std::optional<platform::IconNames> iconNames(platform::WindowHandle aHandle, std::u16string_view aTitle) override {
+        return fDesktop.iconNames(aHandle, aTitle);
+    }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
     bool hasInstanceAndRole() const override { return fDesktop.hasInstanceAndRole(); }
     std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {

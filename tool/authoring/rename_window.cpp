@@ -104,9 +104,10 @@ void giveBack(platform::Desktop& aDesktop, const TVisitedWindow& aWindow, platfo
     const std::optional<platform::WindowFacts> facts = aDesktop.windowFacts(aWindow.handle);
     if (!facts) return;
     const std::u16string& title = facts->title;
-    const std::optional<std::u16string> appTitle = recordedAppTitle(aDesktop.titleRecord(aWindow.handle), title);
+    const std::optional<platform::TitleRecord> record = aDesktop.titleRecord(aWindow.handle);
+    const std::optional<std::u16string> appTitle = recordedAppTitle(record, title);
     if (!appTitle) return;
-    const platform::SetTitleResult result = aDesktop.setWindowText(aWindow.handle, *appTitle);
+    const platform::SetTitleResult result = aDesktop.giveBackTitle(aWindow.handle, *appTitle, &*record);
     if (result.succeeded()) {
         aDesktop.eraseTitleRecord(aWindow.handle);
         anOutput.writeLine(u"-- Given back: " + changeLine(aWindow.exeName, title, *appTitle));
@@ -393,14 +394,15 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
     }
     anOutput.writeLine(u"-- Section [" + displayText(name) + u"] " + (earlier != nullptr ? u"replaced in " : u"written to ") +
                        shownPath);
-    if (keeperRuns) {
-        tellKeeperToRead(aKeeper);
-        anOutput.writeLine(kKeeperKeepsIt);
-        return 0;
-    }
+    // With a keeper, it is told first and takes the section as it comes; the
+    // window shows its title at once all the same, renamed here as a plain
+    // run of the section renames it, with the record that tells the keeper
+    // whose the title is, and not only once the keeper has read the file
+    // and looked at every window again.
+    if (keeperRuns) tellKeeperToRead(aKeeper);
     const RuleOutcome outcome = applyRule(written, finder, asRulesSeeIt, anOutput);
     if (outcome.renamed.empty()) return 1;
-    anOutput.writeLine(kNoKeeperKeepsIt);
+    anOutput.writeLine(keeperRuns ? kKeeperKeepsIt : kNoKeeperKeepsIt);
     return 0;
 }
 

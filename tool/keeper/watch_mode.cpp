@@ -1,8 +1,6 @@
 #include "tool/keeper/watch_mode.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +15,7 @@
 #include "tool/rules/rule_file.h"
 #include "tool/keeper/rule_file_monitor.h"
 #include "tool/rules/rule_processing.h"
+#include "tool/keeper/named_windows.h"
 #include "tool/keeper/set_back_log.h"
 #include "tool/title_memory/title_records.h"
 #include "tool/keeper/window_holds.h"
@@ -67,9 +66,11 @@ public:
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
         sayIfNoTitleRecords(fDesktop, fOutput);
         fRuleFile.markRead();
-        const RuleFile file = openRuleFile(fRuleFile.path());
+        // One read of the bytes gives both the rules and their problems.
+        const CheckedRuleFile checked = readCheckedRuleFile(fRuleFile.path());
+        const RuleFile& file = checked.file;
         if (file.rules) {
-            writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
+            writeRuleFileProblems(checked.lint, *file.rules, fOutput);
             firstPass(withNamedHolds(readRules(*file.rules)), aFinder, {});
         } else {
             reportProblem(file);
@@ -190,30 +191,7 @@ private:
         }
     }
 
-    // The windows /RENAME asked the keeper to hold, which no rule can name:
-    // each held by a rule of its own after the file's (the last rename wins,
-    // as in a plain run), which takes no other window and never looks for one.
-    struct NamedWindow {
-        WindowHandle handle = 0;
-        WindowIdentity identity;
-        std::u16string title;
-    };
-
     bool isNamedHold(std::size_t aRule) const { return aRule >= fFileRules; }
-
-    // "window 0x1a00007", as /JSON writes its handle.
-    static std::u16string windowNamed(WindowHandle aHandle) {
-        char digits[2 + 2 * sizeof(WindowHandle) + 1];
-        std::snprintf(digits, sizeof(digits), "0x%llx", static_cast<unsigned long long>(aHandle));
-        return u"window " + std::u16string(digits, digits + std::strlen(digits));
-    }
-
-    static Rule namedRule(const NamedWindow& aNamed) {
-        Rule rule;
-        rule.section = u"/RENAME of " + windowNamed(aNamed.handle);
-        rule.newTitle = aNamed.title;
-        return rule;
-    }
 
     // someFileRules, then a rule for each window /RENAME asked to hold that is still there.
     std::vector<Rule> withNamedHolds(std::vector<Rule> someFileRules) {
@@ -511,9 +489,14 @@ private:
                                     u" takes shown windows alone; it has its own title back");
         fHolds.release(handle);
         fHolds.forget(handle);
+        // Read before it goes: it says what the icon names were.
+        const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(handle);
         fDesktop.eraseTitleRecord(handle);
-        if (aWindow.title == platform::keptByRead(appTitle)) return;
-        if (fDesktop.setWindowText(handle, appTitle).succeeded()) fCatalogue.refresh(handle);
+        // Also where the application has set its own title by now: the icon names may still show ours.
+        const bool titleToo = aWindow.title != platform::keptByRead(appTitle);
+        if (fDesktop.giveBackTitle(handle, appTitle, record ? &*record : nullptr).succeeded() && titleToo) {
+            fCatalogue.refresh(handle);
+        }
     }
 
     // A window the keeper no longer holds, once held as aHold had it, gets
@@ -527,7 +510,8 @@ private:
             return false;
         }
         const std::u16string appTitle = ownTitleOf(aHold.appTitle);
-        if (!fDesktop.setWindowText(aHandle, appTitle).succeeded()) return false;
+        const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(aHandle);
+        if (!fDesktop.giveBackTitle(aHandle, appTitle, record ? &*record : nullptr).succeeded()) return false;
         fDesktop.eraseTitleRecord(aHandle);
         fHolds.forget(aHandle);
         fCatalogue.refresh(aHandle);
@@ -788,7 +772,8 @@ private:
     // Asked for (aForced), every rule is applied again, also when none changed.
     void reload(bool aForced) {
         fRuleFile.markRead();
-        const RuleFile file = openRuleFile(fRuleFile.path());
+        const CheckedRuleFile checked = readCheckedRuleFile(fRuleFile.path());
+        const RuleFile& file = checked.file;
         if (!file.rules) {
             reportProblem(file);
             // Gone: nothing holds until it is back. Unreadable (a FIFO in its
@@ -806,7 +791,7 @@ private:
         std::vector<Rule> rules = readRules(*file.rules);
         const std::vector<Rule> fileRules(fRules.begin(), fRules.begin() + static_cast<std::ptrdiff_t>(fFileRules));
         if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fileRules, rules));
-        writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
+        writeRuleFileProblems(checked.lint, *file.rules, fOutput);
         if (rules == fileRules && !aForced) return;  // saved, but no rule changed
         rules = withNamedHolds(std::move(rules));
         // A rule kept as it was keeps its windows, and their numbers, also

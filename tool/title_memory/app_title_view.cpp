@@ -27,6 +27,10 @@ void AppTitleView::enumerateWindows(const WindowVisitor& aVisitor) {
         if (facts[i] && renamedShowing(handles[i], facts[i]->title) == nullptr) recordsAsked.push_back(handles[i]);
     }
     const std::vector<std::optional<platform::TitleRecord>> records = fDesktop.titleRecords(recordsAsked);
+    fRecordsRead.clear();
+    for (std::size_t i = 0; i < recordsAsked.size() && i < records.size(); ++i) {
+        fRecordsRead.insert_or_assign(recordsAsked[i], records[i]);
+    }
     std::size_t nextRecord = 0;
     for (std::size_t i = 0; i < handles.size(); ++i) {
         if (!facts[i]) {
@@ -67,6 +71,26 @@ const AppTitleView::Renamed* AppTitleView::renamedShowing(platform::WindowHandle
 std::optional<std::u16string> AppTitleView::appTitleOf(platform::WindowHandle aHandle, const std::u16string& aTitle) {
     if (const Renamed* renamed = renamedShowing(aHandle, aTitle)) return ownTitleOf(renamed->appTitle);
     return recordedAppTitle(fDesktop.titleRecord(aHandle), aTitle);
+}
+
+std::optional<platform::TitleRecord> AppTitleView::titleRecord(platform::WindowHandle aHandle) {
+    const auto read = fRecordsRead.find(aHandle);
+    return read != fRecordsRead.end() ? read->second : fDesktop.titleRecord(aHandle);
+}
+
+bool AppTitleView::storeTitleRecord(platform::WindowHandle aHandle, const platform::TitleRecord& aRecord) {
+    const bool stored = fDesktop.storeTitleRecord(aHandle, aRecord);
+    if (stored) {
+        fRecordsRead.insert_or_assign(aHandle, aRecord);
+    } else {
+        fRecordsRead.erase(aHandle);
+    }
+    return stored;
+}
+
+void AppTitleView::eraseTitleRecord(platform::WindowHandle aHandle) {
+    fDesktop.eraseTitleRecord(aHandle);
+    fRecordsRead.insert_or_assign(aHandle, std::nullopt);
 }
 
 void AppTitleView::asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts) {

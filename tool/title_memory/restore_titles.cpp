@@ -25,10 +25,11 @@ void restoreTitles(const unitWindowFinder::TWindowFinder& aFinder, platform::Des
     for (std::size_t i = 0; i < present.size(); ++i) {
         const unitWindowFinder::TVisitedWindow& window = *present[i];
         const std::u16string title = ownTitleOf(window.windowTitle);
-        const std::optional<std::u16string> appTitle = recordedAppTitle(records.at(i), title);
+        const std::optional<platform::TitleRecord>& record = records.at(i);
+        const std::optional<std::u16string> appTitle = recordedAppTitle(record, title);
         if (!appTitle) continue;
         any = true;
-        const platform::SetTitleResult result = aDesktop.setWindowText(window.handle, *appTitle);
+        const platform::SetTitleResult result = aDesktop.giveBackTitle(window.handle, *appTitle, &*record);
         if (result.succeeded()) {
             aDesktop.eraseTitleRecord(window.handle);
             anOutput.writeLine(u"-- Given back: " + changeLine(window.exeName, title, *appTitle));
