@@ -11,8 +11,11 @@
 #                   set against the file's size
 #   wildcard        wildcard matching on the patterns that make backtracking blow up, titles of
 #                   32 to 4,096 characters
-#   regex           a rule run of 20 regex rules against the same as wildcards on 1,000 windows,
-#                   RE2 on (x+x+)+y against 1 KiB and 32 KiB, and command lines read per process
+#   regex           a rule run of 20 regex rules against the same as wildcards and as exact
+#                   texts on 1,000 windows, RE2 on (x+x+)+y against command lines of 1 KiB and
+#                   32,767 units, two cmdline rules on 8 KB command lines (UTF-8 conversions
+#                   per process and instructions, counted by callgrind), and command lines read
+#                   per process
 #   win32           quelvane.exe /LIST, a process of its own, on 500 and 2,000 real Win32 windows
 #                   of another process under Wine, against a cross-process floor
 #                   (bench/win32_list_floor.cpp) and an empty process
