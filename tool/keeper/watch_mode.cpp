@@ -493,8 +493,10 @@ private:
         // Read before it goes: it says what the icon names were.
         const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(handle);
         fDesktop.eraseTitleRecord(handle);
-        // Also where the application has set its own title by now: the icon names may still show ours.
+        // Also where the application has set its own title by now, if it
+        // has icon names: they may still show ours.
         const bool titleToo = aWindow.title != platform::keptByRead(appTitle);
+        if (!titleToo && !(record && record->iconNames)) return;
         if (fDesktop.giveBackTitle(handle, appTitle, record ? &*record : nullptr).succeeded() && titleToo) {
             fCatalogue.refresh(handle);
         }
