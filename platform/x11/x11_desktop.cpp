@@ -180,13 +180,14 @@ SetTitleResult X11Desktop::giveBackTitle(WindowHandle aHandle, const std::u16str
         readWindowNames(fConnection.get(), fAtoms, fXlibText, static_cast<xcb_window_t>(aHandle));
     fConnection.checkAlive();
     if (!names) return windowGone();
-    const std::optional<IconNames> before = aRecord != nullptr ? aRecord->iconNames : std::nullopt;
+    // Pointed at, not copied: GCC at -O1 takes a copied optional's fields for unset.
+    const IconNames* before = aRecord != nullptr && aRecord->iconNames ? &*aRecord->iconNames : nullptr;
     // Only an icon name that shows our title is ours to give back: one the
     // application has set since is its own.
     const std::u16string ours = aRecord != nullptr ? aRecord->written : names->title().value_or(u"");
     const auto giveBack = [&](const std::optional<std::u16string>& aName, std::uint8_t anUnsetBit) {
-        if ((before && !before->followTitle) || !iconNameReadsAs(aName, ours)) return IconNameWrite::keep;
-        return before && (before->unset & anUnsetBit) != 0 ? IconNameWrite::remove : IconNameWrite::set;
+        if ((before != nullptr && !before->followTitle) || !iconNameReadsAs(aName, ours)) return IconNameWrite::keep;
+        return before != nullptr && (before->unset & anUnsetBit) != 0 ? IconNameWrite::remove : IconNameWrite::set;
     };
     // A window whose application has set that title again itself gets only its icon names back.
     const bool titleToo = names->title() != keptByRead(anAppTitle);

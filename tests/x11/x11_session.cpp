@@ -1,7 +1,10 @@
 #include "tests/x11/x11_session.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -173,3 +176,27 @@ std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId
 }
 
 }  // namespace quelvane::x11test
+
+namespace {
+
+// Every test process (CTest runs each case as one, several at a time) gets a
+// runtime directory of its own, where keepers lock their session and listen:
+// a keeper that outlives its case, or is stopped, can then never stand in
+// the way of a later case that happens to get the same display number.
+class PrivateRuntimeDirectory final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        fDirectory = std::make_unique<quelvane::testing::TempDirectory>();
+        std::filesystem::permissions(fDirectory->path(), std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", fDirectory->path().c_str(), 1);
+    }
+    void TearDown() override { fDirectory.reset(); }
+
+private:
+    std::unique_ptr<quelvane::testing::TempDirectory> fDirectory;
+};
+
+[[maybe_unused]] ::testing::Environment* const kPrivateRuntimeDirectory =
+    ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDirectory);
+
+}  // namespace
