@@ -1,6 +1,7 @@
 #include "tests/x11/x11_session.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,11 @@ Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY
     }
     throw std::runtime_error("openbox showed no window within 20 s");
 }
+
+// openbox takes SIGTERM only once it has worked through every event queued
+// for it: after a flood of windows that is tens of seconds on windows long
+// gone, all of it after the case has ended. Nothing of it needs a clean end.
+Openbox::~Openbox() { fManager.signal(SIGKILL); }
 
 void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
 
