@@ -5,7 +5,7 @@ text around them is in bench/sections.md).
 usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
        bench_tables.py ini-reader GOOGLE-BENCHMARK-JSON
        bench_tables.py patterns GOOGLE-BENCHMARK-JSON
-       bench_tables.py regex GOOGLE-BENCHMARK-JSON
+       bench_tables.py regex GOOGLE-BENCHMARK-JSON [CALLGRIND-OUT CALLGRIND-RUN-JSON]
        bench_tables.py watch-every GOOGLE-BENCHMARK-JSON
        bench_tables.py rename-rewrite GOOGLE-BENCHMARK-JSON
        bench_tables.py median HYPERFINE-JSON
@@ -52,20 +52,33 @@ def patterns(path):
               f"| {r['peak_heap_MiB']:.0f} MiB | {r['peak_rss_MiB']:.0f} MiB |")
 
 
-def regex(path):
+def regex(path, callgrind=None, callgrind_json=None):
     runs = [r for r in json.load(open(path))["benchmarks"] if r.get("aggregate_name") == "median"]
     time = {r["run_name"]: r["cpu_time"] for r in runs}  # CPU time, in each benchmark's own unit
-    wildcard, regex = time["ruleRun/0"], time["ruleRun/1"]
+    wildcard, regex, exact = time["ruleRun/0"], time["ruleRun/1"], time["ruleRun/4"]
     print(f"| rule run, 1,000 windows, 20 rules | wildcard {wildcard:.0f} us | regex {regex:.0f} us "
-          f"| ratio {regex / wildcard:.2f} |")
+          f"| regex / wildcard {regex / wildcard:.2f} |")
+    print(f"| the same as exact texts (match=exact, the default) | exact {exact:.0f} us | "
+          f"wildcard / exact {wildcard / exact:.2f} | regex / exact {regex / exact:.2f} |")
     excluded_wildcard, excluded_regex = time["ruleRun/2"], time["ruleRun/3"]
     print(f"| the same, an exclusion (notexe) each | wildcard {excluded_wildcard:.0f} us "
           f"| regex {excluded_regex:.0f} us | ratio to without: wildcard {excluded_wildcard / wildcard:.2f}, "
           f"regex {excluded_regex / regex:.2f} |")
-    short, title, long = time["pathologicalPattern/1024"], time["pathologicalPattern/32767"], \
-        time["pathologicalPattern/32768"]
-    print(f"| (x+x+)+y on 1 KiB, a 32,767-unit title, 32 KiB | {short:.1f} us | {title:.1f} us, {long:.1f} us "
-          f"| ratio {long / short:.1f} for 32x the text |")
+    short, longest = time["pathologicalPattern/1024"], time["pathologicalPattern/32767"]
+    print(f"| (x+x+)+y on command lines of 1 KiB and 32,767 units | {short:.1f} us | {longest:.1f} us "
+          f"| ratio {longest / short:.1f} for {32767 / 1024:.1f}x the text |")
+    rules = next(r for r in runs if r["run_name"] == "commandLineRules")
+    line = (f"| two cmdline regex rules, 1,000 windows of 100 processes, 8 KB command lines "
+            f"| {rules['cpu_time']:.1f} ms a run "
+            f"| {rules['utf8_conversions_per_process_per_run']:.2f} UTF-8 conversions per process per run |")
+    if callgrind:
+        # Instructions of the rule runs alone (callgrind collecting inside processRuleFile).
+        total = next(int(l.split()[1]) for l in open(callgrind) if l.startswith("summary:"))
+        iterations = json.load(open(callgrind_json))["benchmarks"][0]["iterations"]
+        line += f" {total / iterations / 1e6:.0f} M instructions a rule run (callgrind) |"
+    else:
+        line += " |"
+    print(line)
     reads = next(r for r in runs if r["run_name"] == "commandLineReads")["reads_per_process_per_run"]
     print(f"| a cmdline rule over 1,000 windows of 100 processes | {reads:.2f} command-line reads per process per run | | |")
 
@@ -78,16 +91,20 @@ def round_trips(plain, delayed, delay_ms):
     print(round((float(delayed) - float(plain)) / (float(delay_ms) / 1000.0)))
 
 
-def x11_list_row(prefix, windows, listed, rq, rw, rf):
-    # Two passes in opposite orders: each command's better median.
+def x11_list_row(prefix, windows, listed, rq, rr, rf, rw):
+    # Two passes in opposite orders: each command's better median. The rule
+    # run is the copy of quelvane beside an empty rule file (no /LIST).
     results = {}
     for name in ("a", "b"):
         for r in json.load(open(f"{prefix}-{name}.json"))["results"]:
-            command = r["command"].split()[0].split("/")[-1]
+            words = r["command"].split()
+            command = words[0].split("/")[-1] + ("-list" if words[1:] == ["/LIST"] else "")
             results[command] = min(results.get(command, float("inf")), r["median"])
-    q, w, f = results["quelvane"], results["wmctrl"], results["x11_floor"]
-    print(f"| {int(windows):,} ({listed} listed) | {q*1000:.1f} ms, {rq} | {w*1000:.1f} ms, {rw} "
-          f"| {f*1000:.1f} ms, {rf} | {w/q:.1f} | {q/f:.2f} |")
+    q, r, f = results["quelvane-list"], results["quelvane"], results["x11_floor"]
+    w = results.get("wmctrl")
+    wmctrl = f"{w*1000:.1f} ms, {rw}" if w is not None else "(lists 1,024 at most)"
+    print(f"| {int(windows):,} ({listed} listed) | {q*1000:.1f} ms, {rq} | {r*1000:.1f} ms, {rr} | {r/q:.2f} "
+          f"| {f*1000:.1f} ms, {rf} | {q/f:.2f} | {wmctrl} |")
 
 
 if __name__ == "__main__":

@@ -1,95 +1,117 @@
-// loadWindowList on real Win32 windows (under Wine here) against the floor: a
-// bare loop that only enumerates the same windows, reads their information,
-// title, class and process id, and takes one process snapshot.
-// Timed by hand (median of several runs): Google Benchmark is not built for
-// mingw on this machine. Prints the rows of a Markdown table; bench/sections.md
-// has the text around them.
+// quelvane.exe /LIST on real Win32 windows (under Wine here), run as a user
+// runs it: a process of its own, listing windows another process owns. This
+// program owns the windows and keeps answering their messages while it times
+// three separate processes from start to end: quelvane.exe /LIST, the floor
+// (win32_list_floor.exe: enumerates, reads the same properties, one process
+// snapshot, one line per window, nothing else) and an empty process (the
+// floor started with --start-only: what starting a process costs).
+// Timed by hand (median of several runs, interleaved so that all three see
+// the same machine): Google Benchmark is not built for mingw on this machine.
+// Prints the rows of a Markdown table; bench/sections.md has the text around
+// them.
+//
+// Usage: win32_catalogue_benchmark PATH-TO-quelvane.exe [RUNS]   (7 runs)
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_desktop.h"
-#include "window_catalogue/window_finder.h"
+#include "tests/win32/test_windows.h"
 
 namespace {
 
-double medianMilliseconds(const std::function<void()>& aWork, int aRuns) {
-    std::vector<double> times;
-    for (int i = 0; i < aRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        aWork();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+using quelvane::win32test::ProcessResult;
+using quelvane::win32test::ToolCopy;
+
+constexpr const wchar_t* kClassName = L"QvListBench";
+
+struct Timed {
+    double milliseconds = 0;
+    std::size_t lines = 0;
+};
+
+// One run of anExecutable, started and waited for while this thread answers
+// its windows; the lines it wrote.
+Timed timeRun(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+              const std::filesystem::path& aDirectory) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = quelvane::win32test::runPumping(anExecutable, someArguments, aDirectory);
+    Timed timed;
+    timed.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (result.exitCode != 0) {
+        throw std::runtime_error(anExecutable.filename().string() + " ended with " + std::to_string(result.exitCode) +
+                                 ": " + result.errors);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    timed.lines = static_cast<std::size_t>(std::count(result.output.begin(), result.output.end(), '\n'));
+    return timed;
 }
 
-BOOL CALLBACK readWindow(HWND aWindow, LPARAM aCount) {
-    WINDOWINFO info{};
-    info.cbSize = sizeof(info);
-    GetWindowInfo(aWindow, &info);
-    wchar_t text[256];
-    GetWindowTextW(aWindow, text, 256);
-    GetClassNameW(aWindow, text, 256);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(aWindow, &processId);
-    ++*reinterpret_cast<std::size_t*>(aCount);
-    return TRUE;
+double median(std::vector<double> someTimes) {
+    std::sort(someTimes.begin(), someTimes.end());
+    return someTimes[someTimes.size() / 2];
 }
 
-// The least any catalogue of these windows must do.
-std::size_t floorPass() {
-    std::size_t windows = 0;
-    EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), readWindow, reinterpret_cast<LPARAM>(&windows));
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    }
-    CloseHandle(snapshot);
-    return windows;
+std::size_t desktopWindows() {
+    std::size_t count = 0;
+    EnumDesktopWindows(
+        GetThreadDesktop(GetCurrentThreadId()),
+        [](HWND, LPARAM aCount) {
+            ++*reinterpret_cast<std::size_t*>(aCount);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
 }
 
 }  // namespace
 
-int main() {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"QvBench";
-    RegisterClassExW(&windowClass);
-
-    std::vector<HWND> windows;
-    for (const std::size_t target : {std::size_t{500}, std::size_t{2000}}) {
-        while (windows.size() < target) {
-            const std::wstring title = L"Bench window " + std::to_wstring(windows.size()) + L" - a realistic title";
-            windows.push_back(CreateWindowExW(0, L"QvBench", title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+int main(int argc, char** argv) {
+    try {
+        if (argc < 2) throw std::runtime_error("usage: win32_catalogue_benchmark PATH-TO-quelvane.exe [RUNS]");
+        quelvane::win32test::setToolUnderTest(argv[1]);
+        const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+        // Copies in directories of their own: no rule file beside them.
+        const ToolCopy quelvane(quelvane::win32test::toolUnderTest());
+        const ToolCopy floor(quelvane::win32test::ownExecutable().parent_path() / L"win32_list_floor.exe",
+                             L"win32_list_floor.exe");
+        quelvane::win32test::registerWindowClass(kClassName);
+        std::vector<std::unique_ptr<quelvane::win32test::OwnedWindow>> windows;
+        for (const std::size_t target : {std::size_t{500}, std::size_t{2000}}) {
+            while (windows.size() < target) {
+                const std::wstring title =
+                    L"Bench window " + std::to_wstring(windows.size()) + L" - a realistic title";
+                windows.push_back(
+                    std::make_unique<quelvane::win32test::OwnedWindow>(kClassName, title, WS_OVERLAPPEDWINDOW));
+            }
+            std::vector<double> empty, floorTimes, listTimes;
+            std::size_t floorLines = 0, listLines = 0;
+            for (int run = 0; run < runs; ++run) {
+                empty.push_back(timeRun(floor.executable(), L"--start-only", floor.directory()).milliseconds);
+                const Timed floorRun = timeRun(floor.executable(), L"", floor.directory());
+                floorTimes.push_back(floorRun.milliseconds);
+                floorLines = floorRun.lines;
+                const Timed listRun = timeRun(quelvane.executable(), L"/LIST", quelvane.directory());
+                listTimes.push_back(listRun.milliseconds);
+                listLines = listRun.lines;
+            }
+            const std::size_t onDesktop = desktopWindows();
+            const double start = median(empty), floorTime = median(floorTimes), listTime = median(listTimes);
+            const auto perWindow = [&](double aTime) { return (aTime - start) / static_cast<double>(onDesktop); };
+            std::printf("| %zu (%zu on the desktop) | %.1f | %.1f (%zu lines) | %.1f (%zu lines) | %.2f | %.3f | %.3f | %.2f |\n",
+                        target, onDesktop, start, floorTime, floorLines, listTime, listLines, listTime / floorTime,
+                        perWindow(floorTime), perWindow(listTime), perWindow(listTime) / perWindow(floorTime));
+            std::fflush(stdout);
         }
-        platform::win32::Win32Desktop desktop;
-        unitWindowFinder::TWindowFinder finder(desktop);
-        std::size_t enumerated = 0;
-        // Interleaved, so that both see the same machine.
-        double floorTime = 0;
-        double catalogueTime = 0;
-        for (int round = 0; round < 3; ++round) {
-            floorTime += medianMilliseconds([&] { enumerated = floorPass(); }, 5);
-            catalogueTime += medianMilliseconds([&] { finder.loadWindowList(); }, 5);
-        }
-        floorTime /= 3;
-        catalogueTime /= 3;
-        std::printf("| %zu (%zu on the desktop, %d catalogued) | %.2f | %.2f | %.2f | %.2f |\n", target, enumerated,
-                    finder.count(), floorTime, catalogueTime, catalogueTime / floorTime,
-                    1000.0 * catalogueTime / static_cast<double>(enumerated));
+        return 0;
+    } catch (const std::exception& anError) {
+        std::fprintf(stderr, "win32_catalogue_benchmark: %s\n", anError.what());
+        return 1;
     }
-    for (const HWND window : windows) DestroyWindow(window);
-    return 0;
 }

@@ -11,8 +11,10 @@
 //
 // With --rename [ROUNDS [WINDOWS]] it times quelvane.exe /RENAME /WINDOW
 // HANDLE TITLE with the keeper running (40 rounds, 1,000 windows): from the
-// start of /RENAME, and from its line that the rule file is saved, to the
-// window getting its new title from the keeper.
+// start of /RENAME, from the rule file's last write (its time as the file
+// system keeps it, against the system's clock when the title arrives), and
+// from its line that the rule file is saved, to the window getting its new
+// title from the keeper.
 //
 // With --unannounced [CHANGES [WINDOWS]] it measures the keeper's own look
 // instead: how soon a title changed in a window that announces nothing is
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -48,6 +51,17 @@ constexpr const wchar_t* kNewTitle = L"New window renamed";
 
 // When each window last got a title from another process (quelvane).
 std::map<HWND, Clock::time_point> gSetFromOutside;
+// When a window first got gAwaitedTitle from another process since its entry
+// was erased, also on the system's clock, which file times are on (100 ns
+// units): a keeper may write a title again later, or one of a round before.
+std::wstring gAwaitedTitle;
+std::map<HWND, std::pair<Clock::time_point, std::uint64_t>> gFirstSetFromOutside;
+
+std::uint64_t systemTimeNow() {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
 
 // Announces every title change, as Windows' DefWindowProc does and Wine's
 // does not, and notes those set from outside.
@@ -55,7 +69,12 @@ LRESULT CALLBACK benchWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWPara
     if (aMessage != WM_SETTEXT) return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
     const bool fromOutside = InSendMessage() != FALSE;
     const LRESULT result = DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
-    if (fromOutside) gSetFromOutside[aWindow] = Clock::now();
+    if (fromOutside) {
+        gSetFromOutside[aWindow] = Clock::now();
+        if (anLParam != 0 && gAwaitedTitle == reinterpret_cast<const wchar_t*>(anLParam)) {
+            gFirstSetFromOutside.try_emplace(aWindow, gSetFromOutside[aWindow], systemTimeNow());
+        }
+    }
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, aWindow, OBJID_WINDOW, CHILDID_SELF);
     return result;
 }
@@ -340,9 +359,13 @@ int benchRename(int aRounds, std::size_t aWindows) {
     std::snprintf(handle, sizeof(handle), "0x%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(target)));
     std::vector<double> fromStart;
     std::vector<double> fromSaved;
+    std::vector<double> fromWritten;
+    const std::filesystem::path ruleFile = bench.toolExecutable().parent_path() / L"quelvane.ini";
     for (int round = 0; round < aRounds; ++round) {
         const std::wstring title = L"Renamed in round " + std::to_wstring(round);
         gSetFromOutside.erase(target);
+        gFirstSetFromOutside.erase(target);
+        gAwaitedTitle = title;
         const auto started = Clock::now();
         RunningProcess rename(bench.toolExecutable(),
                               {L"/RENAME", L"/WINDOW", quelvane::win32test::fromUtf8(handle), title},
@@ -354,17 +377,36 @@ int benchRename(int aRounds, std::size_t aWindows) {
             }
             wchar_t text[128];
             const int length = GetWindowTextW(target, text, 128);
-            return gSetFromOutside.count(target) != 0 && std::wstring(text, static_cast<std::size_t>(std::max(length, 0))) == title;
+            return gFirstSetFromOutside.count(target) != 0 &&
+                   std::wstring(text, static_cast<std::size_t>(std::max(length, 0))) == title;
         };
         if (!pumpUntil(shown, started + 60s)) throw std::runtime_error("the renamed title did not come");
         rename.waitForExit(30s);
-        fromStart.push_back(std::chrono::duration<double, std::milli>(gSetFromOutside[target] - started).count());
-        if (saved) fromSaved.push_back(std::chrono::duration<double, std::milli>(gSetFromOutside[target] - *saved).count());
+        // One rename a second, as a user renames: the keeper has read the
+        // file and looked at every window again before the next /RENAME
+        // asks it (back to back, a /RENAME waits for the keeper to take its
+        // request while it is still reading the previous one).
+        pumpFor(1s);
+        const auto [shownAt, shownAtSystemTime] = gFirstSetFromOutside.at(target);
+        fromStart.push_back(std::chrono::duration<double, std::milli>(shownAt - started).count());
+        if (saved) fromSaved.push_back(std::chrono::duration<double, std::milli>(shownAt - *saved).count());
+        // The new file is written whole, read back and checked, then renamed
+        // into place: its last write is a moment after the title was confirmed.
+        WIN32_FILE_ATTRIBUTE_DATA file{};
+        if (GetFileAttributesExW(ruleFile.c_str(), GetFileExInfoStandard, &file)) {
+            const std::uint64_t written =
+                (static_cast<std::uint64_t>(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime;
+            fromWritten.push_back((static_cast<double>(shownAtSystemTime) - static_cast<double>(written)) / 1e4);
+        }
     }
     const std::string windows = std::to_string(bench.others() + 2) + " windows";
     say("| /RENAME /WINDOW: from its start to the title shown (" + std::to_string(fromStart.size()) + " rounds, " +
         windows + ") | p50 " + fixed(percentile(fromStart, 0.5)) + " ms | p90 " + fixed(percentile(fromStart, 0.9)) +
         " ms | max " + fixed(percentile(fromStart, 1.0)) + " ms |");
+    // The file system keeps a file's time at its clock's tick (a few ms on Linux).
+    say("| /RENAME /WINDOW: from the rule file written to the title shown (" + std::to_string(fromWritten.size()) +
+        " rounds) | p50 " + fixed(percentile(fromWritten, 0.5)) + " ms | p90 " + fixed(percentile(fromWritten, 0.9)) +
+        " ms | max " + fixed(percentile(fromWritten, 1.0)) + " ms |");
     // The saved line is timed when this client reads it from the pipe, which
     // may be after the keeper has already set the title: then the title came
     // within the line's way through the pipe, below what this can resolve.

@@ -60,6 +60,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all
+# The server needs the prefix's directory; wineboot fills it on a fresh clone.
+mkdir -p "$WINEPREFIX"
 wineserver -p  # one server for the whole run
 wineboot -i >/dev/null 2>&1
 

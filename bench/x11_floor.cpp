@@ -1,13 +1,19 @@
-// The floor for listing X11 windows: the least a lister can ask of the server.
-// One request for the window manager's client list (or the root's children
-// where no window manager keeps one), then every property the catalogue
-// reads, for every window, in one batch; one line written per window.
+// The floor for listing X11 windows: the least a lister that knows what
+// quelvane /LIST knows can ask of the server, asked as cheaply as it can be.
+// Its atoms interned in one batch; the window manager's client list (or the
+// root's children where no window manager keeps one); then, for every window,
+// the requests quelvane makes of every window (_NET_WM_NAME, WM_CLASS,
+// WM_WINDOW_ROLE, the EWMH type and state, WM_STATE, the window's attributes
+// and its owner from the X-Resource extension, with the same lengths), all in
+// one batch; one line written per window, of its title, class and owner.
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,16 +25,27 @@ struct Freed {
     ~Freed() { std::free(reply); }
 };
 
-xcb_atom_t atom(xcb_connection_t* aConnection, const char* aName) {
-    const Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-        aConnection, xcb_intern_atom(aConnection, 0, static_cast<uint16_t>(std::strlen(aName)), aName), nullptr)};
-    return reply.reply != nullptr ? reply.reply->atom : 0;
-}
+constexpr uint32_t kTextLength = 1024;  // as quelvane asks: 255 UTF-16 units of UTF-8
+constexpr uint32_t kListLength = 64;
 
-std::string text(xcb_get_property_reply_t* aReply) {
-    if (aReply == nullptr) return {};
+std::string text(const xcb_get_property_reply_t* aReply) {
+    if (aReply == nullptr || aReply->format != 8) return {};
     return std::string(static_cast<const char*>(xcb_get_property_value(aReply)),
                        static_cast<std::size_t>(xcb_get_property_value_length(aReply)));
+}
+
+struct Ask {
+    xcb_get_property_cookie_t properties[6];
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_res_query_client_ids_cookie_t owner;
+};
+
+uint32_t ownerOf(const xcb_res_query_client_ids_reply_t* aReply) {
+    if (aReply == nullptr) return 0;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(aReply); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
+        if (xcb_res_client_id_value_value_length(ids.data) >= 1) return *xcb_res_client_id_value_value(ids.data);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -37,10 +54,21 @@ int main() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection) != 0) return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t clientList = atom(connection, "_NET_CLIENT_LIST");
-    const xcb_atom_t atoms[] = {atom(connection, "_NET_WM_NAME"), XCB_ATOM_WM_NAME, XCB_ATOM_WM_CLASS,
-                                atom(connection, "_NET_WM_WINDOW_TYPE"), atom(connection, "_NET_WM_STATE"),
-                                atom(connection, "_NET_WM_PID"), XCB_ATOM_WM_CLIENT_MACHINE};
+
+    static const char* const kNames[] = {"_NET_CLIENT_LIST", "_NET_WM_NAME",  "WM_WINDOW_ROLE",
+                                         "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "WM_STATE"};
+    xcb_intern_atom_cookie_t atomCookies[std::size(kNames)];
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+        atomCookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(kNames[i])), kNames[i]);
+    }
+    xcb_atom_t atoms[std::size(kNames)] = {};
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+        const Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection, atomCookies[i], nullptr)};
+        atoms[i] = reply.reply != nullptr ? reply.reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    const xcb_atom_t clientList = atoms[0];
+    const xcb_atom_t properties[] = {atoms[1], XCB_ATOM_WM_CLASS, atoms[2], atoms[3], atoms[4], atoms[5]};
+    const uint32_t lengths[] = {kTextLength, kTextLength, kTextLength, kListLength, kListLength, 2};
 
     std::vector<xcb_window_t> windows;
     const Freed<xcb_get_property_reply_t> list{xcb_get_property_reply(
@@ -57,26 +85,31 @@ int main() {
         }
     }
 
-    constexpr std::size_t kProperties = std::size(atoms);
-    std::vector<xcb_get_property_cookie_t> cookies;
-    std::vector<xcb_res_query_client_ids_cookie_t> owners;
-    for (const xcb_window_t window : windows) {
-        for (const xcb_atom_t property : atoms) {
-            cookies.push_back(xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024));
-        }
-        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        owners.push_back(xcb_res_query_client_ids(connection, 1, &spec));
-    }
+    std::vector<Ask> asks(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        std::string line;
-        for (std::size_t p = 0; p < kProperties; ++p) {
-            const Freed<xcb_get_property_reply_t> reply{
-                xcb_get_property_reply(connection, cookies[i * kProperties + p], nullptr)};
-            if (p < 3) line += text(reply.reply) + " ";
+        for (std::size_t p = 0; p < std::size(properties); ++p) {
+            asks[i].properties[p] = xcb_get_property(connection, 0, windows[i], properties[p],
+                                                     XCB_GET_PROPERTY_TYPE_ANY, 0, lengths[p]);
         }
-        std::free(xcb_res_query_client_ids_reply(connection, owners[i], nullptr));
-        std::puts(line.c_str());
+        asks[i].attributes = xcb_get_window_attributes(connection, windows[i]);
+        const xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        asks[i].owner = xcb_res_query_client_ids(connection, 1, &spec);
     }
+    std::string out;
+    for (const Ask& ask : asks) {
+        std::string line;
+        for (std::size_t p = 0; p < std::size(properties); ++p) {
+            const Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(connection, ask.properties[p], nullptr)};
+            if (p < 2) line += text(reply.reply) + " ";
+        }
+        std::free(xcb_get_window_attributes_reply(connection, ask.attributes, nullptr));
+        const Freed<xcb_res_query_client_ids_reply_t> owner{
+            xcb_res_query_client_ids_reply(connection, ask.owner, nullptr)};
+        line += std::to_string(ownerOf(owner.reply));
+        out += line;
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
     xcb_disconnect(connection);
     return 0;
 }

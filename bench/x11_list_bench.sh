@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# quelvane /LIST on 100 and 1,000 windows of real X clients, against
-# wmctrl -l -x -p and a batched XCB floor (bench/x11_floor.cpp), timed as whole
-# processes by hyperfine; the round trips each makes are counted through
-# bench/x11_latency_proxy.py, which delays the server's answers. Runs on the
-# display in DISPLAY, which openbox manages (bench/display.py --openbox).
-# Prints the rows of its Markdown table.
+# quelvane /LIST and a rule run (a rule file with no rules: the catalogue and
+# every window's title record read) on 1,000 and 5,000 windows of real X
+# clients, against a batched XCB floor that makes /LIST's own requests
+# (bench/x11_floor.cpp) and, up to 1,000 windows, wmctrl -l -x -p (which never
+# lists more than 1,024); timed as whole processes by hyperfine. The round
+# trips each makes are counted through bench/x11_latency_proxy.py, which
+# delays the server's answers. Runs on the display in DISPLAY, which openbox
+# manages (bench/display.py --openbox). Prints the rows of its Markdown table.
 # usage: bench/x11_list_bench.sh QUELVANE X11_FLOOR X11_TEST_CLIENT
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,26 +15,47 @@ real=${DISPLAY#:}
 
 work=$(mktemp -d)
 pids=()
+fds=()
 cleanup() {
-  for fd in 7 8 9 6; do eval "exec $fd>&-" 2>/dev/null || true; done
+  for fd in "${fds[@]}"; do eval "exec $fd>&-" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-start_client() {  # $1: name, $2: first number, $3: windows
-  mkfifo "$work/$1.in"
-  local specs=()
-  for i in $(seq "$2" $(($2 + $3 - 1))); do
-    specs+=("title=Bench window $i - a realistic title"$'\t'"class=BenchClass")
+# The rule run reads quelvane.ini beside the program: a copy of it, beside an empty one.
+mkdir "$work/rules"
+cp "$quelvane" "$work/rules/quelvane"
+: >"$work/rules/quelvane.ini"
+rule_run=$work/rules/quelvane
+
+started=0
+start_clients() {  # up to $1 windows in all, 1,000 to a client
+  while ((started < $1)); do
+    local count=$(($1 - started > 1000 ? 1000 : $1 - started)) specs=() name=c$started
+    for i in $(seq $((started + 1)) $((started + count))); do
+      specs+=("title=Bench window $i - a realistic title"$'\t'"class=BenchClass")
+    done
+    mkfifo "$work/$name.in"
+    "$client" "${specs[@]}" <"$work/$name.in" >"$work/$name.ids" 2>/dev/null &
+    pids+=($!)
+    # The client lives while this end of its pipe is open.
+    local fd
+    exec {fd}>"$work/$name.in"
+    fds+=("$fd")
+    started=$((started + count))
   done
-  "$client" "${specs[@]}" <"$work/$1.in" >"$work/$1.ids" 2>/dev/null &
-  pids+=($!)
 }
-wait_for_windows() {  # $1: how many wmctrl must see; then let the server settle
-  for _ in $(seq 600); do
-    if [[ $(wmctrl -l | wc -l) -ge $1 ]]; then
+# The windows the window manager has taken in, from its _NET_CLIENT_LIST whole
+# (wmctrl -l lists at most 1,024).
+managed_windows() { xprop -root -notype -len 100000000 _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*' | wc -l; }
+# openbox takes windows in ever more slowly as they grow (a minute for 600 of
+# 1,000 on two loaded cores, nine for 4,300 of 5,000): the bound is five
+# minutes for every 1,000.
+wait_for_windows() {  # $1: how many the window manager must have taken in; then let the server settle
+  for _ in $(seq $(($1 * 3))); do
+    if (($(managed_windows) >= $1)); then
       sleep 2
       return 0
     fi
@@ -45,7 +68,7 @@ wait_for_windows() {  # $1: how many wmctrl must see; then let the server settle
 median_seconds() {  # the command's median wall time over $1 runs, on display $2
   local runs=$1 display=$2
   shift 2
-  DISPLAY=":$display" timeout 300 hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/h.json" "$*" >/dev/null 2>&1
+  DISPLAY=":$display" timeout 600 hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/h.json" "$*" >/dev/null 2>&1
   python3 bench/bench_tables.py median "$work/h.json"
 }
 round_trips() {  # $1 runs, $2 delaying display, $3 its delay in ms, then the command
@@ -55,24 +78,27 @@ round_trips() {  # $1 runs, $2 delaying display, $3 its delay in ms, then the co
   python3 bench/bench_tables.py round-trips "$plain" "$delayed" "$3"
 }
 measure() {  # $1: windows
+  local commands=("$quelvane /LIST" "$rule_run" "$floor") w=-
+  # wmctrl stops at 1,024 windows: past that it would list fewer than the others.
+  (($1 <= 1024)) && commands+=("wmctrl -l -x -p")
   # Two passes in opposite orders, each command's better median kept: the
   # server may still be busy with the window manager's work at first.
-  timeout 300 hyperfine -N --warmup 5 --runs 20 --export-json "$work/x11-$1-a.json" \
-    "$quelvane /LIST" "wmctrl -l -x -p" "$floor" >/dev/null 2>&1
-  timeout 300 hyperfine -N --warmup 5 --runs 20 --export-json "$work/x11-$1-b.json" \
-    "$floor" "wmctrl -l -x -p" "$quelvane /LIST" >/dev/null 2>&1
-  local listed q w f
+  timeout 600 hyperfine -N --warmup 5 --runs 20 --export-json "$work/x11-$1-a.json" "${commands[@]}" >/dev/null 2>&1
+  local reversed=()
+  for ((i = ${#commands[@]} - 1; i >= 0; i--)); do reversed+=("${commands[i]}"); done
+  timeout 600 hyperfine -N --warmup 5 --runs 20 --export-json "$work/x11-$1-b.json" "${reversed[@]}" >/dev/null 2>&1
+  local listed q r f
   listed=$($quelvane /LIST | grep -c '^\[x11_test_client\]' || true)
   q=$(round_trips 5 "$delayed20" 20 $quelvane /LIST)
+  r=$(round_trips 5 "$delayed20" 20 $rule_run)
   f=$(round_trips 5 "$delayed20" 20 $floor)
   # wmctrl waits for each answer, thousands of times: a shorter delay keeps this in bounds.
-  w=$(round_trips 1 "$delayed2" 2 wmctrl -l -x -p)
-  python3 bench/bench_tables.py x11-list-row "$work/x11-$1" "$1" "$listed" "$q" "$w" "$f"
+  (($1 <= 1024)) && w=$(round_trips 1 "$delayed2" 2 wmctrl -l -x -p)
+  python3 bench/bench_tables.py x11-list-row "$work/x11-$1" "$1" "$listed" "$q" "$r" "$f" "$w"
 }
 
-start_client a 1 100
-exec 7>"$work/a.in"
-wait_for_windows 100
+start_clients 1000
+wait_for_windows 1000
 # Started here, not in a command substitution, so that cleanup knows them.
 for delay in 0 20 2; do
   python3 bench/x11_latency_proxy.py "$real" "$delay" >"$work/proxy-$delay" 2>/dev/null &
@@ -86,10 +112,7 @@ undelayed=$(proxy_display 0)
 delayed20=$(proxy_display 20)
 delayed2=$(proxy_display 2)
 
-measure 100
-start_client b 101 300
-start_client c 401 300
-start_client d 701 300
-exec 8>"$work/b.in" 9>"$work/c.in" 6>"$work/d.in"
-wait_for_windows 1000
 measure 1000
+start_clients 5000
+wait_for_windows 5000
+measure 5000

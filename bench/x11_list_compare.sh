@@ -26,11 +26,14 @@ done
 "$client" "${specs[@]}" <"$work/in" >"$work/ids" 2>/dev/null &
 pids+=($!)
 exec 7>"$work/in"
+# The windows the window manager has taken in, from its _NET_CLIENT_LIST whole
+# (wmctrl -l lists at most 1,024).
+managed_windows() { xprop -root -notype -len 100000000 _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*' | wc -l; }
 for _ in $(seq 600); do
-  [[ $(wmctrl -l | wc -l) -ge 1000 ]] && break
+  [[ $(managed_windows) -ge 1000 ]] && break
   sleep 0.1
 done
-[[ $(wmctrl -l | wc -l) -ge 1000 ]] || { echo "the window manager did not take 1000 windows" >&2; exit 1; }
+[[ $(managed_windows) -ge 1000 ]] || { echo "the window manager did not take 1000 windows" >&2; exit 1; }
 sleep 2  # let the server settle after the window manager's work
 
 timeout 300 hyperfine -N --warmup 5 --runs 30 --export-json "$work/a.json" "$before /LIST" "$after /LIST" >/dev/null 2>&1

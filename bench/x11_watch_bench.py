@@ -27,6 +27,7 @@ Prints the rows of its Markdown table; bench/sections.md has the rest. Every
 step has a time limit; nothing waits forever.
 """
 import argparse
+import glob
 import os
 import select
 import shutil
@@ -189,16 +190,29 @@ def appear(args):
 
 
 def proc_figures(pid):
+    # utime and stime in /proc/PID/stat are the whole process's; schedstat and
+    # the context switches in status are each thread's own, so they are summed
+    # over every thread (the keeper has more than one).
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     ticks = int(fields[11]) + int(fields[12])  # utime + stime, fields 14 and 15
-    with open(f"/proc/{pid}/schedstat") as schedstat:
-        nanoseconds = int(schedstat.read().split()[0])
-    switches = {}
+    nanoseconds = 0
+    switches = {"voluntary_ctxt_switches": 0, "nonvoluntary_ctxt_switches": 0}
+    for task in glob.glob(f"/proc/{pid}/task/*"):
+        try:
+            with open(f"{task}/schedstat") as schedstat:
+                nanoseconds += int(schedstat.read().split()[0])
+            with open(f"{task}/status") as status:
+                for line in status:
+                    name, _, value = line.partition(":")
+                    if name in switches:
+                        switches[name] += int(value.split()[0])
+        except FileNotFoundError:  # a thread that ended meanwhile
+            pass
     with open(f"/proc/{pid}/status") as status:
         for line in status:
             name, _, value = line.partition(":")
-            if name in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches", "VmRSS", "VmHWM"):
+            if name in ("VmRSS", "VmHWM"):
                 switches[name] = int(value.split()[0])
     return ticks, nanoseconds, switches
 

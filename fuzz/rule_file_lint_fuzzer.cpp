@@ -25,11 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* someData, std::size_t 
     const std::vector<std::u16string> names = rules->sectionNames();
     require(names.size() == lint.sections.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        require(names[i] == lint.sections[i].name);
+        require(quelvane::sectionKey(names[i]) == lint.sections[i].nameKey);
     }
     for (const std::u16string& line : lint.fileProblems) requireOneProblemLine(line);
-    for (const quelvane::RuleFileLint::Section& section : lint.sections) {
-        for (const std::u16string& line : section.problems) requireOneProblemLine(line);
-    }
+    for (const std::u16string& line : lint.sectionProblems) requireOneProblemLine(line);
+    require(lint.fileProblems.size() + lint.sectionProblems.size() <= quelvane::kLintLinesKept + 1);
     return 0;
 }

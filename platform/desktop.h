@@ -82,16 +82,34 @@ struct WindowFacts {
     bool operator==(const WindowFacts&) const = default;
 };
 
+// How a window's icon names (X11: _NET_WM_ICON_NAME and WM_ICON_NAME, what a
+// minimised window shows) stood before the tool first renamed it.
+struct IconNames {
+    // They were the title, or unset: they are given the tool's titles too
+    // (a minimised window shows its icon name). False: one was set apart from
+    // the title, and the tool leaves them alone.
+    bool followTitle = false;
+    // Of those, the ones the window had none of, a bit each as the backend
+    // numbers them: given back, they are taken away again, not set.
+    std::uint8_t unset = 0;
+    bool operator==(const IconNames&) const = default;
+};
+
 // What the tool leaves on a window it renames, so that a later run knows the
 // title the application set itself: the title written, and the application's
 // own title at that moment (empty for none). It dies with the window.
 // It is left before the title changes, so it also names the title the window
 // showed then (previous): a run that ends between the two leaves a window
 // that still reads as before, and still has its application's title on record.
+// It also says how the window's icon names stood then, so that they come
+// back as they were.
 struct TitleRecord {
     std::u16string written;
     std::u16string appTitle;
     std::u16string previous;
+    // nullopt: the window has no icon names apart from its title (Windows),
+    // or the record does not say (one left by an older quelvane).
+    std::optional<IconNames> iconNames{};
     bool operator==(const TitleRecord&) const = default;
 };
 
@@ -208,12 +226,46 @@ public:
     // Gives the window a new title.
     virtual SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) = 0;
 
+    // How the window's icon names stand against aTitle, the title it shows:
+    // followTitle when each is aTitle or unset. nullopt where windows have no
+    // icon names apart from their titles, or when it is gone.
+    virtual std::optional<IconNames> iconNames(WindowHandle aHandle, std::u16string_view aTitle) {
+        static_cast<void>(aHandle);
+        static_cast<void>(aTitle);
+        return std::nullopt;
+    }
+    // Gives the window a new title over its application's, as aRecord (just
+    // left on it) says: its icon names too where they follow the title.
+    virtual SetTitleResult retitle(WindowHandle aHandle, const std::u16string& aText, const TitleRecord& aRecord) {
+        static_cast<void>(aRecord);
+        return setWindowText(aHandle, aText);
+    }
+    // Gives the window its application's title back, and its icon names as
+    // they were before the tool renamed it, by aRecord (nullptr: none is
+    // known; icon names that show the title go back with it). Only icon names
+    // that still show the tool's title are touched, and a title that already
+    // is anAppTitle is not written again.
+    virtual SetTitleResult giveBackTitle(WindowHandle aHandle, const std::u16string& anAppTitle,
+                                         const TitleRecord* aRecord) {
+        static_cast<void>(aRecord);
+        return setWindowText(aHandle, anAppTitle);
+    }
+
     // The record left on the window by the last rename; nullopt when it has
     // none, cannot hold one, or is gone. Backends that keep no records leave
     // these as they are.
     virtual std::optional<TitleRecord> titleRecord(WindowHandle aHandle) {
         static_cast<void>(aHandle);
         return std::nullopt;
+    }
+    // The records of someWindows, in their order: where the platform can, all
+    // of them asked at once, so that reading every window's record costs no
+    // more waits on the window server than reading one.
+    virtual std::vector<std::optional<TitleRecord>> titleRecords(const std::vector<WindowHandle>& someWindows) {
+        std::vector<std::optional<TitleRecord>> records;
+        records.reserve(someWindows.size());
+        for (const WindowHandle window : someWindows) records.push_back(titleRecord(window));
+        return records;
     }
     // Leaves aRecord on the window, in place of any earlier one; false when it
     // could not (gone, or not allowed).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/session_keeper.h"
 
 namespace platform {
 
@@ -50,7 +51,8 @@ public:
         return change == WindowChange::destroyed || change == WindowChange::replaced;
     }
     bool empty() const {
-        return fWindows.empty() && !ruleFileTouched && !stopRequested && !reloadRequested && !pauseRequested;
+        return fWindows.empty() && !ruleFileTouched && !stopRequested && !reloadRequested && !pauseRequested &&
+               holdRequests.empty();
     }
 
     bool ruleFileTouched = false;  // something in the rule file's directory changed
@@ -58,6 +60,7 @@ public:
     std::u16string_view stopCause;  // which of those, as the keeper's last line names it (a literal)
     bool reloadRequested = false;  // SIGHUP, /RELOAD, a second /WATCH, the menu's Reload rules
     std::optional<bool> pauseRequested;  // the menu's Pause (true) or Resume (false), the last chosen
+    std::vector<WindowHoldRequest> holdRequests;  // from /RENAME, in the order they came
 
 private:
     std::vector<WindowEvent> fWindows;

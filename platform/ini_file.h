@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,13 @@ public:
 
     // Every section header's name, in file order, repeated ones included.
     virtual std::vector<std::u16string> sectionNames() const = 0;
+
+    // The same names handed to aVisit one by one, for a file of millions of
+    // sections: a reader that keeps its text lends each name, the others
+    // copy them all first. A name lives as long as the call.
+    virtual void forEachSectionName(const std::function<void(std::u16string_view)>& aVisit) const {
+        for (const std::u16string& name : sectionNames()) aVisit(name);
+    }
 
     // The value of aKey in the first section named aSection, at most
     // kIniValueBuffer - 1 units. When the section or key is absent, or the
@@ -60,8 +68,9 @@ std::string readIniFileBytes(const std::filesystem::path& aPath);
 // An INI file read from bytes read before (readIniFileBytes), taken as
 // openIniFile takes the file: for what must all come from one version of a
 // file that may be saved again at any moment. Throws std::system_error when
-// the bytes cannot be handed to the reader.
-std::unique_ptr<IniFile> iniFileFromBytes(std::string_view someBytes);
+// the bytes cannot be handed to the reader. The bytes are let go once the
+// reader has its own text, before it parses it.
+std::unique_ptr<IniFile> iniFileFromBytes(std::string someBytes);
 
 // someBytes as this platform's reader decodes a file: UTF-16 or UTF-8 after
 // a byte-order mark; without one, UTF-8 off Windows and the ANSI code page on

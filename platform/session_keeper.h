@@ -41,10 +41,23 @@ enum class KeeperAnswer : std::uint8_t {
 // keeper to end.
 inline constexpr std::chrono::milliseconds kKeeperStopWait{5000};
 
+// A window /RENAME gave a title that no rule can give it again (a twin that
+// nothing tells apart from the others): the keeper holds it at the title its
+// title record names for as long as it is open, or lets it go and gives it
+// its own title back. Only the window's handle travels; its title is on the
+// record /RENAME left on it first.
+struct WindowHoldRequest {
+    std::uintptr_t window = 0;
+    bool hold = true;  // false: let it go
+    bool operator==(const WindowHoldRequest&) const = default;
+};
+
 // Asks this session's keeper to reload, stop, pause or resume, and waits
 // until it has taken the request, and for a stop until it has ended: each
 // at most aWait.
 // Throws std::system_error when the keeper cannot be reached though it runs.
 KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aWait = kKeeperStopWait);
+// The same for one window: done once the keeper has taken the request.
+KeeperAnswer tellKeeper(WindowHoldRequest aRequest, std::chrono::milliseconds aWait = kKeeperStopWait);
 
 }  // namespace platform

@@ -6,15 +6,18 @@
 #   ini-reader      reading rule files of 16 MiB: speed and peak heap per byte
 #   patterns        reading 300 rules of large regular expressions: each on its own against one
 #                   budget for the file, time and peak heap
-#   rule-file-memory  quelvane /CHECK on rule files of 16 MiB in three large shapes: peak
-#                   resident set against the file's size
+#   rule-file-memory  quelvane /CHECK and a plain run on rule files of 16 MiB in three large
+#                   shapes, and the keeper (its start and one save) on 4 MiB: peak resident
+#                   set against the file's size
 #   regex           a rule run of 20 regex rules against the same as wildcards on 1,000 windows,
 #                   RE2 on (x+x+)+y against 1 KiB and 32 KiB, and command lines read per process
-#   win32           loadWindowList on 500 and 2,000 real Win32 windows under Wine, against
-#                   a bare enumeration floor
-#   x11-list        quelvane /LIST on 100 and 1,000 windows of real X clients under Xvfb and
-#                   openbox, against wmctrl -l -x -p and a batched XCB floor, with the round
-#                   trips each makes, counted through a proxy that delays the server's answers
+#   win32           quelvane.exe /LIST, a process of its own, on 500 and 2,000 real Win32 windows
+#                   of another process under Wine, against a cross-process floor
+#                   (bench/win32_list_floor.cpp) and an empty process
+#   x11-list        quelvane /LIST and a rule run on 1,000 and 5,000 windows of real X clients
+#                   under Xvfb and openbox, against a batched XCB floor making /LIST's own
+#                   requests (and wmctrl -l -x -p at 1,000), with the round trips each makes,
+#                   counted through a proxy that delays the server's answers
 #   watch-reaction  quelvane /WATCH on 1,000 windows: a held title set back, as the app sees it
 #   watch-appear    quelvane /WATCH on 1,000 windows: a matching window opened, to its rename
 #   watch-idle      quelvane /WATCH on 1,000 windows doing nothing for 30 s: CPU, wake-ups, calls
@@ -31,7 +34,9 @@
 #   rename-keeper   quelvane /RENAME on 1,000 windows with /WATCH running: to the window showing
 #                   the new title, from the start of /RENAME and from the file saved
 #   rename-wine     the same with quelvane.exe under Wine (bench/win32_watch_benchmark.cpp --rename)
-# Every figure is measured in the same run as what it is compared with. Each
+# Every figure is measured in the same run as what it is compared with, and each
+# section ends with its command and the machine it ran on: the cores it could
+# use (pin it with taskset -c) and the load average at its start and end. Each
 # benchmark is a program that prints the rows of its table; those that need a
 # display get a private one from bench/display.py; the text around the rows is
 # in bench/sections.md.
@@ -68,7 +73,7 @@ for name in "${selected[@]}"; do
     patterns) bench_targets+=(rule_patterns_benchmark) ;;
     rule-file-memory) bench_targets+=(quelvane) ;;
     regex) bench_targets+=(regex_rules_benchmark) ;;
-    win32) windows_targets+=(win32_catalogue_benchmark) ;;
+    win32) windows_targets+=(quelvane win32_list_floor win32_catalogue_benchmark) ;;
     x11-list) bench_targets+=(quelvane x11_floor); client_needed=true ;;
     watch-wine | watch-unannounced | rename-wine) windows_targets+=(quelvane win32_watch_benchmark) ;;
     watch-every) bench_targets+=(watch_every_window_benchmark) ;;
@@ -102,6 +107,16 @@ google_benchmark() {
   python3 bench/bench_tables.py "$1" "$json"
 }
 
+# The Wine prefix the Windows benchmarks share, made on a fresh clone.
+# wineboot runs on a display of its own, and its server is let go before the
+# benchmark starts Wine on the benchmark's display.
+wine_prefix() {
+  [[ -e build/wine-prefix/system.reg ]] && return 0
+  mkdir -p build/wine-prefix
+  WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" bench/display.py -- \
+    sh -c 'wineboot -i >/dev/null 2>&1; wineserver -w' || true
+}
+
 # The rows of benchmark $1.
 run_benchmark() {
   case $1 in
@@ -110,13 +125,25 @@ run_benchmark() {
         --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 ;;
     ini-reader) google_benchmark ini-reader ini_reader_benchmark ;;
     patterns) google_benchmark patterns rule_patterns_benchmark ;;
-    rule-file-memory) timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 16 ;;
+    rule-file-memory)
+      # The keeper pairs old and new rules one with every other at a save: 4 MiB, not 16.
+      timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 16 check run &&
+        timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 4 keeper ;;
     regex)
-      google_benchmark regex regex_rules_benchmark --benchmark_repetitions=7 \
-        --benchmark_report_aggregates_only=true ;;
+      # The instructions of one rule run with two cmdline rules, counted by
+      # callgrind inside processRuleFile alone (one iteration under valgrind).
+      valgrind --tool=callgrind --callgrind-out-file=build/bench/regex_callgrind.out \
+        --toggle-collect='quelvane::processRuleFile*' build/bench/bench/regex_rules_benchmark \
+        --benchmark_filter=commandLineRules --benchmark_min_time=0.01 --benchmark_format=json \
+        >build/bench/regex_callgrind.json 2>/dev/null
+      "build/bench/bench/regex_rules_benchmark" --benchmark_repetitions=7 \
+        --benchmark_report_aggregates_only=true --benchmark_format=json >build/bench/regex_rules.json 2>/dev/null
+      python3 bench/bench_tables.py regex build/bench/regex_rules.json build/bench/regex_callgrind.out \
+        build/bench/regex_callgrind.json ;;
     win32)
-      WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 600 \
-        bench/display.py -- wine build/windows/bench/win32_catalogue_benchmark.exe 2>/dev/null | tr -d '\r' ;;
+      wine_prefix
+      WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 900 bench/display.py -- \
+        wine build/windows/bench/win32_catalogue_benchmark.exe build/windows/tool/quelvane.exe 2>/dev/null | tr -d '\r' ;;
     x11-list) bench/display.py --openbox -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
     watch-wine) timeout 900 bench/display.py -- bench/wine_watch_bench.sh ;;
     watch-unannounced) timeout 900 bench/display.py -- bench/wine_watch_bench.sh --unannounced ;;
@@ -128,6 +155,7 @@ run_benchmark() {
     rename-rewrite) google_benchmark rename-rewrite rename_rewrite_benchmark ;;
     rename-keeper) timeout 600 python3 bench/x11_rename_bench.py --quelvane "$quelvane" --client "$client" ;;
     rename-wine)
+      wine_prefix
       WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 900 bench/display.py -- \
         wine build/windows/bench/win32_watch_benchmark.exe build/windows/tool/quelvane.exe --rename 2>/dev/null | tr -d '\r' ;;
     watch-*) timeout 900 python3 bench/x11_watch_bench.py "${1#watch-}" --quelvane "$quelvane" --client "$client" ;;
@@ -147,6 +175,8 @@ section_text() {
 }
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+# The cores this run may use (taskset narrows them) of the machine's, and its load.
+machine() { echo "$(nproc) of $(nproc --all) cores, load average $(load)"; }
 
 mkdir -p build/bench/results
 gather() {
@@ -162,9 +192,13 @@ trap gather EXIT
 for name in "${all[@]}"; do
   [[ " ${selected[*]} " == *" $name "* ]] || continue
   echo "== $name" >&2
+  start=$(machine)
   {
     section_text "$name" before
     run_benchmark "$name"
     section_text "$name" after | sed "s|{load}|$(load)|"
+    echo
+    echo "Measured with \`scripts/bench.sh $name\` at $(date -u '+%Y-%m-%d %H:%M UTC'):" \
+      "at the start $start; at the end $(machine)."
   } | tee "build/bench/results/$name.md"
 done

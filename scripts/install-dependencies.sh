@@ -21,9 +21,10 @@ native=(cmake make g++ pkg-config libicu-dev libgtest-dev nlohmann-json3-dev lib
 # whose tables are made from unicode-data.
 windows=(cmake make googletest nlohmann-json3-dev python3 g++-mingw-w64-x86-64 wine wine64 xvfb xauth
          perl patch xz-utils unicode-data)
-bench=("${native[@]}" libbenchmark-dev python3 hyperfine openbox wmctrl strace x11-utils)
+# valgrind counts the instructions of a rule run (callgrind).
+bench=("${native[@]}" libbenchmark-dev python3 hyperfine valgrind openbox wmctrl strace x11-utils)
 all=("${native[@]}" "${windows[@]}"
-     clang libclang-rt-14-dev libbenchmark-dev python3
+     clang libclang-rt-14-dev libbenchmark-dev python3 hyperfine valgrind
      x11-utils openbox wmctrl xdotool xterm tmux strace
      dpkg-dev lintian unzip groff-base man-db bsdextrautils systemd
      python3-markdown-it python3-jsonschema python3-yaml)

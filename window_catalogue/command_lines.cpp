@@ -2,24 +2,40 @@
 
 #include <algorithm>
 
+#include "platform/text_encoding.h"
+
 namespace unitWindowFinder {
 
 const platform::ProcessCommandLine& TCommandLines::of(platform::ProcessId aProcessId) {
     static const platform::ProcessCommandLine kNone;
-    if (aProcessId == 0) return kNone;
+    const Known* entry = entryOf(aProcessId);
+    return entry == nullptr ? kNone : entry->commandLine;
+}
+
+std::string_view TCommandLines::utf8Of(platform::ProcessId aProcessId) {
+    Known* entry = entryOf(aProcessId);
+    if (entry == nullptr) return {};
+    if (!entry->utf8) {
+        entry->utf8.emplace(platform::toUtf8(entry->commandLine.text));
+        ++fUtf8Conversions;
+    }
+    return *entry->utf8;
+}
+
+TCommandLines::Known* TCommandLines::entryOf(platform::ProcessId aProcessId) {
+    if (aProcessId == 0) return nullptr;
     const auto known = fKnown.find(aProcessId);
-    if (known != fKnown.end() && fLifetime == Lifetime::moment) return known->second.commandLine;
+    if (known != fKnown.end() && fLifetime == Lifetime::moment) return &known->second;
     // Read before the command line: a process that ends in between is read
     // again next time, never kept under a later process's start.
     const std::uint64_t startTime = fDesktop.processStartTime(aProcessId);
-    if (known != fKnown.end() && known->second.startTime == startTime && startTime != 0) {
-        return known->second.commandLine;
-    }
+    if (known != fKnown.end() && known->second.startTime == startTime && startTime != 0) return &known->second;
     if (fLifetime == Lifetime::long_lived && known == fKnown.end() && fKnown.size() >= fPruneAt) prune();
     Known& entry = fKnown[aProcessId];
     entry.startTime = startTime;
     entry.commandLine = fDesktop.commandLineOf(aProcessId);
-    return entry.commandLine;
+    entry.utf8.reset();
+    return &entry;
 }
 
 void TCommandLines::adopt(const TCommandLines& anOther) {

@@ -18,8 +18,6 @@ re2::RE2::Options ruleOptions(std::int64_t aMemoryLimit) {
     return options;
 }
 
-re2::StringPiece pieceOf(const std::string& aText) { return re2::StringPiece(aText.data(), aText.size()); }
-
 // aText in UTF-8, in a buffer each thread keeps: a rule run searches
 // thousands of values, and an allocation for each would cost more than RE2's
 // search of a title.
@@ -65,11 +63,15 @@ bool TRegexPattern::searchUtf8(std::string_view aText) const {
 }
 
 std::optional<TNamedGroups> TRegexPattern::searchGroups(std::u16string_view aText) const {
+    return searchGroupsUtf8(utf8Of(aText));
+}
+
+std::optional<TNamedGroups> TRegexPattern::searchGroupsUtf8(std::string_view aText) const {
     if (!ok()) return std::nullopt;
-    const std::string text = platform::toUtf8(aText);
+    const re2::StringPiece text(aText.data(), aText.size());
     const int highest = fGroupIndexes.empty() ? 0 : *std::max_element(fGroupIndexes.begin(), fGroupIndexes.end());
     std::vector<re2::StringPiece> found(static_cast<std::size_t>(highest) + 1);
-    if (!fRegex->Match(pieceOf(text), 0, text.size(), re2::RE2::UNANCHORED, found.data(),
+    if (!fRegex->Match(text, 0, text.size(), re2::RE2::UNANCHORED, found.data(),
                        static_cast<int>(found.size()))) {
         return std::nullopt;
     }

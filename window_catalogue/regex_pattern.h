@@ -51,6 +51,8 @@ public:
     bool searchUtf8(std::string_view aText) const;
     // The same, with what each named group took; nullopt when not found.
     std::optional<TNamedGroups> searchGroups(std::u16string_view aText) const;
+    // The same for a text already in UTF-8.
+    std::optional<TNamedGroups> searchGroupsUtf8(std::string_view aText) const;
 
 private:
     std::unique_ptr<re2::RE2> fRegex;

@@ -254,9 +254,12 @@ bool TCriteriaMatcher::excludes(TCriterion aCriterion, const TWindowTexts& aWind
 
 bool TCriteriaMatcher::fieldFound(const TRegexPattern& aPattern, TCriterion aCriterion,
                                   const TWindowTexts& aWindow) const {
-    if (aWindow.record != nullptr && aCriterion != TCriterion::commandLine) {
-        return aPattern.searchUtf8(aWindow.record->utf8Texts()[indexOf(aCriterion)]);
+    if (aCriterion == TCriterion::commandLine) {
+        // Converted once per process: every window of it, and every rule, searches the same text.
+        return aPattern.searchUtf8(aWindow.commandLines ? aWindow.commandLines->utf8Of(aWindow.processId)
+                                                         : std::string_view());
     }
+    if (aWindow.record != nullptr) return aPattern.searchUtf8(aWindow.record->utf8Texts()[indexOf(aCriterion)]);
     return aPattern.search(field(aCriterion, aWindow));
 }
 
@@ -281,7 +284,11 @@ std::optional<TNamedGroups> TCriteriaMatcher::namedGroups(const TWindowTexts& aW
     for (const TCriterion criterion : kCriteria) {
         const std::shared_ptr<const TRegexPattern>& pattern = fRegexes->patterns[indexOf(criterion)];
         if (!pattern || pattern->groupNames().empty()) continue;
-        std::optional<TNamedGroups> found = pattern->searchGroups(field(criterion, aWindow));
+        std::optional<TNamedGroups> found =
+            criterion == TCriterion::commandLine
+                ? pattern->searchGroupsUtf8(aWindow.commandLines ? aWindow.commandLines->utf8Of(aWindow.processId)
+                                                                 : std::string_view())
+                : pattern->searchGroups(field(criterion, aWindow));
         if (!found) return std::nullopt;
         for (auto& group : *found) groups.push_back(std::move(group));
     }

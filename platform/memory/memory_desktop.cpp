@@ -24,7 +24,9 @@ public:
     WatchReport wait(std::optional<Clock::time_point> aDeadline) override { return fDesktop.nextReport(aDeadline); }
     Clock::time_point now() const override { return fDesktop.fNow; }
     Unannounced mayLeaveUnannounced() const override { return fDesktop.fUnannounced; }
-    bool destroyedSinceReport(WindowHandle aHandle) override { return fDesktop.fPending.destroys(aHandle); }
+    bool destroyedSinceReport(WindowHandle aHandle) override {
+        return fDesktop.fPending.destroys(aHandle) || fDesktop.fToldLate.destroys(aHandle);
+    }
 
 private:
     MemoryDesktop& fDesktop;
@@ -90,6 +92,13 @@ void MemoryDesktop::replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool a
     if (!anAnnounced) return;
     raise(aHandle, WindowChange::destroyed);
     raise(aHandle, WindowChange::appeared);
+}
+
+void MemoryDesktop::replaceWindowToldLate(WindowHandle aHandle, WindowSpec aSpec) {
+    replaceWindow(aHandle, std::move(aSpec), false);
+    raise(aHandle, WindowChange::changed);
+    if (fWatching) fToldLate.add(WindowEvent{aHandle, WindowChange::destroyed});
+    if (fWatching) fToldLate.add(WindowEvent{aHandle, WindowChange::appeared});
 }
 
 void MemoryDesktop::setTitleByApp(WindowHandle aHandle, std::u16string aTitle) {
@@ -216,9 +225,23 @@ bool MemoryDesktop::windowExists(WindowHandle aHandle) {
     return readWindow(aHandle) != nullptr;
 }
 
-std::optional<TitleRecord> MemoryDesktop::titleRecord(WindowHandle aHandle) {
+std::optional<TitleRecord> MemoryDesktop::recordOf(WindowHandle aHandle) {
+    ++fRecordReads;
     const Window* found = liveWindow(aHandle);
     return found == nullptr ? std::nullopt : found->record;
+}
+
+std::optional<TitleRecord> MemoryDesktop::titleRecord(WindowHandle aHandle) {
+    ++fRecordAsks;
+    return recordOf(aHandle);
+}
+
+std::vector<std::optional<TitleRecord>> MemoryDesktop::titleRecords(const std::vector<WindowHandle>& someWindows) {
+    if (!someWindows.empty()) ++fRecordAsks;
+    std::vector<std::optional<TitleRecord>> records;
+    records.reserve(someWindows.size());
+    for (const WindowHandle window : someWindows) records.push_back(recordOf(window));
+    return records;
 }
 
 bool MemoryDesktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {
@@ -249,6 +272,48 @@ std::unique_ptr<ProcessSnapshot> MemoryDesktop::snapshotProcesses() {
 }
 
 SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+    const Window* found = liveWindow(aHandle);
+    // As on X11: an icon name that is the title, or none, follows it.
+    const bool follow = found != nullptr && fHasInstanceAndRole &&
+                        (!found->spec.iconName || *found->spec.iconName == found->spec.title);
+    return changeTitle(aHandle, aText, follow ? IconNameChange::set : IconNameChange::keep);
+}
+
+std::optional<IconNames> MemoryDesktop::iconNames(WindowHandle aHandle, std::u16string_view aTitle) {
+    const Window* found = liveWindow(aHandle);
+    if (found == nullptr || !fHasInstanceAndRole) return std::nullopt;
+    const std::optional<std::u16string>& iconName = found->spec.iconName;
+    if (!iconName) return IconNames{true, kIconNameUnset};
+    return IconNames{keptByRead(*iconName) == keptByRead(aTitle), 0};
+}
+
+SetTitleResult MemoryDesktop::retitle(WindowHandle aHandle, const std::u16string& aText, const TitleRecord& aRecord) {
+    if (!aRecord.iconNames) return setWindowText(aHandle, aText);
+    return changeTitle(aHandle, aText, aRecord.iconNames->followTitle ? IconNameChange::set : IconNameChange::keep);
+}
+
+SetTitleResult MemoryDesktop::giveBackTitle(WindowHandle aHandle, const std::u16string& anAppTitle,
+                                            const TitleRecord* aRecord) {
+    const Window* found = liveWindow(aHandle);
+    if (found == nullptr) return changeTitle(aHandle, anAppTitle, IconNameChange::keep);
+    const std::optional<IconNames> before = aRecord != nullptr ? aRecord->iconNames : std::nullopt;
+    const std::u16string& ours = aRecord != nullptr ? aRecord->written : found->spec.title;
+    const std::optional<std::u16string>& iconName = found->spec.iconName;
+    IconNameChange change = IconNameChange::keep;
+    if ((!before || before->followTitle) && iconName && keptByRead(*iconName) == keptByRead(ours)) {
+        change = before && (before->unset & kIconNameUnset) != 0 ? IconNameChange::remove : IconNameChange::set;
+    }
+    // A window whose application has set that title again itself gets only its icon name back.
+    if (found->spec.title == anAppTitle) {
+        if (change == IconNameChange::remove) windowRef(aHandle).spec.iconName.reset();
+        if (change == IconNameChange::set) windowRef(aHandle).spec.iconName = anAppTitle;
+        return SetTitleResult::ok();
+    }
+    return changeTitle(aHandle, anAppTitle, change);
+}
+
+SetTitleResult MemoryDesktop::changeTitle(WindowHandle aHandle, const std::u16string& aText,
+                                          IconNameChange anIconName) {
     if (fEndPoint == EndPoint::beforeTitleChange) {
         fEndPoint = EndPoint::none;
         throw RunEnded{};
@@ -260,6 +325,8 @@ SetTitleResult MemoryDesktop::setWindowText(WindowHandle aHandle, const std::u16
     if (found->elevated) return SetTitleResult::elevated(kErrorAccessDenied);
     if (found->refusalCode) return SetTitleResult::refused(*found->refusalCode);
     found->spec.title = aText;
+    if (anIconName == IconNameChange::set) found->spec.iconName = aText;
+    if (anIconName == IconNameChange::remove) found->spec.iconName.reset();
     ++found->titleChanges;
     if (found->announcesTitles) raise(aHandle, WindowChange::changed);  // as Windows' DefWindowProc does
     if (found->fightsWith && *found->fightsWith != aText) setTitleByApp(aHandle, *found->fightsWith);
@@ -293,6 +360,7 @@ int MemoryDesktop::titleChangesAtStop(WindowHandle aHandle) const {
 WatchReport MemoryDesktop::nextReport(std::optional<Clock::time_point> aDeadline) {
     ++fWaits;
     for (;;) {
+        if (fPending.empty() && !fToldLate.empty()) fPending = std::exchange(fToldLate, WatchReport{});
         if (!fPending.empty()) {
             if (fPending.stopRequested) noteTitlesAtStop();
             return std::exchange(fPending, WatchReport{});

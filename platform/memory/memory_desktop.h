@@ -42,6 +42,9 @@ struct WindowSpec {
     WindowFacts::Cloaked cloaked = WindowFacts::Cloaked::notApplicable;
     std::u16string instanceName{};  // as X11's WM_CLASS instance
     std::u16string windowRole{};    // as X11's WM_WINDOW_ROLE
+    // As X11's icon name, which a minimised window shows; nullopt for none.
+    // Played as Windows (playWindows), a window has none apart from its title.
+    std::optional<std::u16string> iconName{};
 };
 
 class MemoryDesktop : public Desktop {
@@ -81,6 +84,11 @@ public:
     // handle at once, as X11 may give a closed window's id out again; with
     // anAnnounced, both are told (within one report, as to a busy keeper).
     void replaceWindow(WindowHandle aHandle, WindowSpec aSpec, bool anAnnounced);
+    // The same, told as a busy keeper may take it in: the new window's
+    // change in this report, the destroy only in the one after (as a batch
+    // of X events may end between the two). The desktop has told it already
+    // (see DesktopWatch::destroyedSinceReport), but no report has brought it.
+    void replaceWindowToldLate(WindowHandle aHandle, WindowSpec aSpec);
     void setTitleByApp(WindowHandle aHandle, std::u16string aTitle);
     void setClassByApp(WindowHandle aHandle, std::u16string aClass);
     void setKindByApp(WindowHandle aHandle, WindowKind aKind);
@@ -145,6 +153,8 @@ public:
     // As /RELOAD or SIGHUP, and the menu's Pause (true) and Resume (false).
     void requestReload() { fPending.reloadRequested = true; }
     void requestPause(bool aPaused) { fPending.pauseRequested = aPaused; }
+    // As /RENAME of a twin asks a running keeper.
+    void requestHold(WindowHoldRequest aRequest) { fPending.holdRequests.push_back(aRequest); }
     Clock::time_point now() const { return fNow; }
     Clock::duration elapsed() const { return fNow - fStart; }
 
@@ -163,6 +173,10 @@ public:
     int factReads() const { return fFactReads; }
     int waits() const { return fWaits; }
     int existenceChecks() const { return fExistenceChecks; }
+    // Records read, and the asks they came in (a window server's round
+    // trips): titleRecord is an ask of one, titleRecords one for all.
+    int recordReads() const { return fRecordReads; }
+    int recordAsks() const { return fRecordAsks; }
     // How many times the command line of aProcessId was read.
     int commandLineReads(ProcessId aProcessId) const;
 
@@ -175,7 +189,14 @@ public:
     ProcessCommandLine commandLineOf(ProcessId aProcessId) override;
     std::uint64_t processStartTime(ProcessId aProcessId) override;
     SetTitleResult setWindowText(WindowHandle aHandle, const std::u16string& aText) override;
+    // One icon name, as IconNames numbers it: kIconNameUnset.
+    std::optional<IconNames> iconNames(WindowHandle aHandle, std::u16string_view aTitle) override;
+    SetTitleResult retitle(WindowHandle aHandle, const std::u16string& aText, const TitleRecord& aRecord) override;
+    SetTitleResult giveBackTitle(WindowHandle aHandle, const std::u16string& anAppTitle,
+                                 const TitleRecord* aRecord) override;
+    static constexpr std::uint8_t kIconNameUnset = 1;
     std::optional<TitleRecord> titleRecord(WindowHandle aHandle) override;
+    std::vector<std::optional<TitleRecord>> titleRecords(const std::vector<WindowHandle>& someWindows) override;
     bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) override;
     void eraseTitleRecord(WindowHandle aHandle) override;
     std::optional<std::u16string> titleRecordsUnavailable() const override { return fNoRecords; }
@@ -199,7 +220,11 @@ private:
     Window& windowRef(WindowHandle aHandle);
     Window* liveWindow(WindowHandle aHandle);  // nullptr when gone
     Window* readWindow(WindowHandle aHandle);  // liveWindow, counting a read
+    std::optional<TitleRecord> recordOf(WindowHandle aHandle);  // counting a record read
     void raise(WindowHandle aHandle, WindowChange aChange);
+    // The title change every setter makes, and then anIconName to the icon name.
+    enum class IconNameChange : std::uint8_t { keep, set, remove };
+    SetTitleResult changeTitle(WindowHandle aHandle, const std::u16string& aText, IconNameChange anIconName);
     WatchReport nextReport(std::optional<Clock::time_point> aDeadline);
     void noteTitlesAtStop();
 
@@ -220,6 +245,8 @@ private:
     int fFactReads = 0;
     int fWaits = 0;
     int fExistenceChecks = 0;
+    int fRecordReads = 0;
+    int fRecordAsks = 0;
     DesktopWatch::Unannounced fUnannounced;
 
     Clock::time_point fStart{std::chrono::hours(1)};
@@ -228,6 +255,7 @@ private:
     bool fWatching = false;
     std::vector<std::filesystem::path> fWatchedRuleFiles;
     WatchReport fPending;
+    WatchReport fToldLate;  // events for the report after fPending's
     std::map<WindowHandle, std::pair<std::u16string, int>> fTitlesAtStop;  // title and titleChanges
 };
 

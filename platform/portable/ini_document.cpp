@@ -310,6 +310,9 @@ public:
     explicit PortableIniFile(std::u16string aText) : fDocument(std::move(aText)) {}
 
     std::vector<std::u16string> sectionNames() const override { return fDocument.sectionNames(); }
+    void forEachSectionName(const std::function<void(std::u16string_view)>& aVisit) const override {
+        fDocument.forEachSectionName(aVisit);
+    }
 
     std::u16string readString(std::u16string_view aSection, std::u16string_view aKey,
                               std::u16string_view aDefault) const override {

@@ -36,6 +36,11 @@ public:
     explicit IniDocument(std::u16string aText);
 
     std::vector<std::u16string> sectionNames() const;
+    // The same without copies: each name lives as long as the document.
+    template <typename Visit>
+    void forEachSectionName(Visit aVisit) const {
+        for (const Section& section : fSections) aVisit(text(section.name));
+    }
 
     // The value of aKey in the first section named aSection (names compared
     // without regard to the case of a-z, blanks around the asked names

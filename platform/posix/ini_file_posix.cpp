@@ -6,6 +6,7 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/ini_file.h"
 #include "platform/portable/ini_document.h"
@@ -60,7 +61,11 @@ std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
     return portable::iniFileFromText(std::move(text));
 }
 
-std::unique_ptr<IniFile> iniFileFromBytes(std::string_view someBytes) { return portable::parseIniFile(someBytes); }
+std::unique_ptr<IniFile> iniFileFromBytes(std::string someBytes) {
+    std::u16string text = portable::decodeIniText(someBytes);
+    std::string().swap(someBytes);  // the bytes go before the text is parsed
+    return portable::iniFileFromText(std::move(text));
+}
 
 std::u16string decodeIniFileBytes(std::string_view someBytes) { return portable::decodeIniText(someBytes); }
 

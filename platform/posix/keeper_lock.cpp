@@ -21,14 +21,23 @@
 
 #include "platform/posix/errno_error.h"
 #include "platform/posix/hex_digits.h"
+#include "platform/posix/window_hold_signal.h"
 
 namespace platform::posix {
 namespace {
 
 // Called through syscall(): Debian 12's C library declares these without C linkage.
 int openProcessDescriptor(pid_t aProcess) { return static_cast<int>(syscall(SYS_pidfd_open, aProcess, 0)); }
-int signalProcessDescriptor(int aProcess, int aSignal) {
-    return static_cast<int>(syscall(SYS_pidfd_send_signal, aProcess, aSignal, nullptr, 0));
+// With aValue, queued as sigqueue queues it, the value the keeper reads.
+int signalProcessDescriptor(int aProcess, int aSignal, std::optional<std::uint64_t> aValue) {
+    if (!aValue) return static_cast<int>(syscall(SYS_pidfd_send_signal, aProcess, aSignal, nullptr, 0));
+    siginfo_t info{};
+    info.si_signo = aSignal;
+    info.si_code = SI_QUEUE;
+    info.si_pid = getpid();
+    info.si_uid = getuid();
+    info.si_value.sival_ptr = reinterpret_cast<void*>(static_cast<std::uintptr_t>(*aValue));
+    return static_cast<int>(syscall(SYS_pidfd_send_signal, aProcess, aSignal, &info, 0));
 }
 
 // The whole file, as fcntl's record locks describe it.
@@ -172,8 +181,10 @@ KeeperAnswer notEnded(pid_t aProcess) {
 // Without process descriptors (an old kernel, a sandbox): the lock is
 // looked at every few milliseconds instead.
 KeeperAnswer signalByProcessId(const KeeperPlace& aPlace, pid_t aProcess, int aSignal,
-                               std::chrono::milliseconds aWait) {
-    if (kill(aProcess, aSignal) != 0) {
+                               std::optional<std::uint64_t> aValue, std::chrono::milliseconds aWait) {
+    sigval value{};
+    value.sival_ptr = reinterpret_cast<void*>(static_cast<std::uintptr_t>(aValue.value_or(0)));
+    if ((aValue ? sigqueue(aProcess, aSignal, value) : kill(aProcess, aSignal)) != 0) {
         if (errno == ESRCH) return KeeperAnswer::noKeeper;
         throwErrno("kill");
     }
@@ -319,10 +330,11 @@ sigset_t reloadSignal() {
     sigaddset(&signals, SIGHUP);
     sigaddset(&signals, SIGUSR1);
     sigaddset(&signals, SIGUSR2);
+    sigaddset(&signals, windowHoldSignal());
     return signals;
 }
 
-// SIGHUP, SIGUSR1 and SIGUSR2 (reload, pause, resume) blocked while it lives, unless released.
+// SIGHUP, SIGUSR1, SIGUSR2 and the window hold signal (reload, pause, resume, hold) blocked while it lives, unless released.
 class BlockedReloadSignal {
 public:
     BlockedReloadSignal() {
@@ -394,6 +406,46 @@ KeeperLock::~KeeperLock() {
 
 std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace) { return currentKeeper(aPlace); }
 
+namespace {
+
+// Sends aPlace's keeper aSignal, with aValue when given, and waits as
+// tellKeeper says; for SIGTERM, until the keeper has ended.
+KeeperAnswer signalKeeper(const KeeperPlace& aPlace, int aSignal, std::optional<std::uint64_t> aValue,
+                          std::chrono::milliseconds aWait) {
+    const std::optional<pid_t> holder = currentKeeper(aPlace);
+    if (!holder) return KeeperAnswer::noKeeper;
+    // A process descriptor names that process for good, where a number could
+    // meanwhile name another; looked at again, the keeper is still that process.
+    const UniqueFd process(openProcessDescriptor(*holder));
+    if (!process) {
+        if (errno == ESRCH) return KeeperAnswer::noKeeper;
+        if (errno == ENOSYS || errno == EPERM) return signalByProcessId(aPlace, *holder, aSignal, aValue, aWait);
+        throwErrno("pidfd_open");
+    }
+    if (currentKeeper(aPlace) != holder) return KeeperAnswer::noKeeper;
+    if (signalProcessDescriptor(process.get(), aSignal, aValue) != 0) {
+        if (errno == ESRCH) return KeeperAnswer::noKeeper;
+        throwErrno("pidfd_send_signal");
+    }
+    if (aSignal != SIGTERM) return waitUntilTaken(*holder, process.get(), aSignal, aWait);
+    // Readable once the process has ended.
+    pollfd ended{process.get(), POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + aWait;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int ready = poll(&ended, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready > 0) return KeeperAnswer::done;
+        if (ready == 0) return notEnded(*holder);
+        if (errno != EINTR) throwErrno("poll");
+    }
+}
+
+}  // namespace
+
+KeeperAnswer tellKeeper(const KeeperPlace& aPlace, WindowHoldRequest aRequest, std::chrono::milliseconds aWait) {
+    return signalKeeper(aPlace, windowHoldSignal(), windowHoldValue(aRequest), aWait);
+}
+
 KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::chrono::milliseconds aWait) {
     int signal = 0;
     switch (aCommand) {
@@ -410,32 +462,7 @@ KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::
         signal = SIGUSR2;
         break;
     }
-    const std::optional<pid_t> holder = currentKeeper(aPlace);
-    if (!holder) return KeeperAnswer::noKeeper;
-    // A process descriptor names that process for good, where a number could
-    // meanwhile name another; looked at again, the keeper is still that process.
-    const UniqueFd process(openProcessDescriptor(*holder));
-    if (!process) {
-        if (errno == ESRCH) return KeeperAnswer::noKeeper;
-        if (errno == ENOSYS || errno == EPERM) return signalByProcessId(aPlace, *holder, signal, aWait);
-        throwErrno("pidfd_open");
-    }
-    if (currentKeeper(aPlace) != holder) return KeeperAnswer::noKeeper;
-    if (signalProcessDescriptor(process.get(), signal) != 0) {
-        if (errno == ESRCH) return KeeperAnswer::noKeeper;
-        throwErrno("pidfd_send_signal");
-    }
-    if (aCommand != KeeperCommand::stop) return waitUntilTaken(*holder, process.get(), signal, aWait);
-    // Readable once the process has ended.
-    pollfd ended{process.get(), POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + aWait;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int ready = poll(&ended, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-        if (ready > 0) return KeeperAnswer::done;
-        if (ready == 0) return notEnded(*holder);
-        if (errno != EINTR) throwErrno("poll");
-    }
+    return signalKeeper(aPlace, signal, std::nullopt, aWait);
 }
 
 }  // namespace platform::posix

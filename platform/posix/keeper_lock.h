@@ -80,5 +80,8 @@ std::optional<pid_t> keeperProcess(const KeeperPlace& aPlace);
 // it is still unread, as a stopped or stuck keeper leaves it) and, after a
 // stop, for the process to end: each at most aWait.
 KeeperAnswer tellKeeper(const KeeperPlace& aPlace, KeeperCommand aCommand, std::chrono::milliseconds aWait);
+// Queues aPlace's keeper the window hold signal with aRequest (window_hold_signal.h)
+// and waits, as above, until it has read it.
+KeeperAnswer tellKeeper(const KeeperPlace& aPlace, WindowHoldRequest aRequest, std::chrono::milliseconds aWait);
 
 }  // namespace platform::posix

@@ -9,4 +9,8 @@ KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aStopW
     return posix::tellKeeper(posix::keeperPlaceOfThisProcess(), aCommand, aStopWait);
 }
 
+KeeperAnswer tellKeeper(WindowHoldRequest aRequest, std::chrono::milliseconds aWait) {
+    return posix::tellKeeper(posix::keeperPlaceOfThisProcess(), aRequest, aWait);
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +20,7 @@ sigset_t stopSignals() {
     sigaddset(&signals, SIGHUP);
     sigaddset(&signals, SIGUSR1);
     sigaddset(&signals, SIGUSR2);
+    sigaddset(&signals, windowHoldSignal());
     return signals;
 }
 
@@ -48,9 +50,9 @@ StopSignals::~StopSignals() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     // SIGHUP and the pause signals too: their default action would end the process.
-    constexpr int kCount = 5;
+    constexpr int kCount = 6;
     struct sigaction previous[kCount] {};
-    const int signals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2};
+    const int signals[kCount] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, windowHoldSignal()};
     for (int i = 0; i < kCount; ++i) sigaction(signals[i], &ignore, &previous[i]);
     pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
     if (fStopTaken) return;  // ending on request: they stay ignored
@@ -61,7 +63,13 @@ StopSignals::Pending StopSignals::takePending() {
     Pending pending;
     signalfd_siginfo info;
     while (read(fDescriptor.get(), &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info))) {
-        if (info.ssi_signo == SIGHUP) {
+        if (static_cast<int>(info.ssi_signo) == windowHoldSignal()) {
+            // Only the user's own requests: the kernel lets only them (and
+            // the administrator) signal this process, and says who sent it.
+            if (info.ssi_uid == geteuid() || info.ssi_uid == getuid()) {
+                pending.holds.push_back(windowHoldRequest(info.ssi_ptr));
+            }
+        } else if (info.ssi_signo == SIGHUP) {
             pending.reload = true;
         } else if (info.ssi_signo == SIGUSR1 || info.ssi_signo == SIGUSR2) {
             pending.pause = info.ssi_signo == SIGUSR1;  // the last one asked wins

@@ -15,7 +15,11 @@
 
 #include <signal.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/posix/unique_fd.h"
+#include "platform/posix/window_hold_signal.h"
 
 namespace platform::posix {
 
@@ -34,6 +38,8 @@ public:
         int stopSignal = 0;  // SIGINT or SIGTERM: the first that asked
         bool reload = false;
         std::optional<bool> pause;  // SIGUSR1 pauses (true), SIGUSR2 resumes (false)
+        // windowHoldSignal() from the user's own processes, in the order sent.
+        std::vector<WindowHoldRequest> holds;
     };
     // Reads every pending signal.
     Pending takePending();

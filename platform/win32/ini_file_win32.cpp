@@ -150,7 +150,7 @@ std::unique_ptr<IniFile> openIniFile(const std::filesystem::path& aPath) {
     return std::make_unique<ProfileIniFile>(aPath.native());
 }
 
-std::unique_ptr<IniFile> iniFileFromBytes(std::string_view someBytes) {
+std::unique_ptr<IniFile> iniFileFromBytes(std::string someBytes) {
     if (someBytes.size() > kIniFileSizeLimit) throw std::system_error(IniFileError::tooLarge, "iniFileFromBytes");
     return std::make_unique<CopiedProfileIniFile>(writeCopy(someBytes));
 }

@@ -82,6 +82,8 @@ LRESULT KeeperWindow::handle(UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
             queueStop(u"/STOP");
         } else if (aWParam == kRequestPause || aWParam == kRequestResume) {
             queue(aWParam == kRequestPause ? KeeperCommand::pause : KeeperCommand::resume);
+        } else if (aWParam == kRequestHold || aWParam == kRequestLetGo) {
+            fHoldRequests.push_back({static_cast<std::uintptr_t>(anLParam), aWParam == kRequestHold});
         } else {
             return 0;
         }
@@ -113,6 +115,41 @@ std::unique_ptr<Win32KeeperClaim> claimKeeper(const KeeperNames& aNames) {
     return std::make_unique<Win32KeeperClaim>(std::move(object), aNames.windowClass);
 }
 
+namespace {
+
+KeeperAnswer sendRequest(const KeeperNames& aNames, WPARAM aCode, LPARAM anArgument, std::chrono::milliseconds aWait) {
+    const UniqueHandle object(OpenMutexW(SYNCHRONIZE, FALSE, aNames.object.c_str()));
+    if (!object) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return KeeperAnswer::noKeeper;
+        throwLastError("OpenMutexW");
+    }
+    const HWND window = findKeeperWindow(aNames.windowClass);
+    if (window == nullptr) return KeeperAnswer::noKeeper;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    // Opened before the request: the process is known even once it has ended.
+    const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, keeperRequestMessage(), aCode, anArgument, SMTO_BLOCK,
+                             static_cast<UINT>(aWait.count()), &answer)) {
+        const DWORD error = GetLastError();
+        if (!IsWindow(window)) return KeeperAnswer::noKeeper;
+        // Timed out: a keeper that does not answer (stopped in a debugger, stuck).
+        if (error == ERROR_TIMEOUT || error == 0) return KeeperAnswer::noAnswer;
+        throwWindowsError(error, "the keeper did not answer");
+    }
+    if (answer != static_cast<DWORD_PTR>(kKeeperAcknowledged)) {
+        throw std::runtime_error("a window of the keeper's class did not answer as a keeper");
+    }
+    if (aCode != kRequestStop) return KeeperAnswer::done;
+    if (!process) throwLastError("OpenProcess");
+    const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(aWait.count()));
+    if (waited == WAIT_FAILED) throwLastError("WaitForSingleObject");
+    return waited == WAIT_OBJECT_0 ? KeeperAnswer::done : KeeperAnswer::stillRunning;
+}
+
+}  // namespace
+
 KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::chrono::milliseconds aWait) {
     WPARAM code = 0;
     switch (aCommand) {
@@ -129,34 +166,11 @@ KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::
         code = kRequestResume;
         break;
     }
-    const UniqueHandle object(OpenMutexW(SYNCHRONIZE, FALSE, aNames.object.c_str()));
-    if (!object) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) return KeeperAnswer::noKeeper;
-        throwLastError("OpenMutexW");
-    }
-    const HWND window = findKeeperWindow(aNames.windowClass);
-    if (window == nullptr) return KeeperAnswer::noKeeper;
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    // Opened before the request: the process is known even once it has ended.
-    const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(window, keeperRequestMessage(), code, 0, SMTO_BLOCK,
-                             static_cast<UINT>(aWait.count()), &answer)) {
-        const DWORD error = GetLastError();
-        if (!IsWindow(window)) return KeeperAnswer::noKeeper;
-        // Timed out: a keeper that does not answer (stopped in a debugger, stuck).
-        if (error == ERROR_TIMEOUT || error == 0) return KeeperAnswer::noAnswer;
-        throwWindowsError(error, "the keeper did not answer");
-    }
-    if (answer != static_cast<DWORD_PTR>(kKeeperAcknowledged)) {
-        throw std::runtime_error("a window of the keeper's class did not answer as a keeper");
-    }
-    if (aCommand != KeeperCommand::stop) return KeeperAnswer::done;
-    if (!process) throwLastError("OpenProcess");
-    const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(aWait.count()));
-    if (waited == WAIT_FAILED) throwLastError("WaitForSingleObject");
-    return waited == WAIT_OBJECT_0 ? KeeperAnswer::done : KeeperAnswer::stillRunning;
+    return sendRequest(aNames, code, 0, aWait);
+}
+
+KeeperAnswer tellKeeper(const KeeperNames& aNames, WindowHoldRequest aRequest, std::chrono::milliseconds aWait) {
+    return sendRequest(aNames, aRequest.hold ? kRequestHold : kRequestLetGo, static_cast<LPARAM>(aRequest.window), aWait);
 }
 
 }  // namespace platform::win32

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/session_keeper.h"
@@ -19,11 +20,13 @@
 
 namespace platform::win32 {
 
-// The message other processes send the keeper: wParam a KeeperRequestCode;
-// a keeper answers kKeeperAcknowledged.
+// The message other processes send the keeper: wParam a KeeperRequestCode,
+// lParam the window of a hold or a let-go; a keeper answers kKeeperAcknowledged.
 UINT keeperRequestMessage();
 inline constexpr LRESULT kKeeperAcknowledged = 0x51564B;
-enum KeeperRequestCode : WPARAM { kRequestReload = 1, kRequestStop = 2, kRequestPause = 3, kRequestResume = 4 };
+enum KeeperRequestCode : WPARAM {
+    kRequestReload = 1, kRequestStop = 2, kRequestPause = 3, kRequestResume = 4, kRequestHold = 5, kRequestLetGo = 6
+};
 
 class KeeperWindow {
 public:
@@ -51,8 +54,9 @@ public:
         queue(KeeperCommand::stop);
     }
     std::u16string_view stopCause() const { return fStopCause; }
-    bool hasCommands() const { return !fCommands.empty(); }
+    bool hasCommands() const { return !fCommands.empty() || !fHoldRequests.empty(); }
     std::vector<KeeperCommand> takeCommands();
+    std::vector<WindowHoldRequest> takeHoldRequests() { return std::exchange(fHoldRequests, {}); }
 
     // What the watch is doing, passed on to whoever shows it (the icon's tooltip).
     using StateSink = std::function<void(std::size_t aRules, std::size_t aHeld, bool aPaused)>;
@@ -73,6 +77,7 @@ private:
     HWND fHandle = nullptr;
     Listener* fListener = nullptr;
     std::vector<KeeperCommand> fCommands;
+    std::vector<WindowHoldRequest> fHoldRequests;
     std::u16string_view fStopCause;
     StateSink fStateSink;
 };
@@ -103,5 +108,6 @@ std::unique_ptr<Win32KeeperClaim> claimKeeper(const KeeperNames& aNames);
 // after a stop for its process to end, each at most aWait: a window that
 // does not answer in time (a hung keeper) gives noAnswer.
 KeeperAnswer tellKeeper(const KeeperNames& aNames, KeeperCommand aCommand, std::chrono::milliseconds aWait);
+KeeperAnswer tellKeeper(const KeeperNames& aNames, WindowHoldRequest aRequest, std::chrono::milliseconds aWait);
 
 }  // namespace platform::win32

@@ -9,4 +9,8 @@ KeeperAnswer tellKeeper(KeeperCommand aCommand, std::chrono::milliseconds aWait)
     return win32::tellKeeper(win32::KeeperNames{}, aCommand, aWait);
 }
 
+KeeperAnswer tellKeeper(WindowHoldRequest aRequest, std::chrono::milliseconds aWait) {
+    return win32::tellKeeper(win32::KeeperNames{}, aRequest, aWait);
+}
+
 }  // namespace platform

@@ -2,8 +2,11 @@
 
 namespace platform {
 
-// The dialog, whether or not the run has a console: it shows the title whole,
-// in any script, which a console's code page may not.
-std::unique_ptr<TitlePrompt> openUsersTitlePrompt() { return openTitlePrompt(); }
+// The console when standard input is one (it reads and shows UTF-16, so any
+// title whatever its code page), else the dialog.
+std::unique_ptr<TitlePrompt> openUsersTitlePrompt() {
+    if (std::unique_ptr<TitlePrompt> console = openTerminalTitlePrompt()) return console;
+    return openTitlePrompt();
+}
 
 }  // namespace platform

@@ -168,6 +168,7 @@ void Win32Watch::queue(HWND aWindow, WindowChange aChange) {
 void Win32Watch::takeKeeperCommands() {
     KeeperWindow* keeper = KeeperWindow::ofThisThread();
     if (keeper == nullptr) return;
+    for (const WindowHoldRequest request : keeper->takeHoldRequests()) fPending.holdRequests.push_back(request);
     for (const KeeperCommand command : keeper->takeCommands()) {
         switch (command) {
         case KeeperCommand::reload:

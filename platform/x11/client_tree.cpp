@@ -2,6 +2,7 @@
 
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/x11/property_reply.h"
 
@@ -40,16 +41,25 @@ std::vector<xcb_window_t> ClientTree::topLevelClients() {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     std::vector<xcb_window_t> clients(children, children + xcb_query_tree_children_length(tree.get()));
 
-    // A root child with WM_STATE is a client; one without may be a window
-    // manager's frame that holds the client further down.
-    std::vector<std::size_t> unresolved;
-    const std::vector<bool> childHasState = haveWmState(clients);
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        if (!childHasState[i]) unresolved.push_back(i);
-    }
+    // The window manager's client list places most clients: each is in the
+    // frame (the root child) it climbs to, or is a root child itself. Only
+    // the root children it leaves are asked for WM_STATE (a client, not
+    // framed) and, without one, searched as frames. A reparenting window
+    // manager frames every client, so that a frame is never asked about
+    // itself.
     const auto listedIds = longsOf(listed);
-    if (!unresolved.empty() && !listedIds.empty()) {
-        unresolved = placeListedClients(clients, unresolved, std::vector<xcb_window_t>(listedIds.begin(), listedIds.end()));
+    std::vector<std::size_t> unplaced(clients.size());
+    for (std::size_t i = 0; i < clients.size(); ++i) unplaced[i] = i;
+    if (!listedIds.empty()) {
+        unplaced = placeListedClients(clients, unplaced, std::vector<xcb_window_t>(listedIds.begin(), listedIds.end()));
+    }
+    std::vector<xcb_window_t> unplacedWindows;
+    unplacedWindows.reserve(unplaced.size());
+    for (const std::size_t index : unplaced) unplacedWindows.push_back(clients[index]);
+    const std::vector<bool> hasState = haveWmState(unplacedWindows);
+    std::vector<std::size_t> unresolved;
+    for (std::size_t u = 0; u < unplaced.size(); ++u) {
+        if (!hasState[u]) unresolved.push_back(unplaced[u]);
     }
     if (!unresolved.empty()) searchFramesForClients(clients, unresolved);
     fConnection.checkAlive();
@@ -60,7 +70,8 @@ std::vector<xcb_window_t> ClientTree::topLevelClients() {
 // listed client, all of them a level at a time, to the root child holding it.
 // A few batches, instead of searching every frame's whole subtree. Listed
 // windows are managed, and a managed window carries WM_STATE, so they are
-// taken as clients without asking again.
+// taken as clients without asking again: a listed root child stands for
+// itself, and a frame for the first listed client found in it.
 std::vector<std::size_t> ClientTree::placeListedClients(std::vector<xcb_window_t>& someClients,
                                                         const std::vector<std::size_t>& anUnresolved,
                                                         const std::vector<xcb_window_t>& someListed) {
@@ -71,6 +82,7 @@ std::vector<std::size_t> ClientTree::placeListedClients(std::vector<xcb_window_t
     std::vector<xcb_window_t> climbing = someListed;  // clients still under way
     std::vector<xcb_window_t> positions = someListed;  // where each of them has got to
     std::unordered_map<std::size_t, xcb_window_t> found;  // root child index -> the first client found in it
+    std::unordered_set<std::size_t> rootChildren;  // listed clients that are root children themselves
     for (int depth = 0; depth < kMaxFrameDepth && !climbing.empty(); ++depth) {
         std::vector<xcb_query_tree_cookie_t> cookies;
         cookies.reserve(positions.size());
@@ -79,6 +91,11 @@ std::vector<std::size_t> ClientTree::placeListedClients(std::vector<xcb_window_t
         std::vector<xcb_window_t> nextPositions;
         for (std::size_t i = 0; i < positions.size(); ++i) {
             const XcbReply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(connection, cookies[i], nullptr));
+            if (reply && depth == 0 && reply->parent == fConnection.root()) {
+                const auto itself = unresolvedChild.find(climbing[i]);
+                if (itself != unresolvedChild.end()) rootChildren.emplace(itself->second);
+                continue;
+            }
             if (!reply || reply->parent == XCB_WINDOW_NONE || reply->parent == fConnection.root()) continue;
             const auto child = unresolvedChild.find(reply->parent);
             if (child != unresolvedChild.end()) {
@@ -94,6 +111,7 @@ std::vector<std::size_t> ClientTree::placeListedClients(std::vector<xcb_window_t
     std::vector<std::size_t> stillUnresolved;
     for (const std::size_t index : anUnresolved) {
         const auto client = found.find(index);
+        if (rootChildren.contains(index)) continue;  // a client that is no frame
         if (client == found.end()) {
             stillUnresolved.push_back(index);
         } else {
@@ -104,71 +122,82 @@ std::vector<std::size_t> ClientTree::placeListedClients(std::vector<xcb_window_t
 }
 
 // Without a client list (or for windows it leaves out): search below each
-// remaining root child, level by level, each level in one batch, for the
-// first window with WM_STATE. A root child left without one and without
-// WM_CLASS of its own may be a frame around a client the window manager is
-// taking in at this moment: the first window with WM_CLASS below it is that
-// client, which else would fall out of the catalogue for the moment.
+// remaining root child, level by level, for the first window with WM_STATE.
+// A root child left without one and without WM_CLASS of its own may be a
+// frame around a client the window manager is taking in at this moment: the
+// first window with WM_CLASS below it is that client, which else would fall
+// out of the catalogue for the moment. Both searches walk the same levels,
+// so they go together: each level is one batch, which asks every window of
+// it for its children, WM_STATE and WM_CLASS at once.
 void ClientTree::searchFramesForClients(std::vector<xcb_window_t>& someClients,
-                                        std::vector<std::size_t> anUnresolved) {
-    anUnresolved = searchFrames(someClients, std::move(anUnresolved), fAtoms.wmState);
-    if (anUnresolved.empty()) return;
-    std::vector<xcb_window_t> rootChildren;
-    for (const std::size_t index : anUnresolved) rootChildren.push_back(someClients[index]);
-    const std::vector<bool> named = haveProperty(rootChildren, XCB_ATOM_WM_CLASS);
-    std::vector<std::size_t> unnamed;
-    for (std::size_t u = 0; u < anUnresolved.size(); ++u) {
-        if (!named[u]) unnamed.push_back(anUnresolved[u]);
-    }
-    if (!unnamed.empty()) searchFrames(someClients, std::move(unnamed), XCB_ATOM_WM_CLASS);
-}
-
-std::vector<std::size_t> ClientTree::searchFrames(std::vector<xcb_window_t>& someClients,
-                                                  std::vector<std::size_t> anUnresolved, xcb_atom_t aProperty) {
+                                        const std::vector<std::size_t>& anUnresolved) {
     xcb_connection_t* connection = fConnection.get();
-    std::vector<std::vector<xcb_window_t>> frontiers;  // per unresolved window: windows at this depth below it
-    for (const std::size_t index : anUnresolved) frontiers.push_back({someClients[index]});
-    for (int depth = 0; depth < kMaxFrameDepth && !anUnresolved.empty(); ++depth) {
-        std::vector<xcb_query_tree_cookie_t> cookies;
-        for (const auto& frontier : frontiers) {
-            for (const xcb_window_t window : frontier) cookies.push_back(xcb_query_tree(connection, window));
+    struct FrameSearch {
+        std::size_t index;                  // of the root child in someClients
+        std::vector<xcb_window_t> level;    // its windows at the depth searched now
+        xcb_window_t withState = XCB_WINDOW_NONE;
+        xcb_window_t withClass = XCB_WINDOW_NONE;
+        bool named = false;                 // the root child has WM_CLASS itself
+    };
+    std::vector<FrameSearch> searches;
+    for (const std::size_t index : anUnresolved) searches.push_back({index, {someClients[index]}});
+    struct LevelAsk {
+        xcb_query_tree_cookie_t tree;
+        xcb_get_property_cookie_t state, windowClass;
+    };
+    for (int depth = 0; depth <= kMaxFrameDepth; ++depth) {
+        std::vector<FrameSearch*> open;
+        for (FrameSearch& search : searches) {
+            if (search.withState == XCB_WINDOW_NONE && !search.level.empty()) open.push_back(&search);
+        }
+        if (open.empty()) break;
+        const bool deeper = depth < kMaxFrameDepth;
+        std::vector<LevelAsk> asks;
+        for (const FrameSearch* search : open) {
+            for (const xcb_window_t window : search->level) {
+                LevelAsk ask{};
+                if (deeper) ask.tree = xcb_query_tree(connection, window);
+                // The root child itself is known to have no WM_STATE.
+                if (depth > 0) ask.state = askProperty(connection, window, fAtoms.wmState, 0);
+                ask.windowClass = askProperty(connection, window, XCB_ATOM_WM_CLASS, 0);
+                asks.push_back(ask);
+            }
         }
         std::size_t next = 0;
-        std::vector<xcb_window_t> below;
-        std::vector<std::size_t> owner;  // which unresolved window each one in below is under
-        for (std::size_t u = 0; u < frontiers.size(); ++u) {
-            for (std::size_t k = 0; k < frontiers[u].size(); ++k) {
-                const XcbReply<xcb_query_tree_reply_t> subtree(
-                    xcb_query_tree_reply(connection, cookies[next++], nullptr));
-                if (!subtree) continue;
-                const xcb_window_t* grandChildren = xcb_query_tree_children(subtree.get());
-                for (int g = 0; g < xcb_query_tree_children_length(subtree.get()); ++g) {
-                    below.push_back(grandChildren[g]);
-                    owner.push_back(u);
+        for (FrameSearch* search : open) {
+            std::vector<xcb_window_t> below;
+            for (const xcb_window_t window : search->level) {
+                const LevelAsk& ask = asks[next++];
+                bool gone = false;
+                if (depth > 0) {
+                    const PropertyReply state = collect(connection, ask.state, gone);
+                    if (state && state->type != XCB_ATOM_NONE && search->withState == XCB_WINDOW_NONE) {
+                        search->withState = window;
+                    }
                 }
+                const PropertyReply windowClass = collect(connection, ask.windowClass, gone);
+                const bool hasClass = windowClass && windowClass->type != XCB_ATOM_NONE;
+                if (depth == 0) {
+                    search->named = hasClass;
+                } else if (hasClass && search->withClass == XCB_WINDOW_NONE) {
+                    search->withClass = window;
+                }
+                if (!deeper) continue;
+                const XcbReply<xcb_query_tree_reply_t> subtree(xcb_query_tree_reply(connection, ask.tree, nullptr));
+                if (!subtree) continue;
+                const xcb_window_t* children = xcb_query_tree_children(subtree.get());
+                below.insert(below.end(), children, children + xcb_query_tree_children_length(subtree.get()));
             }
+            search->level = std::move(below);
         }
-        const std::vector<bool> belowHasState = haveProperty(below, aProperty);
-        std::vector<bool> resolved(anUnresolved.size(), false);
-        for (std::size_t b = 0; b < below.size(); ++b) {
-            if (belowHasState[b] && !resolved[owner[b]]) {
-                someClients[anUnresolved[owner[b]]] = below[b];  // the frame stands for its client
-                resolved[owner[b]] = true;
-            }
-        }
-        std::vector<std::vector<xcb_window_t>> belowEach(anUnresolved.size());
-        for (std::size_t b = 0; b < below.size(); ++b) belowEach[owner[b]].push_back(below[b]);
-        std::vector<std::size_t> stillUnresolved;
-        std::vector<std::vector<xcb_window_t>> nextFrontiers;
-        for (std::size_t u = 0; u < anUnresolved.size(); ++u) {
-            if (resolved[u]) continue;
-            stillUnresolved.push_back(anUnresolved[u]);
-            nextFrontiers.push_back(std::move(belowEach[u]));
-        }
-        anUnresolved = std::move(stillUnresolved);
-        frontiers = std::move(nextFrontiers);
     }
-    return anUnresolved;
+    for (const FrameSearch& search : searches) {
+        if (search.withState != XCB_WINDOW_NONE) {
+            someClients[search.index] = search.withState;  // the frame stands for its client
+        } else if (!search.named && search.withClass != XCB_WINDOW_NONE) {
+            someClients[search.index] = search.withClass;
+        }
+    }
 }
 
 std::vector<xcb_window_t> ClientTree::clientsOfRootChildren(const std::vector<xcb_window_t>& someRootChildren) {
@@ -178,7 +207,7 @@ std::vector<xcb_window_t> ClientTree::clientsOfRootChildren(const std::vector<xc
     for (std::size_t i = 0; i < clients.size(); ++i) {
         if (!hasState[i]) frames.push_back(i);
     }
-    if (!frames.empty()) searchFramesForClients(clients, std::move(frames));
+    if (!frames.empty()) searchFramesForClients(clients, frames);
     fConnection.checkAlive();
     return clients;
 }

@@ -44,11 +44,7 @@ private:
     std::vector<std::size_t> placeListedClients(std::vector<xcb_window_t>& someClients,
                                                 const std::vector<std::size_t>& anUnresolved,
                                                 const std::vector<xcb_window_t>& someListed);
-    // Below each unresolved root child, the first window with aProperty
-    // stands for it. Returns the indexes still without one.
-    std::vector<std::size_t> searchFrames(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved,
-                                          xcb_atom_t aProperty);
-    void searchFramesForClients(std::vector<xcb_window_t>& someClients, std::vector<std::size_t> anUnresolved);
+    void searchFramesForClients(std::vector<xcb_window_t>& someClients, const std::vector<std::size_t>& anUnresolved);
 
     const XcbConnection& fConnection;
     const Atoms& fAtoms;

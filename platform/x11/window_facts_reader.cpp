@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/x11/property_text.h"
 
@@ -22,22 +23,25 @@ std::string hostName() {
     return name;
 }
 
-bool hasResourceExtension(xcb_connection_t* aConnection) {
+// The X-Resource extension's version, asked; nullopt when the server has no such extension.
+std::optional<xcb_res_query_version_cookie_t> askResourceVersion(xcb_connection_t* aConnection) {
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(aConnection, &xcb_res_id);
-    if (extension == nullptr || !extension->present) return false;
-    const XcbReply<xcb_res_query_version_reply_t> version(
-        xcb_res_query_version_reply(aConnection, xcb_res_query_version(aConnection, 1, 2), nullptr));
-    // Client process ids came with version 1.2.
-    return version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    if (extension == nullptr || !extension->present) return std::nullopt;
+    return xcb_res_query_version(aConnection, 1, 2);
+}
+
+// The window a property names, by its reply; XCB_WINDOW_NONE for none.
+xcb_window_t windowNamedByReply(xcb_connection_t* aConnection, xcb_get_property_cookie_t aCookie) {
+    bool gone = false;
+    const PropertyReply reply = collect(aConnection, aCookie, gone);
+    const std::span<const uint32_t> value = longsOf(reply);
+    if (gone || !reply || reply->type != XCB_ATOM_WINDOW || value.empty()) return xcb_window_t{XCB_WINDOW_NONE};
+    return value.front();
 }
 
 // The window aProperty of aWindow names; XCB_WINDOW_NONE for none.
 xcb_window_t windowNamedBy(xcb_connection_t* aConnection, xcb_window_t aWindow, xcb_atom_t aProperty) {
-    bool gone = false;
-    const PropertyReply reply = collect(aConnection, askProperty(aConnection, aWindow, aProperty, 1), gone);
-    const std::span<const uint32_t> value = longsOf(reply);
-    if (gone || !reply || reply->type != XCB_ATOM_WINDOW || value.empty()) return xcb_window_t{XCB_WINDOW_NONE};
-    return value.front();
+    return windowNamedByReply(aConnection, askProperty(aConnection, aWindow, aProperty, 1));
 }
 
 // A window manager that has a client in the normal state shows it: while it
@@ -59,8 +63,15 @@ bool isOnDesktopInFront(std::span<const std::uint32_t> aDesktop, std::optional<s
 
 }  // namespace
 
+void WindowFactsReader::askForWindowManager() {
+    if (fRootCheckAsked) return;
+    fRootCheckAsked = askProperty(fConnection.get(), fConnection.root(), fAtoms.netSupportingWmCheck, 1);
+}
+
 void WindowFactsReader::findWindowManager() {
     xcb_connection_t* connection = fConnection.get();
+    // An answer asked for earlier is taken, not left behind in the connection.
+    if (fRootCheckAsked) windowNamedByReply(connection, *std::exchange(fRootCheckAsked, std::nullopt));
     const xcb_window_t check = windowNamedBy(connection, fConnection.root(), fAtoms.netSupportingWmCheck);
     // A window manager that ended may leave its property behind, naming a
     // window that is gone or, its id given out again, another client's:
@@ -97,14 +108,44 @@ WindowFactsReader::WindowFactsReader(const XcbConnection& aConnection, const Ato
     : fConnection(aConnection),
       fAtoms(someAtoms),
       fXlibText(aXlibText),
-      fHasResourceExtension(hasResourceExtension(aConnection.get())),
+      fResourceVersionAsked(askResourceVersion(aConnection.get())),
       fHostName(hostName()) {}
 
+// Taken at the first read: the answer came meanwhile, with other replies.
+void WindowFactsReader::takeResourceVersion() {
+    if (!fResourceVersionAsked) return;
+    const XcbReply<xcb_res_query_version_reply_t> version(
+        xcb_res_query_version_reply(fConnection.get(), *std::exchange(fResourceVersionAsked, std::nullopt), nullptr));
+    // Client process ids came with version 1.2.
+    fHasResourceExtension =
+        version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+}
+
 std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vector<xcb_window_t>& someWindows) {
-    if (!fWmCheck) findWindowManager();
+    xcb_connection_t* connection = fConnection.get();
+    takeResourceVersion();
+    if (!fWmCheck) askForWindowManager();
+    // The check window the root names is asked about itself with the first
+    // batch: its answer comes before the windows' own.
+    std::optional<xcb_get_property_cookie_t> selfCheck;
+    xcb_window_t candidate = XCB_WINDOW_NONE;
+    if (fRootCheckAsked) {
+        candidate = windowNamedByReply(connection, *std::exchange(fRootCheckAsked, std::nullopt));
+        if (candidate != XCB_WINDOW_NONE) {
+            selfCheck = askProperty(connection, candidate, fAtoms.netSupportingWmCheck, 1);
+        } else {
+            fWmCheck = xcb_window_t{XCB_WINDOW_NONE};
+        }
+    }
     std::vector<FirstAsk> first;
     first.reserve(someWindows.size());
     for (const xcb_window_t window : someWindows) first.push_back(askFirst(window));
+    if (selfCheck) {
+        // A window manager that ended may leave its property behind, naming a
+        // window that is gone or, its id given out again, another client's:
+        // the check window names itself.
+        fWmCheck = windowNamedByReply(connection, *selfCheck) == candidate ? candidate : xcb_window_t{XCB_WINDOW_NONE};
+    }
     std::vector<std::optional<WindowFacts>> facts;
     facts.reserve(someWindows.size());
     std::vector<Followup> followups(someWindows.size());

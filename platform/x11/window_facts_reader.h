@@ -38,6 +38,10 @@ public:
     // _NET_SUPPORTING_WM_CHECK, which names itself too): the window manager
     // may have changed since. read() finds it once by itself.
     void findWindowManager();
+    // The same, but only asked now: the next read() takes the answer, and
+    // asks the check window about itself in its own first batch, so that
+    // finding it costs no round trip of its own.
+    void askForWindowManager();
 
     // The window's whole title, as read() picks it, up to kLongestWholeTitle
     // units; nullopt when the window is gone.
@@ -71,14 +75,18 @@ private:
     std::u16string titleOfWmName(const PropertyReply& aReply);
     std::optional<std::uint32_t> readCurrentDesktop();
     ProcessId ownerOf(xcb_res_query_client_ids_cookie_t aCookie);
+    void takeResourceVersion();
 
     const XcbConnection& fConnection;
     const Atoms& fAtoms;
     XlibTextConverter& fXlibText;
     bool fHasResourceExtension = false;
+    std::optional<xcb_res_query_version_cookie_t> fResourceVersionAsked;  // until the first read
     std::string fHostName;
     // The window manager's check window (XCB_WINDOW_NONE: none runs), once found.
     std::optional<xcb_window_t> fWmCheck;
+    // The root's _NET_SUPPORTING_WM_CHECK, asked and not yet taken.
+    std::optional<xcb_get_property_cookie_t> fRootCheckAsked;
 };
 
 }  // namespace platform::x11

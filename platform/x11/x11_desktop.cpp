@@ -1,5 +1,7 @@
 #include "platform/x11/x11_desktop.h"
 
+#include <xcb/res.h>
+
 #include "platform/desktop_watch.h"
 #include "platform/portable/title_record_text.h"
 #include "platform/posix/procfs_command_line.h"
@@ -7,13 +9,25 @@
 #include "platform/text_encoding.h"
 #include "platform/x11/property_reply.h"
 #include "platform/x11/property_text.h"
+#include "platform/x11/window_names.h"
 #include "platform/x11/x11_watch.h"
 
 namespace platform::x11 {
 
+namespace {
+
+// The X-Resource extension, which names windows' owners, is asked for along
+// with the atoms: one round trip for both.
+Atoms internAskingForResourceExtension(xcb_connection_t* aConnection) {
+    xcb_prefetch_extension_data(aConnection, &xcb_res_id);
+    return Atoms::intern(aConnection);
+}
+
+}  // namespace
+
 X11Desktop::X11Desktop(const std::string& aDisplay)
     : fConnection(XcbConnection::open(aDisplay)),
-      fAtoms(Atoms::intern(fConnection.get())),
+      fAtoms(internAskingForResourceExtension(fConnection.get())),
       fXlibText(aDisplay),
       fClientTree(fConnection, fAtoms),
       fFactsReader(fConnection, fAtoms, fXlibText) {
@@ -21,8 +35,10 @@ X11Desktop::X11Desktop(const std::string& aDisplay)
 }
 
 void X11Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
+    // The window manager may have changed since the last read: its check
+    // window is asked for now, and its answer taken by the read, at no round trip of its own.
+    fFactsReader.askForWindowManager();
     const std::vector<xcb_window_t> clients = fClientTree.topLevelClients();
-    fFactsReader.findWindowManager();
     const std::vector<std::optional<WindowFacts>> facts = fFactsReader.read(clients);
     for (std::size_t i = 0; i < clients.size(); ++i) aVisitor(clients[i], facts[i] ? &*facts[i] : nullptr);
 }
@@ -101,7 +117,71 @@ std::uint64_t X11Desktop::processStartTime(ProcessId aProcessId) {
     return aProcessId == 0 ? 0 : posix::startTimeIn(processDirectory(aProcessId));
 }
 
+namespace {
+
+bool iconNameReadsAs(const std::optional<std::u16string>& aName, std::u16string_view aText) {
+    return aName && *aName == keptByRead(aText);
+}
+
+}  // namespace
+
 SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16string& aText) {
+    const std::optional<WindowNames> names =
+        readWindowNames(fConnection.get(), fAtoms, fXlibText, static_cast<xcb_window_t>(aHandle));
+    fConnection.checkAlive();
+    if (!names) return windowGone();
+    // Compared with the title it had: an icon name that was the title, or none, follows it.
+    const bool follow = !names->iconName() || names->iconName() == names->title();
+    const IconNameWrite icon = follow ? IconNameWrite::set : IconNameWrite::keep;
+    return writeNames(aHandle, *names, aText, icon, icon);
+}
+
+std::optional<IconNames> X11Desktop::iconNames(WindowHandle aHandle, std::u16string_view aTitle) {
+    const std::optional<WindowNames> names =
+        readWindowNames(fConnection.get(), fAtoms, fXlibText, static_cast<xcb_window_t>(aHandle));
+    fConnection.checkAlive();
+    if (!names) return std::nullopt;
+    const bool follow = !names->iconName() || iconNameReadsAs(names->iconName(), aTitle);
+    if (!follow) return IconNames{};
+    return IconNames{true, static_cast<std::uint8_t>((names->netWmIconName ? 0 : kNetWmIconNameUnset) |
+                                                     (names->wmIconName ? 0 : kWmIconNameUnset))};
+}
+
+SetTitleResult X11Desktop::retitle(WindowHandle aHandle, const std::u16string& aText, const TitleRecord& aRecord) {
+    if (!aRecord.iconNames) return setWindowText(aHandle, aText);
+    const std::optional<WindowNames> names =
+        readWindowNames(fConnection.get(), fAtoms, fXlibText, static_cast<xcb_window_t>(aHandle));
+    fConnection.checkAlive();
+    if (!names) return windowGone();
+    // As they stood before the first rename: one that had none still follows
+    // the title, though it now shows an earlier title of ours.
+    const IconNameWrite icon = aRecord.iconNames->followTitle ? IconNameWrite::set : IconNameWrite::keep;
+    return writeNames(aHandle, *names, aText, icon, icon);
+}
+
+SetTitleResult X11Desktop::giveBackTitle(WindowHandle aHandle, const std::u16string& anAppTitle,
+                                         const TitleRecord* aRecord) {
+    const std::optional<WindowNames> names =
+        readWindowNames(fConnection.get(), fAtoms, fXlibText, static_cast<xcb_window_t>(aHandle));
+    fConnection.checkAlive();
+    if (!names) return windowGone();
+    // Pointed at, not copied: GCC at -O1 takes a copied optional's fields for unset.
+    const IconNames* before = aRecord != nullptr && aRecord->iconNames ? &*aRecord->iconNames : nullptr;
+    // Only an icon name that shows our title is ours to give back: one the
+    // application has set since is its own.
+    const std::u16string ours = aRecord != nullptr ? aRecord->written : names->title().value_or(u"");
+    const auto giveBack = [&](const std::optional<std::u16string>& aName, std::uint8_t anUnsetBit) {
+        if ((before != nullptr && !before->followTitle) || !iconNameReadsAs(aName, ours)) return IconNameWrite::keep;
+        return before != nullptr && (before->unset & anUnsetBit) != 0 ? IconNameWrite::remove : IconNameWrite::set;
+    };
+    // A window whose application has set that title again itself gets only its icon names back.
+    const bool titleToo = names->title() != keptByRead(anAppTitle);
+    return writeNames(aHandle, *names, anAppTitle, giveBack(names->netWmIconName, kNetWmIconNameUnset),
+                      giveBack(names->wmIconName, kWmIconNameUnset), titleToo);
+}
+
+SetTitleResult X11Desktop::writeNames(WindowHandle aHandle, const WindowNames& someNames, const std::u16string& aText,
+                                      IconNameWrite aNetWmIconName, IconNameWrite aWmIconName, bool aTitleToo) {
     xcb_connection_t* connection = fConnection.get();
     const auto window = static_cast<xcb_window_t>(aHandle);
     const std::string utf8 = toUtf8(aText);
@@ -113,27 +193,26 @@ SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16str
     // An application that names its window by WM_NAME alone gets no
     // _NET_WM_NAME from us: window managers and readers prefer that one, and
     // would show ours for ever over the titles the application sets later.
+    // So too for its icon name.
+    const bool byWmNameAlone = someNames.wmName && !someNames.netWmName;
+    const auto writeUtf8 = [&](xcb_atom_t aProperty) {
+        return xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, aProperty, fAtoms.utf8String, 8,
+                                           static_cast<uint32_t>(utf8.size()), utf8.data());
+    };
+    const auto writeIcccm = [&](xcb_atom_t aProperty) {
+        return xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, aProperty, wmNameType, 8,
+                                           static_cast<uint32_t>(wmName.bytes.size()), wmName.bytes.data());
+    };
     std::vector<xcb_void_cookie_t> writes;
-    const bool byWmNameAlone = namesItselfByWmNameAlone(window);
-    // Read before the title changes: the icon name is compared with the title it had.
-    const bool iconName = iconNameFollowsTitle(window);
-    if (!byWmNameAlone) {
-        writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, fAtoms.netWmName,
-                                                     fAtoms.utf8String, 8, static_cast<uint32_t>(utf8.size()),
-                                                     utf8.data()));
+    if (aTitleToo && !byWmNameAlone) writes.push_back(writeUtf8(fAtoms.netWmName));
+    if (aTitleToo) writes.push_back(writeIcccm(XCB_ATOM_WM_NAME));
+    if (aNetWmIconName == IconNameWrite::set && !byWmNameAlone) writes.push_back(writeUtf8(fAtoms.netWmIconName));
+    if (aNetWmIconName == IconNameWrite::remove) {
+        writes.push_back(xcb_delete_property_checked(connection, window, fAtoms.netWmIconName));
     }
-    writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
-                                                 wmNameType, 8, static_cast<uint32_t>(wmName.bytes.size()),
-                                                 wmName.bytes.data()));
-    if (iconName) {
-        if (!byWmNameAlone) {
-            writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window,
-                                                         fAtoms.netWmIconName, fAtoms.utf8String, 8,
-                                                         static_cast<uint32_t>(utf8.size()), utf8.data()));
-        }
-        writes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_ICON_NAME,
-                                                     wmNameType, 8, static_cast<uint32_t>(wmName.bytes.size()),
-                                                     wmName.bytes.data()));
+    if (aWmIconName == IconNameWrite::set) writes.push_back(writeIcccm(XCB_ATOM_WM_ICON_NAME));
+    if (aWmIconName == IconNameWrite::remove) {
+        writes.push_back(xcb_delete_property_checked(connection, window, XCB_ATOM_WM_ICON_NAME));
     }
     std::optional<std::uint32_t> failure;
     for (const xcb_void_cookie_t cookie : writes) {
@@ -146,16 +225,42 @@ SetTitleResult X11Desktop::setWindowText(WindowHandle aHandle, const std::u16str
     return *failure == XCB_WINDOW ? windowGone() : SetTitleResult::refused(*failure);
 }
 
-std::optional<TitleRecord> X11Desktop::titleRecord(WindowHandle aHandle) {
-    xcb_connection_t* connection = fConnection.get();
+namespace {
+
+xcb_get_property_cookie_t askTitleRecord(xcb_connection_t* aConnection, const Atoms& someAtoms, xcb_window_t aWindow) {
     const auto length = static_cast<uint32_t>((kLongestTitleRecord + 3) / 4);  // in 32-bit units
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(connection, 0, static_cast<xcb_window_t>(aHandle), fAtoms.titleRecord, fAtoms.utf8String, 0, length);
-    bool gone = false;
-    const PropertyReply reply = collect(connection, cookie, gone);
+    return xcb_get_property(aConnection, 0, aWindow, someAtoms.titleRecord, someAtoms.utf8String, 0, length);
+}
+
+// A record of another type, or longer than any we write, is none of ours.
+std::optional<TitleRecord> titleRecordOf(const PropertyReply& aReply, bool aGone, const Atoms& someAtoms) {
+    if (aGone || !aReply || aReply->type != someAtoms.utf8String || aReply->bytes_after > 0) return std::nullopt;
+    return decodeTitleRecord(bytesOf(aReply));
+}
+
+}  // namespace
+
+std::optional<TitleRecord> X11Desktop::titleRecord(WindowHandle aHandle) {
+    return titleRecords({aHandle}).front();
+}
+
+// Every request first, then every reply: one round trip for all the windows.
+std::vector<std::optional<TitleRecord>> X11Desktop::titleRecords(const std::vector<WindowHandle>& someWindows) {
+    xcb_connection_t* connection = fConnection.get();
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(someWindows.size());
+    for (const WindowHandle window : someWindows) {
+        cookies.push_back(askTitleRecord(connection, fAtoms, static_cast<xcb_window_t>(window)));
+    }
+    std::vector<std::optional<TitleRecord>> records;
+    records.reserve(someWindows.size());
+    for (const xcb_get_property_cookie_t cookie : cookies) {
+        bool gone = false;
+        const PropertyReply reply = collect(connection, cookie, gone);
+        records.push_back(titleRecordOf(reply, gone, fAtoms));
+    }
     fConnection.checkAlive();
-    if (gone || !reply || reply->type != fAtoms.utf8String || reply->bytes_after > 0) return std::nullopt;
-    return decodeTitleRecord(bytesOf(reply));
+    return records;
 }
 
 bool X11Desktop::storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {
@@ -175,50 +280,6 @@ void X11Desktop::eraseTitleRecord(WindowHandle aHandle) {
     const XcbReply<xcb_generic_error_t> error(xcb_request_check(
         connection, xcb_delete_property_checked(connection, static_cast<xcb_window_t>(aHandle), fAtoms.titleRecord)));
     fConnection.checkAlive();
-}
-
-bool X11Desktop::namesItselfByWmNameAlone(xcb_window_t aWindow) {
-    xcb_connection_t* connection = fConnection.get();
-    // Only the types are needed: no value is sent back.
-    const xcb_get_property_cookie_t netWmName = askProperty(connection, aWindow, fAtoms.netWmName, 0);
-    const xcb_get_property_cookie_t wmName = askProperty(connection, aWindow, XCB_ATOM_WM_NAME, 0);
-    bool gone = false;
-    const PropertyReply netWmNameReply = collect(connection, netWmName, gone);
-    const PropertyReply wmNameReply = collect(connection, wmName, gone);
-    // A _NET_WM_NAME of another type than UTF8_STRING is passed over as a title, as window managers do.
-    const bool hasNetWmName = netWmNameReply && netWmNameReply->type == fAtoms.utf8String;
-    const bool hasWmName = wmNameReply && wmNameReply->type != XCB_ATOM_NONE;
-    return !gone && hasWmName && !hasNetWmName;
-}
-
-bool X11Desktop::iconNameFollowsTitle(xcb_window_t aWindow) {
-    xcb_connection_t* connection = fConnection.get();
-    constexpr uint32_t kLength = 1024;  // 32-bit units: as a title is read
-    const xcb_get_property_cookie_t cookies[] = {
-        askProperty(connection, aWindow, fAtoms.netWmName, kLength),
-        askProperty(connection, aWindow, XCB_ATOM_WM_NAME, kLength),
-        askProperty(connection, aWindow, fAtoms.netWmIconName, kLength),
-        askProperty(connection, aWindow, XCB_ATOM_WM_ICON_NAME, kLength),
-    };
-    bool gone = false;
-    const PropertyReply netWmName = collect(connection, cookies[0], gone);
-    const PropertyReply wmName = collect(connection, cookies[1], gone);
-    const PropertyReply netWmIconName = collect(connection, cookies[2], gone);
-    const PropertyReply wmIconName = collect(connection, cookies[3], gone);
-    if (gone) return false;
-    // The EWMH name when it is UTF8_STRING, else the ICCCM one, as for the title.
-    const auto textOf = [this](const PropertyReply& anEwmh, const PropertyReply& anIcccm) -> std::optional<std::string> {
-        if (anEwmh && anEwmh->type == fAtoms.utf8String) return std::string(bytesOf(anEwmh));
-        if (!anIcccm || anIcccm->type == XCB_ATOM_NONE) return std::nullopt;
-        const std::u16string text =
-            anIcccm->type == fAtoms.compoundText
-                ? decodeCompoundText(bytesOf(anIcccm), fXlibText)
-                : decodePropertyText(bytesOf(anIcccm), anIcccm->type == fAtoms.utf8String ? PropertyEncoding::Utf8
-                                                                                            : PropertyEncoding::Latin1);
-        return toUtf8(text);
-    };
-    const std::optional<std::string> iconName = textOf(netWmIconName, wmIconName);
-    return !iconName || iconName == textOf(netWmName, wmName);
 }
 
 std::unique_ptr<DesktopWatch> X11Desktop::watch(const std::vector<std::filesystem::path>& someRuleFiles) {

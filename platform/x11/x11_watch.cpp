@@ -95,9 +95,11 @@ WatchReport X11Watch::wait(std::optional<Clock::time_point> aDeadline) {
             }
             fReport.reloadRequested = fReport.reloadRequested || signals.reload;
             if (signals.pause) fReport.pauseRequested = signals.pause;
+            fReport.holdRequests.insert(fReport.holdRequests.end(), signals.holds.begin(), signals.holds.end());
         }
         if (descriptors[2].revents != 0 && fRuleFile.takeTouched()) fReport.ruleFileTouched = true;
-        if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched || fReport.reloadRequested) {
+        if (haveEvents || fReport.stopRequested || fReport.ruleFileTouched || fReport.reloadRequested ||
+            !fReport.holdRequests.empty()) {
             return takeReport();
         }
         if (aDeadline && now() >= *aDeadline) return takeReport();

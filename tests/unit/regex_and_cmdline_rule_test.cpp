@@ -16,8 +16,12 @@
 #include "tests/support/test_desktop.h"
 #include "tests/support/watch_mode_fixture.h"
 #include "tool/program/program.h"
+#include "tool/rules/rule_file.h"
+#include "tool/rules/rule_processing.h"
+#include "window_catalogue/live_catalogue.h"
+#include "window_catalogue/window_finder.h"
 
-namespace quelvane {
+namespace quelvane::regex_and_cmdline_rule_test {
 namespace {
 
 using testing::RecordingLineWriter;
@@ -194,6 +198,67 @@ TEST_F(CommandLineReads, RulesThatDoNotNameItReadNone) {
     EXPECT_EQ(reads(), 0);
 }
 
+// Regular expressions search UTF-8: each process's command line is converted
+// once per run, however many rules and windows search it, and in the
+// keeper once per process for as long as the process lives.
+class CommandLineConversions : public CommandLineReads {
+protected:
+    static constexpr const char* kTwoRules =
+        "[_default]\nmatch=regex\nwindows=all\n[Tens]\ncmdline=--id \\d0$\nsettitle=tens\n"
+        "[Named]\ncmdline=--id (?P<id>7\\d)$\nsettitle=%id%\n";
+
+    // A plain run of kTwoRules; what its catalogue converted.
+    std::size_t runConversions(std::vector<RuleOutcome>& someOutcomes) {
+        unitWindowFinder::TWindowFinder finder(desktop);
+        finder.loadWindowList();
+        const RuleFile opened = openRuleFile(directory.write("quelvane.ini", kTwoRules));
+        RecordingLineWriter output;
+        someOutcomes = processRuleFile(*opened.rules, finder, desktop, output);
+        return finder.commandLines().utf8Conversions();
+    }
+};
+
+TEST_F(CommandLineConversions, OncePerProcessPerRunWhateverTheRulesAndWindows) {
+    std::vector<RuleOutcome> outcomes;
+    EXPECT_EQ(runConversions(outcomes), 100u) << "100 processes of ten windows, two rules";
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].renamed.size(), 90u) << "ids 10, 20, ... 90: nine processes of ten windows";
+    EXPECT_EQ(outcomes[1].renamed.size(), 100u);
+    EXPECT_EQ(desktop.window(desktop.windows()[700].handle).spec.title, u"71") << "the named group, from the UTF-8 text";
+    EXPECT_EQ(runConversions(outcomes), 100u) << "a new run converts again, once";
+}
+
+TEST_F(CommandLineConversions, TheKeeperConvertsOncePerProcessWhileItLives) {
+    unitWindowFinder::TWindowFinder finder(desktop);
+    finder.loadWindowList();
+    unitWindowFinder::TLiveCatalogue live(desktop);
+    live.reset(finder.visitedWindows());
+    unitWindowFinder::TWindowCriteria criteria;
+    criteria.mode = unitWindowFinder::TMatchMode::regex;
+    criteria.commandLine = u"--id 42$";
+    ASSERT_FALSE(criteria.compile().has_value());
+    const unitWindowFinder::TCriteriaMatcher matcher(criteria);
+    const auto matchesOf = [&] {
+        std::size_t matched = 0;
+        for (const platform::WindowHandle handle : live.eligible()) matched += matcher.matches(live.textsOf(*live.find(handle)));
+        return matched;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(matchesOf(), 10u) << pass;
+        for (const auto& window : desktop.windows()) {
+            desktop.setTitleByApp(window.handle, window.spec.title + u"+");
+            live.refresh(window.handle);
+        }
+    }
+    EXPECT_EQ(live.commandLines().utf8Conversions(), 100u) << "three passes over every window";
+    // The id of process 42 taken by a new process: its command line is read and converted again.
+    desktop.removeProcess(42);
+    desktop.addProcess(42, u"worker");
+    desktop.setCommandLine(42, {u"worker --id 4200", u""});
+    EXPECT_EQ(matchesOf(), 0u);
+    EXPECT_EQ(live.commandLines().utf8Conversions(), 101u);
+}
+
 // The keeper: a rule on the command line holds its window whatever its title
 // becomes; a regular-expression title follows the match; a process id that a
 // new process took is read again.
@@ -249,4 +314,4 @@ TEST_F(RegexAndCmdlineWatch, AProcessIdTakenByANewProcessIsReadAgain) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::regex_and_cmdline_rule_test

@@ -245,13 +245,20 @@ TEST_F(RenameWindow, ATwinNothingTellsApartIsRenamedAloneAndTheOutputSaysNoRuleC
     EXPECT_EQ(fDesktop.window(second).spec.title, u"~");
 }
 
-TEST_F(RenameWindow, WithAKeeperRunningTheFileIsSavedAndTheKeeperRenames) {
+// The keeper is told to read the file, and the window shows its title at
+// once, with the record that tells the keeper the title is quelvane's.
+TEST_F(RenameWindow, WithAKeeperRunningTheFileIsSavedTheKeeperToldAndTheWindowRenamedAtOnce) {
     const WindowHandle shell = fDesktop.add(u"xterm", u"~", u"XTerm");
     std::vector<platform::KeeperCommand> told;
     const RenameRun run = rename(fDesktop, shell, u"Kept", fRuleFile, true, nullptr, &told);
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.lines.back(), u"-- The running keeper reads the saved rule file and holds the window");
-    EXPECT_EQ(fDesktop.window(shell).titleChanges, 0);
+    EXPECT_EQ(Lines(run.lines.end() - 3, run.lines.end()),
+              (Lines{u"Processing Kept", u"-- Success",
+                     u"-- The running keeper reads the saved rule file and holds the window"}));
+    EXPECT_EQ(fDesktop.window(shell).spec.title, u"Kept");
+    EXPECT_EQ(fDesktop.window(shell).titleChanges, 1);
+    ASSERT_TRUE(fDesktop.titleRecord(shell).has_value());
+    EXPECT_EQ(fDesktop.titleRecord(shell)->appTitle, u"~");
     // Told to read the file now: it is written whole, so there is no settling to wait for.
     EXPECT_EQ(told, (std::vector<platform::KeeperCommand>{platform::KeeperCommand::reload}));
     EXPECT_EQ(renamedByPlainRun(fDesktop, fRuleFile), (std::vector<WindowHandle>{shell}));

@@ -378,6 +378,40 @@ TEST_F(RuleCheckTest, ASaveDuringTheCheckCannotMixTwoVersions) {
     EXPECT_NE(secondAlone, firstAlone) << "the two versions tell apart";
 }
 
+// The keeper's read of its rule file gives its rules and their problems
+// from one reading too.
+TEST_F(RuleCheckTest, TheKeepersReadGivesTheRulesAndProblemsOfOneVersion) {
+    writeRules("[A]\nexe=xterm\nsettitle=A\ntitel=x\n");
+    const CheckedRuleFile checked = readCheckedRuleFile(directory.path() / "quelvane.ini", [&](const std::filesystem::path& aPath) {
+        std::string bytes = platform::readIniFileBytes(aPath);
+        saveRules("[B]\nexe=xterm\nsettitle=B\nwindos=all\n");
+        return bytes;
+    });
+    ASSERT_NE(checked.file.rules, nullptr);
+    EXPECT_EQ(checked.file.rules->sectionNames(), (Lines{u"A"}));
+    RecordingLineWriter said;
+    writeRuleFileProblems(checked.lint, *checked.file.rules, said);
+    EXPECT_EQ(said.lines(), (Lines{u"** Unknown key 'titel' at line 4 in section [A] - did you mean 'title'?"}));
+}
+
+// More faulty lines than the lint keeps: the kept ones where they stand,
+// one line for the rest, and every one counted.
+TEST_F(RuleCheckTest, ManyProblemsAreCountedBeyondTheLinesListed) {
+    desktop.add(u"xterm", u"Other", u"XTerm");
+    std::string rules = "[A]\nexe=xterm\nsettitle=A\n";
+    for (int i = 0; i < 1003; ++i) rules += "k" + std::to_string(i) + "=v\n";
+    writeRules(rules);
+    const Outcome check = runQuelvane(*this, {u"/CHECK"});
+    EXPECT_EQ(check.status, 1);
+    ASSERT_GE(check.lines.size(), 3u);
+    EXPECT_EQ(std::count_if(check.lines.begin(), check.lines.end(),
+                            [](const std::u16string& aLine) { return aLine.starts_with(u"** Unknown key 'k"); }),
+              1000);
+    EXPECT_EQ(check.lines[check.lines.size() - 2],
+              u"** 3 more problems in the file's lines not listed: only the first 1000 are");
+    EXPECT_EQ(check.lines.back(), u"-- 1003 problems found");
+}
+
 // Renaming nothing, a check needs no claim on the session: it runs beside a keeper.
 TEST_F(RuleCheckTest, RunsBesideAKeeper) {
     const WindowHandle window = desktop.add(u"xterm", u"Other", u"XTerm");

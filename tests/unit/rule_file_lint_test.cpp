@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,35 @@ namespace {
 using Lines = std::vector<std::u16string>;
 
 // The lint as one list: the file's problems, then each section as "[NAME]"
-// (with "(repeat)" for a later one of a name) and its problems.
-Lines flattened(const RuleFileLint& aLint) {
+// (with "(repeat)" for a later one of a name) and its problems. The lint
+// keeps a section's name as its key alone: NAME is the section's own of
+// someNames, in file order, when it has that key ("?" when not).
+Lines flattened(const RuleFileLint& aLint, const Lines& someNames) {
     Lines lines = aLint.fileProblems;
-    for (const RuleFileLint::Section& section : aLint.sections) {
-        lines.push_back(u"[" + section.name + u"]" + (section.repeat ? u" (repeat)" : u""));
-        lines.insert(lines.end(), section.problems.begin(), section.problems.end());
+    for (std::size_t i = 0; i < aLint.sections.size(); ++i) {
+        const RuleFileLint::Section& section = aLint.sections[i];
+        const bool named = i < someNames.size() && sectionKey(someNames[i]) == section.nameKey;
+        const std::u16string name = named ? someNames[i] : u"?";
+        lines.push_back(u"[" + name + u"]" + (section.repeat ? u" (repeat)" : u""));
+        const std::span<const std::u16string> problems = aLint.problemsOf(i);
+        lines.insert(lines.end(), problems.begin(), problems.end());
     }
     return lines;
+}
+
+// The section names in the "[NAME]" lines of someLines.
+Lines namesIn(const Lines& someLines) {
+    Lines names;
+    for (const std::u16string& line : someLines) {
+        if (!line.starts_with(u"[")) continue;
+        names.push_back(line.substr(1, line.rfind(u']') - 1));
+    }
+    return names;
+}
+
+// The lint as flattened shows it, its sections named as someExpected names them.
+Lines flattenedAs(const RuleFileLint& aLint, const Lines& someExpected) {
+    return flattened(aLint, namesIn(someExpected));
 }
 
 TEST(RuleFileLint, EachKindOfProblemIsSaidOnALineOfItsOwn) {
@@ -97,7 +119,7 @@ TEST(RuleFileLint, EachKindOfProblemIsSaidOnALineOfItsOwn) {
          {u"[A]", u"** Unknown key 'titel' at line 2 in section [A] - did you mean 'title'?"}},
     };
     for (const Case& each : cases) {
-        EXPECT_EQ(flattened(lintRuleFile(each.text)), each.expected) << each.name;
+        EXPECT_EQ(flattenedAs(lintRuleFile(each.text), each.expected), each.expected) << each.name;
     }
 }
 
@@ -105,6 +127,58 @@ TEST(RuleFileLint, CountsEveryProblem) {
     EXPECT_EQ(lintRuleFile("[A]\nexe=a\nsettitle=b\n").problemCount(), 0u);
     EXPECT_EQ(lintRuleFile("").problemCount(), 0u);
     EXPECT_EQ(lintRuleFile("x=1\n[A]\ntitel=b\n[A]\n").problemCount(), 3u);
+}
+
+// A file of more faulty lines than the lint keeps: the first ones kept where
+// they stand (the file's and the sections' alike), the rest counted, and
+// every section still there to pair with the reader's.
+TEST(RuleFileLint, KeepsTheFirstProblemsAndCountsTheRest) {
+    const std::size_t extra = 7;
+    std::string text = "before=1\n[A]\nexe=a\nsettitle=b\n";
+    for (std::size_t i = 1; i < kLintLinesKept + extra; ++i) text += "[S" + std::to_string(i) + "]\nk=v\n";
+    const RuleFileLint lint = lintRuleFile(text);
+    ASSERT_EQ(lint.sections.size(), kLintLinesKept + extra);
+    EXPECT_EQ(lint.fileProblems.size(), 1u);
+    EXPECT_EQ(lint.fileProblems.size() + lint.sectionProblems.size(), kLintLinesKept);
+    EXPECT_EQ(lint.untold, extra);
+    EXPECT_EQ(lint.problemCount(), kLintLinesKept + extra);
+    EXPECT_TRUE(lint.problemsOf(0).empty());
+    ASSERT_EQ(lint.problemsOf(1).size(), 1u);
+    EXPECT_EQ(lint.problemsOf(1)[0], u"** Unknown key 'k' at line 6 in section [S1] - the keys are " +
+                                         std::u16string(u"exe, title, class, instance, role, cmdline, notexe, "
+                                                        u"nottitle, notclass, notinstance, notrole, notcmdline, "
+                                                        u"match, windows, hidden, settitle"));
+    EXPECT_EQ(lint.problemsOf(kLintLinesKept - 1).size(), 1u) << "the last section kept";
+    EXPECT_TRUE(lint.problemsOf(kLintLinesKept).empty()) << "the first section past the limit";
+    EXPECT_EQ(lint.untoldLine(), u"** 7 more problems in the file's lines not listed: only the first 1000 are");
+    EXPECT_EQ(lintRuleFile("[A]\nexe=a\nsettitle=b\n").untoldLine(), u"");
+}
+
+// A repeated key and a repeated section are told by their names as the
+// reader compares them, among many names.
+TEST(RuleFileLint, TellsRepeatsAmongManyNames) {
+    std::string text = "[S]\n";
+    for (int i = 0; i < 5000; ++i) text += "k" + std::to_string(i) + "=v\n";
+    text += "K4999=w\n[s]\n";
+    const RuleFileLint lint = lintRuleFile(text);
+    EXPECT_EQ(lint.problemCount(), 5000u + 2u);
+    ASSERT_EQ(lint.sections.size(), 2u);
+    EXPECT_TRUE(lint.sections[1].repeat);
+    EXPECT_EQ(lint.sections[1].nameKey, sectionKey(u"S"));
+    EXPECT_EQ(lint.untold, 5002u - kLintLinesKept);
+    const RuleFileLint small = lintRuleFile("[S]\nk1=v\nK1=w\n[T]\nk1=v\n[s]\n");
+    EXPECT_EQ(flattened(small, {u"S", u"T", u"s"}),
+              (Lines{u"[S]",
+                     u"** Unknown key 'k1' at line 2 in section [S] - the keys are exe, title, class, instance, role, "
+                     u"cmdline, notexe, nottitle, notclass, notinstance, notrole, notcmdline, match, windows, "
+                     u"hidden, settitle",
+                     u"** Key 'K1' at line 3 in section [S] repeats line 2: the first one counts", u"[T]",
+                     u"** Unknown key 'k1' at line 5 in section [T] - the keys are exe, title, class, instance, role, "
+                     u"cmdline, notexe, nottitle, notclass, notinstance, notrole, notcmdline, match, windows, "
+                     u"hidden, settitle",
+                     u"[s] (repeat)",
+                     u"** Section [s] at line 6 has the name of the one at line 1: a run reads that first one's keys "
+                     u"for it, not its own"}));
 }
 
 TEST(RuleFileLint, TheLikelyKeyIsTheNearestWithinReach) {
@@ -133,13 +207,13 @@ TEST(RuleFileLint, NamesTheSectionsTheReaderNames) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const RuleFileLint lint = lintRuleFile(bytes);
-        Lines names;
-        for (const RuleFileLint::Section& section : lint.sections) names.push_back(section.name);
-        EXPECT_EQ(names, platform::iniFileFromBytes(bytes)->sectionNames()) << entry.path();
-        Lines problems = lint.fileProblems;
-        for (const RuleFileLint::Section& section : lint.sections) {
-            problems.insert(problems.end(), section.problems.begin(), section.problems.end());
+        const Lines names = platform::iniFileFromBytes(bytes)->sectionNames();
+        ASSERT_EQ(lint.sections.size(), names.size()) << entry.path();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(lint.sections[i].nameKey, sectionKey(names[i])) << entry.path() << ": section " << i;
         }
+        Lines problems = lint.fileProblems;
+        problems.insert(problems.end(), lint.sectionProblems.begin(), lint.sectionProblems.end());
         for (const std::u16string& line : problems) {
             EXPECT_TRUE(line.starts_with(u"** ") && line.find_first_of(u"\r\n") == std::u16string::npos)
                 << entry.path() << ": " << platform::toUtf8(line);
@@ -201,7 +275,7 @@ TEST(RuleFileLint, UnmarkedUtf8ReadInACodePageIsSaidOnce) {
     };
     for (const Case& each : cases) {
         const RuleFileLint lint = lintRuleFile(each.bytes, {readAsLatin1, each.codePage});
-        EXPECT_EQ(flattened(lint), each.expected) << each.what;
+        EXPECT_EQ(flattenedAs(lint, each.expected), each.expected) << each.what;
     }
 }
 
@@ -222,12 +296,12 @@ TEST(RuleFileLint, ReadsTheTextAsTheReaderDecodesIt) {
         return text;
     };
     const std::string bytes = "[Doc\x83]\nexe=doc.exe\nsettitle=D\n";
-    EXPECT_EQ(flattened(lintRuleFile(bytes, {readAs932, 932})),
+    EXPECT_EQ(flattened(lintRuleFile(bytes, {readAs932, 932}), Lines{}),
               (Lines{u"** Line 1 is neither a section header, a key=value pair, a comment nor blank: '[Doc\u30BE' - a "
                      u"section header ends with ']'",
                      u"** Line 2 comes before the first section, so no rule reads it: 'exe=doc.exe'",
                      u"** Line 3 comes before the first section, so no rule reads it: 'settitle=D'"}));
-    EXPECT_EQ(flattened(lintRuleFile(bytes, {platform::portable::decodeIniText, std::nullopt})),
+    EXPECT_EQ(flattened(lintRuleFile(bytes, {platform::portable::decodeIniText, std::nullopt}), Lines{u"Doc\uFFFD"}),
               (Lines{u"[Doc\uFFFD]"}));
 }
 

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "platform/portable/title_record_text.h"
+#include "platform/text_encoding.h"
 #include "tests/support/program_run.h"
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/watch_mode_fixture.h"
 #include "tool/keeper/keeper_control.h"
 #include "tool/program/program.h"
 
-namespace quelvane {
+namespace quelvane::title_records_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -42,9 +43,15 @@ TEST(TitleRecordText, ReadsBackWhatItWroteAndNothingElse) {
     for (const platform::TitleRecord& record : {platform::TitleRecord{u"[X] PROD 3", u"PROD 3", u"PROD 3"},
                                                platform::TitleRecord{u"Renamed", u"", u""},
                                                platform::TitleRecord{u"[2] a", u"a", u"[1] a"},
-                                               platform::TitleRecord{u"\u4e16 \U0001F600\n12\n", u"a\nb", u"\n"}}) {
+                                               platform::TitleRecord{u"\u4e16 \U0001F600\n12\n", u"a\nb", u"\n"},
+                                               platform::TitleRecord{u"PROD a", u"a", u"a", platform::IconNames{true, 3}},
+                                               platform::TitleRecord{u"PROD a", u"a", u"a", platform::IconNames{true, 0}},
+                                               platform::TitleRecord{u"\n", u"\n", u"\n", platform::IconNames{false, 0}}}) {
         EXPECT_EQ(platform::decodeTitleRecord(platform::encodeTitleRecord(record)), record);
     }
+    // One left by a quelvane that kept no icon names reads as one that does not say.
+    EXPECT_EQ(platform::decodeTitleRecord("quelvane-title-record 2\n3\n3\nNewOldOld"),
+              (platform::TitleRecord{u"New", u"Old", u"Old", std::nullopt}));
     const std::string good = platform::encodeTitleRecord({u"New", u"Old", u"Old"});
     for (const std::string& bad : {std::string(), std::string("New\nOld"), good.substr(0, good.find('\n') + 1),
                                    std::string("quelvane-title-record 2\n99\n0\nNewOld"),
@@ -52,7 +59,13 @@ TEST(TitleRecordText, ReadsBackWhatItWroteAndNothingElse) {
                                    std::string("quelvane-title-record 2\n-1\n0\nNewOld"),
                                    std::string("quelvane-title-record 2\n3x\n0\nNewOld"),
                                    std::string("quelvane-title-record 2\n3\nNewOld"),
-                                   std::string("quelvane-title-record 3\n3\n0\nNewOld")}) {
+                                   std::string("quelvane-title-record 3\n3\n0\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\n2 1\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\n1 256\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\n1 x\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n0\n1\nNewOld"),
+                                   std::string("quelvane-title-record 3\n3\n99\n-\nNewOld"),
+                                   std::string("quelvane-title-record 4\n3\n0\n-\nNewOld")}) {
         EXPECT_EQ(platform::decodeTitleRecord(bad), std::nullopt) << bad;
     }
 }
@@ -189,7 +202,8 @@ TEST(TitleRecordOrder, TheRecordIsInPlaceBeforeTheTitleChanges) {
                  platform::memory::MemoryDesktop::RunEnded);
     EXPECT_EQ(run.titleOf(db), u"prod-db: ~");
     EXPECT_EQ(run.desktop.window(db).record,
-              (platform::TitleRecord{u"[PROD] prod-db: ~", u"prod-db: ~", u"prod-db: ~"}));
+              (platform::TitleRecord{u"[PROD] prod-db: ~", u"prod-db: ~", u"prod-db: ~",
+                                     platform::IconNames{true, platform::memory::MemoryDesktop::kIconNameUnset}}));
 }
 
 // Where no window can hold a record, one line says so, and the renames go on.
@@ -395,5 +409,47 @@ TEST_F(TitleRecordsTest, AKeeperTakesAWindowWhenItIsShownAndGivesItBackWhenHidde
                               u"Processing App", kSuccessLine}));
 }
 
+// Every window's record is read in one ask of the desktop (one round trip to
+// an X server), however many windows there are: a rule run, /CHECK and
+// /RESTORE cost no wait per window. The records still tell every window's
+// application title: a run repeated changes nothing, /RESTORE gives it back.
+TEST(TitleRecordReads, OneAskForEveryWindowsRecord) {
+    const std::string renameAll = "[App]\nexe=app.exe\nwindows=all\nsettitle=[X] %title%\n";
+    const std::string takeNone = "[Other]\nexe=other.exe\nsettitle=Other\n";
+    struct Case {
+        std::u16string mode;
+        const std::string& rules;
+        bool givenBack;
+    };
+    const std::vector<Case> cases = {{u"", renameAll, false}, {u"", takeNone, false},
+                                     {u"/CHECK", takeNone, false}, {u"/RESTORE", renameAll, true}};
+    for (const int windows : {1, 3, 200}) {
+        for (const Case& each : cases) {
+            const std::string what = std::to_string(windows) + " windows, mode '" + platform::toUtf8(each.mode) + "'";
+            testing::WatchRun run;
+            std::vector<WindowHandle> handles;
+            const auto ownTitle = [](int i) { return u"Doc " + platform::fromUtf8(std::to_string(i)); };
+            for (int i = 0; i < windows; ++i) handles.push_back(run.desktop.add(u"app.exe", ownTitle(i), u"Frame"));
+            run.writeRules(renameAll);
+            runOnce(run);  // every window renamed, with its record
+            run.writeRules(each.rules);
+            const int readsBefore = run.desktop.recordReads();
+            const int asksBefore = run.desktop.recordAsks();
+            if (each.mode.empty()) {
+                runOnce(run);
+            } else {
+                runOnce(run, {each.mode});
+            }
+            EXPECT_EQ(run.desktop.recordAsks() - asksBefore, 1) << what;
+            EXPECT_EQ(run.desktop.recordReads() - readsBefore, windows) << what;
+            for (int i = 0; i < windows; ++i) {
+                EXPECT_EQ(run.titleOf(handles[static_cast<std::size_t>(i)]),
+                          each.givenBack ? ownTitle(i) : u"[X] " + ownTitle(i))
+                    << what;
+            }
+        }
+    }
+}
+
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::title_records_test

@@ -324,6 +324,32 @@ TEST_F(WatchModeTest, ANewWindowWithAClosedHeldWindowsHandleIsNotHeld) {
     EXPECT_EQ(std::count(said.begin(), said.end(), u"Processing Other"), 2) << "the first pass, and the new window";
 }
 
+// The same, with the close told one report late: the report the keeper acts
+// on brings only the new window's change, the destroy comes in the next one.
+// What the desktop has told already keeps the held title off the new window.
+TEST_F(WatchModeTest, ANewWindowWithAHeldWindowsHandleIsNotHeldWhenTheCloseIsToldLate) {
+    TestDesktop editor;
+    TempDirectory place;
+    RecordingLineWriter lines;
+    const auto docA = editor.add(u"editor.exe", u"Doc A - Editor", u"EditorFrame");
+    place.write("quelvane.ini", "[Secret]\ntitle=Doc A - Editor\nsettitle=SECRET PROJECT A\n"
+                                "[Other]\ntitle=Doc C - Editor\nsettitle=PROJECT C\n");
+    const platform::ProcessId process = editor.window(docA).spec.processId;
+    editor.at(1s, [&] { EXPECT_EQ(editor.window(docA).spec.title, u"SECRET PROJECT A"); });
+    editor.at(2s, [&] { editor.replaceWindowToldLate(docA, {u"Doc B - Editor", u"EditorFrame", process, {}}); });
+    editor.at(3s, [&] { EXPECT_EQ(editor.window(docA).spec.title, u"Doc B - Editor"); });
+    editor.at(4s, [&] { editor.setTitleByApp(docA, u"Doc B - Editor (2)"); });
+    editor.at(5s, [&] { EXPECT_EQ(editor.window(docA).spec.title, u"Doc B - Editor (2)"); });
+    // A rule that matches the next new window takes it, as any new window.
+    editor.at(6s, [&] { editor.replaceWindowToldLate(docA, {u"Doc C - Editor", u"EditorFrame", process, {}}); });
+    editor.at(7s, [&] { EXPECT_EQ(editor.window(docA).spec.title, u"PROJECT C"); });
+    EXPECT_EQ(runProgram({u"/WATCH"}, (place.path() / "quelvane").u16string(), editor, lines), 0);
+    EXPECT_EQ(editor.titleChangesAtStop(docA), 1) << "the last window to get the handle: PROJECT C alone";
+    const Lines& said = lines.lines();
+    EXPECT_EQ(std::count(said.begin(), said.end(), u"Processing Secret"), 1) << "the first pass alone";
+    EXPECT_EQ(std::count(said.begin(), said.end(), u"Processing Other"), 2) << "the first pass, and the new window";
+}
+
 TEST_F(WatchModeTest, AWindowThatFightsBackIsSetBackAtMostFiveTimesASecond) {
     const auto stubborn = desktop.add(u"app.exe", u"Mine!", u"Frame");
     desktop.fightBack(stubborn, u"Mine!");

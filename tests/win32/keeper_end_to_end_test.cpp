@@ -28,7 +28,7 @@
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::keeper_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -687,6 +687,66 @@ TEST_F(KeeperEndToEnd, RenameAWindowFromTheMenuOrItsShortcutAndTheKeeperHoldsThe
     sHelper->close("renamed");
 }
 
+// A twin that nothing tells apart (three windows of one process, alike in
+// class and title), renamed by quelvane.exe /RENAME while the keeper runs:
+// the keeper is asked to hold that window by its handle, and sets back the
+// titles its application gives it; its twins are left alone. A forget lets
+// it go.
+TEST_F(KeeperEndToEnd, ATwinRenamedFromTheConsoleIsHeldByTheKeeperUntilForgotten) {
+    startKeeper();
+    const std::string twinClass = toUtf8(windowClass()) + "Twin";
+    const std::wstring twinTitle = L"QvK" + w + L" twin";
+    const char* const names[] = {"twin0", "twin1", "twin2"};
+    std::vector<HWND> twins;
+    for (const char* name : names) twins.push_back(sHelper->open(name, twinClass, twinTitle));
+    const auto titleOf = [](HWND aWindow) {
+        wchar_t shown[256];
+        const int length = GetWindowTextW(aWindow, shown, 256);
+        return std::wstring(shown, shown + std::max(length, 0));
+    };
+    const auto becomes = [&](HWND aWindow, const std::wstring& aTitle) {
+        for (int wait = 0; wait < 400 && titleOf(aWindow) != aTitle; ++wait) Sleep(50);
+        return titleOf(aWindow) == aTitle;
+    };
+    char digits[32];
+    std::snprintf(digits, sizeof(digits), "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(twins[1])));
+    const std::string handle = digits;
+    const std::wstring handleText(handle.begin(), handle.end());
+    const std::wstring named = L"QvK" + w + L" named";
+    // The user's own records, where the keeper keeps its: /RENAME leaves the title there.
+    struct LocalAppData {
+        std::wstring previous;
+        ~LocalAppData() { SetEnvironmentVariableW(L"LOCALAPPDATA", previous.empty() ? nullptr : previous.c_str()); }
+    } const restored{environmentVariable(L"LOCALAPPDATA")};
+    SetEnvironmentVariableW(L"LOCALAPPDATA", fLocalAppData.c_str());
+
+    const auto [renamed, status] = console(L"/RENAME /WINDOW " + handleText + L" " + quoteArgument(named));
+    EXPECT_EQ(status, 0u);
+    ASSERT_FALSE(renamed.empty());
+    EXPECT_EQ(renamed.back(), "-- The running keeper holds this window for as long as it is open");
+    EXPECT_EQ(fLog.next(1), (std::vector<std::string>{"-- Holding [" + toAnsi(ownExeName()) + "] '" + toUtf8(named) +
+                                                      "' as /RENAME asked, for as long as it is open"}));
+    EXPECT_EQ(titleOf(twins[1]), named);
+
+    // Its application sets a title of its own: the keeper sets it back.
+    sHelper->setTitle("twin1", L"QvK" + w + L" busy");
+    EXPECT_EQ(fLog.next(2), (std::vector<std::string>{"Processing /RENAME of window " + handle, "-- Success"}));
+    EXPECT_TRUE(becomes(twins[1], named));
+
+    // Forgotten: let go with its own title back, and its next title stays.
+    const auto [forgot, forgetStatus] = console(L"/RENAME /WINDOW " + handleText + L" \"\"");
+    EXPECT_EQ(forgetStatus, 0u);
+    ASSERT_FALSE(forgot.empty());
+    EXPECT_EQ(forgot.back(), "-- Given back: [" + toAnsi(ownExeName()) + "] '" + toUtf8(named) + "' -> 'QvK" + t + " busy'");
+    EXPECT_EQ(fLog.next(1), (std::vector<std::string>{"-- Let go as /RENAME asked: window " + handle}));
+    sHelper->setTitle("twin1", L"QvK" + w + L" free");
+    EXPECT_EQ(fLog.linesWithin(1500ms), std::vector<std::string>{}) << "not set back once let go";
+    EXPECT_EQ(titleOf(twins[1]), L"QvK" + w + L" free");
+    for (const char* twin : {"twin0", "twin2"}) EXPECT_EQ(sHelper->titlesSetFromOutside(twin), 0) << twin;
+    for (const char* name : names) sHelper->close(name);
+}
+
 // A shortcut another program has: one line in the log (and a balloon), and
 // the keeper runs on.
 TEST_F(KeeperEndToEnd, AShortcutTakenByAnotherProgramIsSaidInTheLogAndTheKeeperRunsOn) {
@@ -873,4 +933,4 @@ TEST_F(KeeperEndToEnd, TheRecordOfAClosedWindowIsDroppedByTheNextRun) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::keeper_end_to_end_test

@@ -11,7 +11,7 @@
 
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::title_record_files_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -174,4 +174,4 @@ TEST_F(TitleRecordFilesEndToEnd, ATitlesFolderThatCannotBeMadeIsSaidInOneLine) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::title_record_files_end_to_end_test

@@ -84,7 +84,7 @@ TEST(InstanceAndRoleEndToEnd, RulesTakeRealClientsByInstanceAndRole) {
 }
 
 // The icon name, which a minimised window shows, follows the title where it
-// was the title or unset, and is given back with it; one set apart is left.
+// was the title or unset, and is given back as it was; one set apart is left.
 TEST(IconNameEndToEnd, FollowsTheTitleWhereItWasTheTitleAndComesBackWithIt) {
     const std::string& display = server().display();
     const TestClient client(display, {"title=QvMail\tclass=QvIcon\ticonname=QvMail", "title=QvEditor\tclass=QvIcon",
@@ -105,7 +105,7 @@ TEST(IconNameEndToEnd, FollowsTheTitleWhereItWasTheTitleAndComesBackWithIt) {
     for (const std::string property : {"WM_ICON_NAME", "_NET_WM_ICON_NAME"}) {
         SCOPED_TRACE(property);
         EXPECT_EQ(xpropValue(display, client.window(0), property), "\"QvMail\"");
-        EXPECT_EQ(xpropValue(display, client.window(1), property), "\"QvEditor\"");
+        EXPECT_EQ(xpropValue(display, client.window(1), property), "");  // it had none
         EXPECT_EQ(xpropValue(display, client.window(2), property), "\"ssh\"");
     }
 }

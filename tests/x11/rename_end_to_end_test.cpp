@@ -369,6 +369,47 @@ TEST_P(RenameEndToEnd, WithoutATerminalAWindowAsksAndTakesTypingEnterAndEscape) 
     }
 }
 
+// The prompt window pastes: Ctrl+V the clipboard, the middle button the
+// primary selection, each held by a client of its own (the test client) and
+// read as UTF-8; typing goes on after a paste, and Enter takes it all.
+TEST_P(RenameEndToEnd, ThePromptWindowPastesTheClipboardAndThePrimarySelectionBesideTyping) {
+    ASSERT_EQ(fWindows.size(), 2u);
+    TestClient owner(fDisplay, {});
+    ASSERT_EQ(owner.send("select CLIPBOARD Pasted \u00e9\u4e2d"), "ok");
+    ASSERT_EQ(owner.send("select PRIMARY from the primary \U0001F600"), "ok");
+    std::string prompt;
+    auto tool = fTool.start({"/RENAME", "/WINDOW", hex(fWindows[0])}, environment());
+    ASSERT_TRUE(within20s([&] {
+        const std::vector<std::string> ids = splitLines(
+            testing::runChild({"xdotool", "search", "--onlyvisible", "--name", "^quelvane - new title$"},
+                              {{"DISPLAY", fDisplay}})
+                .output);
+        if (!ids.empty()) prompt = ids.front();
+        return !prompt.empty();
+    })) << "no prompt window";
+    const auto xdotool = [&](std::vector<std::string> someArguments) {
+        someArguments.insert(someArguments.begin(), "xdotool");
+        EXPECT_EQ(testing::runChild(someArguments, {{"DISPLAY", fDisplay}}).exitStatus, 0);
+    };
+    // Each paste is waited for: the owner has answered, and the prompt gets
+    // its answer before any key sent after.
+    const auto served = [&](int aCount) {
+        return within20s([&] { return owner.send("served") == std::to_string(aCount); });
+    };
+    // The title filled in is selected: the paste replaces it.
+    xdotool({"key", "--window", prompt, "ctrl+v"});
+    ASSERT_TRUE(served(1)) << "the clipboard was never asked for";
+    xdotool({"type", "--window", prompt, " & "});
+    xdotool({"mousemove", "--window", prompt, "30", "30", "click", "2"});
+    ASSERT_TRUE(served(2)) << "the primary selection was never asked for";
+    xdotool({"type", "--window", prompt, "!"});
+    testing::runChild({"xdotool", "key", "--window", prompt, "Return"}, {{"DISPLAY", fDisplay}});
+    const ChildResult done = tool->waitForExit();
+    EXPECT_EQ(done.exitStatus, 0) << done.output << done.errors;
+    EXPECT_EQ(titleOf(fWindows[0]), "Pasted \u00e9\u4e2d & from the primary \U0001F600!");
+    EXPECT_EQ(titleOf(fWindows[1]), "QvTwin");
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, RenameEndToEnd, ::testing::Values(Manager::none, Manager::openbox),
                          [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 

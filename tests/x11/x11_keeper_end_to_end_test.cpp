@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/keeper_lock.h"
@@ -22,7 +23,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::x11_keeper_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -161,6 +162,64 @@ TEST_F(X11KeeperEndToEnd, AReloadWithTheFileUnchangedKeepsTheHeldWindowBesideATw
     EXPECT_EQ(xpropValue(fDisplay, twin.window(0), "_NET_WM_NAME"), "\"QvKeep\"");
     EXPECT_EQ(control("/STOP").exitStatus, 0);
     EXPECT_EQ(xpropValue(fDisplay, fClient->window(0), "_NET_WM_NAME"), "\"QvKeep\"") << "given back at the stop";
+}
+
+// A twin that nothing tells apart (one client's three windows alike in
+// everything), renamed by /RENAME while the keeper runs: the keeper is asked
+// to hold that window, by its handle, and sets back the titles its
+// application gives it while it is open; its twins are left alone. A forget
+// lets it go.
+TEST_F(X11KeeperEndToEnd, ATwinRenamedWhileTheKeeperRunsIsHeldByItUntilForgotten) {
+    const std::string spec = "title=QvTwin\tclass=QvTwinClass";
+    TestClient twins(fDisplay, {spec, spec, spec});
+    const auto keeper = startKeeper();
+    const std::string named = twins.window(1);
+    const auto titleOf = [this](const std::string& aWindow) { return xpropValue(fDisplay, aWindow, "_NET_WM_NAME"); };
+    const auto becomes = [&](const std::string& aWindow, const std::string& aTitle) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (titleOf(aWindow) != "\"" + aTitle + "\"") {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    };
+
+    const ChildResult renamed = fTool.run({"/RENAME", "/WINDOW", named, "QvNamed"}, {}, environment());
+    EXPECT_EQ(renamed.exitStatus, 0);
+    EXPECT_EQ(lines(renamed),
+              (std::vector<std::string>{
+                  kBanner,
+                  "** Nothing tells this window from 2 other open window(s) of the same executable, class, command "
+                  "line and title: it is renamed now, but no rule can name it again once it closes, and no section "
+                  "is written",
+                  "-- Success", "-- The running keeper holds this window for as long as it is open"}));
+    EXPECT_EQ(next(*keeper, 1), (std::vector<std::string>{
+                                    "-- Holding [x11_test_client] 'QvNamed' as /RENAME asked, for as long as it is open"}));
+
+    // Its application sets a title of its own: the keeper sets it back.
+    EXPECT_EQ(twins.send("title " + named + " QvTwin busy"), "ok");
+    EXPECT_EQ(next(*keeper, 2), (std::vector<std::string>{"Processing /RENAME of window " + named,
+                                                          "-- Success - [x11_test_client] 'QvTwin busy' -> 'QvNamed'"}));
+    EXPECT_TRUE(becomes(named, "QvNamed"));
+    // A reload asked for keeps the hold and writes nothing.
+    ASSERT_EQ(control("/RELOAD").exitStatus, 0);
+    EXPECT_EQ(next(*keeper, 5),
+              (std::vector<std::string>{kAskedReload, "Processing Kept", kKeptSuccess, "Processing /RENAME of window " + named,
+                                        "-- Success - [x11_test_client] 'QvTwin busy' -> 'QvNamed'"}));
+    for (const std::size_t twin : {0U, 2U}) EXPECT_EQ(titleOf(twins.window(twin)), "\"QvTwin\"") << twin;
+    EXPECT_EQ(twins.send("title " + named + " QvTwin again"), "ok");
+    EXPECT_EQ(next(*keeper, 2), (std::vector<std::string>{"Processing /RENAME of window " + named,
+                                                          "-- Success - [x11_test_client] 'QvTwin again' -> 'QvNamed'"}));
+
+    // Forgotten: let go, its own title back, and its next title is its own.
+    const ChildResult forgot = fTool.run({"/RENAME", "/WINDOW", named, ""}, {}, environment());
+    EXPECT_EQ(forgot.exitStatus, 0);
+    EXPECT_EQ(lines(forgot).back(), "-- Given back: [x11_test_client] 'QvNamed' -> 'QvTwin again'");
+    EXPECT_EQ(next(*keeper, 1), (std::vector<std::string>{"-- Let go as /RENAME asked: window " + named}));
+    EXPECT_EQ(twins.send("title " + named + " QvTwin free"), "ok");
+    EXPECT_EQ(control("/STOP").exitStatus, 0);
+    EXPECT_EQ(titleOf(named), "\"QvTwin free\"");
+    for (const std::size_t twin : {0U, 2U}) EXPECT_EQ(titleOf(twins.window(twin)), "\"QvTwin\"") << twin;
 }
 
 // Asked to, the keeper reads its rule file again and applies every rule anew.
@@ -425,4 +484,4 @@ TEST_F(X11KeeperEndToEnd, AFifoAtTheLockPathIsNamedAndHangsNothing) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::x11_keeper_end_to_end_test

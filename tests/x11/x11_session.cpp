@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
@@ -118,7 +122,12 @@ bool shownBy(const std::string& aDisplay, const std::string& aWindow, std::chron
 // four here). It has started once it shows a window of its own client; a
 // probe not shown within a second is dropped for a new one.
 Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
-    if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
+    if (!waitForWindowManager(aDisplay, 0)) {
+        // Which of the two it was, for the log of a loaded machine.
+        const std::optional<int> status = fManager.exitStatusIfEnded();
+        throw std::runtime_error(status ? "openbox ended with status " + std::to_string(*status) + " before it answered"
+                                        : "openbox runs but did not answer as a window manager");
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         const TestClient probe(aDisplay, {"title=QvOpenboxProbe\tclass=QvProbe"});
@@ -179,3 +188,27 @@ std::string xpropValue(const std::string& aDisplay, const std::string& aWindowId
 }
 
 }  // namespace quelvane::x11test
+
+namespace {
+
+// Every test process (CTest runs each case as one, several at a time) gets a
+// runtime directory of its own, where keepers lock their session and listen:
+// a keeper that outlives its case, or is stopped, can then never stand in
+// the way of a later case that happens to get the same display number.
+class PrivateRuntimeDirectory final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        fDirectory = std::make_unique<quelvane::testing::TempDirectory>();
+        std::filesystem::permissions(fDirectory->path(), std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", fDirectory->path().c_str(), 1);
+    }
+    void TearDown() override { fDirectory.reset(); }
+
+private:
+    std::unique_ptr<quelvane::testing::TempDirectory> fDirectory;
+};
+
+[[maybe_unused]] ::testing::Environment* const kPrivateRuntimeDirectory =
+    ::testing::AddGlobalTestEnvironment(new PrivateRuntimeDirectory);
+
+}  // namespace

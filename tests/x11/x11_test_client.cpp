@@ -41,6 +41,9 @@
 //   rootnoise N                changes a property of the root window no one reads (_QV_NOISE) N times -> "ok"
 //   fight ID T                 from now on sets _NET_WM_NAME back to T whenever it becomes anything else -> "ok"
 //   fights ID                  -> how many times it has set the title back so far
+//   select NAME T              owns the selection NAME (PRIMARY, CLIPBOARD) with the text T (UTF-8), served as
+//                              UTF8_STRING to whoever asks -> "ok"
+//   served                     -> how many requests for a selection's text it has answered so far
 // Timing, in microseconds on the steady clock, measured here as the client sees it:
 //   react ID HELD N MIN MAX [LIMIT]
 //                              (HELD one word) N times, after a pause of MIN..MAX ms, sets the title to its own text and
@@ -81,6 +84,9 @@ struct Atoms {
 std::vector<xcb_window_t> gWindows;              // every window made here, in order
 std::map<xcb_window_t, std::string> gFightWith;  // window -> the title it puts back
 std::map<xcb_window_t, long> gFights;            // window -> how often it did
+std::map<xcb_atom_t, std::string> gSelections;   // selection -> the text it holds
+xcb_window_t gSelectionOwner = 0;                // the hidden window that owns them
+long gServed = 0;
 std::string gHost;
 
 xcb_atom_t atom(const std::string& aName) {
@@ -265,8 +271,32 @@ void selectPropertyChanges(xcb_window_t aWindow) {
     xcb_change_window_attributes(gConnection, aWindow, XCB_CW_EVENT_MASK, &mask);
 }
 
+// A request for a selection this client owns: its text as UTF8_STRING, or a
+// refusal (property None) for any other target.
+void serveSelection(const xcb_selection_request_event_t& aRequest) {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = aRequest.time;
+    notify.requestor = aRequest.requestor;
+    notify.selection = aRequest.selection;
+    notify.target = aRequest.target;
+    notify.property = XCB_NONE;
+    const auto held = gSelections.find(aRequest.selection);
+    if (held != gSelections.end() && aRequest.target == gAtoms.utf8String && aRequest.property != XCB_NONE) {
+        setProperty(aRequest.requestor, aRequest.property, gAtoms.utf8String, 8, held->second.data(), held->second.size());
+        notify.property = aRequest.property;
+        ++gServed;
+    }
+    xcb_send_event(gConnection, 0, aRequest.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(gConnection);
+}
+
 // A window that fights back answers every other title with its own, at once.
 void handle(const xcb_generic_event_t& anEvent) {
+    if ((anEvent.response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+        serveSelection(reinterpret_cast<const xcb_selection_request_event_t&>(anEvent));
+        return;
+    }
     if ((anEvent.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
     const auto& event = reinterpret_cast<const xcb_property_notify_event_t&>(anEvent);
     const auto fight = gFightWith.find(event.window);
@@ -406,6 +436,22 @@ void command(const std::string& aLine) {
         }
         syncWithServer();
         answer("ok");
+        return;
+    }
+    if (verb == "select") {
+        std::string name;
+        stream >> name;
+        if (gSelectionOwner == 0) gSelectionOwner = createWindow(gScreen->root, true);
+        const xcb_atom_t selection = atom(name);
+        gSelections[selection] = rest(stream);
+        xcb_set_selection_owner(gConnection, gSelectionOwner, selection, XCB_CURRENT_TIME);
+        syncWithServer();
+        answer("ok");
+        return;
+    }
+    if (verb == "served") {
+        handlePendingEvents();
+        answer(std::to_string(gServed));
         return;
     }
     if (verb == "appear") {

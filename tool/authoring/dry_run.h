@@ -57,6 +57,13 @@ public:
     std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override {
         return fDesktop.titleRecord(aHandle);
     }
+    std::vector<std::optional<platform::TitleRecord>> titleRecords(
+        const std::vector<platform::WindowHandle>& someWindows) override {
+        return fDesktop.titleRecords(someWindows);
+    }
+    std::optional<platform::IconNames> iconNames(platform::WindowHandle aHandle, std::u16string_view aTitle) override {
+        return fDesktop.iconNames(aHandle, aTitle);
+    }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
     bool hasInstanceAndRole() const override { return fDesktop.hasInstanceAndRole(); }
     std::unique_ptr<platform::DesktopWatch> watch(const std::vector<std::filesystem::path>& someRuleFiles) override {

@@ -104,9 +104,10 @@ void giveBack(platform::Desktop& aDesktop, const TVisitedWindow& aWindow, platfo
     const std::optional<platform::WindowFacts> facts = aDesktop.windowFacts(aWindow.handle);
     if (!facts) return;
     const std::u16string& title = facts->title;
-    const std::optional<std::u16string> appTitle = recordedAppTitle(aDesktop.titleRecord(aWindow.handle), title);
+    const std::optional<platform::TitleRecord> record = aDesktop.titleRecord(aWindow.handle);
+    const std::optional<std::u16string> appTitle = recordedAppTitle(record, title);
     if (!appTitle) return;
-    const platform::SetTitleResult result = aDesktop.setWindowText(aWindow.handle, *appTitle);
+    const platform::SetTitleResult result = aDesktop.giveBackTitle(aWindow.handle, *appTitle, &*record);
     if (result.succeeded()) {
         aDesktop.eraseTitleRecord(aWindow.handle);
         anOutput.writeLine(u"-- Given back: " + changeLine(aWindow.exeName, title, *appTitle));
@@ -123,6 +124,33 @@ void tellKeeperToRead(const KeeperLink& aKeeper) {
     try {
         aKeeper.tell(platform::KeeperCommand::reload);
     } catch (const std::system_error&) {
+    }
+}
+
+// A twin no rule can name: the running keeper is told to hold it (or let it
+// go) by its handle; the title is on the record left on the window. The
+// line says whether it took the request.
+void tellKeeperAboutTwin(const KeeperLink& aKeeper, platform::WindowHandle aWindow, bool aHold,
+                         platform::LineWriter& anOutput) {
+    platform::KeeperAnswer answer = platform::KeeperAnswer::noKeeper;
+    try {
+        answer = aKeeper.tellAboutWindow({aWindow, aHold});
+    } catch (const std::system_error& anError) {
+        anOutput.writeLine(u"** Could not reach the running keeper - " + displayText(platform::exceptionText(anError)));
+        return;
+    }
+    if (!aHold) return;
+    switch (answer) {
+    case platform::KeeperAnswer::done:
+    case platform::KeeperAnswer::stillRunning:
+        anOutput.writeLine(u"-- The running keeper holds this window for as long as it is open");
+        break;
+    case platform::KeeperAnswer::noAnswer:
+        anOutput.writeLine(std::u16string(kKeeperDoesNotAnswer));
+        break;
+    case platform::KeeperAnswer::noKeeper:
+        anOutput.writeLine(u"-- The keeper has ended meanwhile: nothing keeps this title");
+        break;
     }
 }
 
@@ -298,12 +326,15 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
             }
             anOutput.writeLine(u"-- Section [" + displayText(earlier->name) + u"] removed from " + shownPath);
         }
-        if (keeperRuns) {
-            if (earlier != nullptr) tellKeeperToRead(aKeeper);
+        if (keeperRuns && earlier != nullptr) {
+            tellKeeperToRead(aKeeper);
             anOutput.writeLine(u"-- The running keeper reads the saved rule file and gives the window its own title back");
-        } else {
-            giveBack(aDesktop, *window, anOutput);
+            return 0;
         }
+        // A twin the keeper holds as /RENAME asked is let go first, so that
+        // it does not set back the title given back here.
+        if (keeperRuns) tellKeeperAboutTwin(aKeeper, aWindow, false, anOutput);
+        giveBack(aDesktop, *window, anOutput);
         return 0;
     }
 
@@ -327,7 +358,9 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
                            u"renamed now, but no rule can name it again once it closes, and no section is written");
         const WindowIdentity identity{window->windowClass, window->processId.value_or(0)};
         const std::u16string appTitle = window->windowTitle;
-        return retitleRecorded(asRulesSeeIt, aWindow, *title, appTitle, &identity, anOutput).succeeded() ? 0 : 1;
+        if (!retitleRecorded(asRulesSeeIt, aWindow, *title, appTitle, &identity, anOutput).succeeded()) return 1;
+        if (keeperRuns) tellKeeperAboutTwin(aKeeper, aWindow, true, anOutput);
+        return 0;
     }
     const std::u16string name = freeSectionName(*title, facts.sectionNames, writable);
     std::vector<std::u16string> lines{u"[" + name + u"]", markLine(aWindow)};
@@ -361,14 +394,15 @@ int runRename(platform::Desktop& aDesktop, platform::WindowHandle aWindow, const
     }
     anOutput.writeLine(u"-- Section [" + displayText(name) + u"] " + (earlier != nullptr ? u"replaced in " : u"written to ") +
                        shownPath);
-    if (keeperRuns) {
-        tellKeeperToRead(aKeeper);
-        anOutput.writeLine(kKeeperKeepsIt);
-        return 0;
-    }
+    // With a keeper, it is told first and takes the section as it comes; the
+    // window shows its title at once all the same, renamed here as a plain
+    // run of the section renames it, with the record that tells the keeper
+    // whose the title is, and not only once the keeper has read the file
+    // and looked at every window again.
+    if (keeperRuns) tellKeeperToRead(aKeeper);
     const RuleOutcome outcome = applyRule(written, finder, asRulesSeeIt, anOutput);
     if (outcome.renamed.empty()) return 1;
-    anOutput.writeLine(kNoKeeperKeepsIt);
+    anOutput.writeLine(keeperRuns ? kKeeperKeepsIt : kNoKeeperKeepsIt);
     return 0;
 }
 

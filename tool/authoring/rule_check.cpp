@@ -1,9 +1,12 @@
 #include "tool/authoring/rule_check.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/error_text.h"
@@ -21,6 +24,8 @@ namespace {
 
 using unitWindowFinder::sameTextAscii;
 
+const std::uint64_t kDefaultSectionKey = sectionKey(kDefaultSection);
+
 // Writes problem lines, and counts them.
 class ProblemWriter {
 public:
@@ -32,8 +37,9 @@ public:
     void write(const std::vector<std::u16string>& someLines) {
         for (const std::u16string& line : someLines) write(line);
     }
-    // One written already.
-    void count() { ++fCount; }
+    // Written already, or not written at all.
+    void count(std::size_t aCount = 1) { fCount += aCount; }
+    void writeUncounted(const std::u16string& aLine) { fOutput.writeLine(aLine); }
     std::size_t total() const { return fCount; }
 
 private:
@@ -41,34 +47,46 @@ private:
     std::size_t fCount = 0;
 };
 
-// Goes through the rules in file order, each with its section of the lint
-// (nullptr when they cannot be paired), writing the problems of the lint's
-// sections that are no rule where they stand and, when the sections and the
-// rules cannot be paired (a reader that took the file otherwise), every
-// section's problems after the last rule. aVisit writes a rule's lines.
+// Goes through the rules in file order, each with the index of its section
+// of the lint (nullopt when they cannot be paired), writing the problems of
+// the lint's sections that are no rule where they stand and, when the
+// sections and the rules cannot be paired (a reader that took the file
+// otherwise), every section's problems after the last rule; last, the line
+// for the problems the lint did not keep. aVisit writes a rule's lines. The
+// rules are read one at a time, each let go once visited.
 template <typename Visit>
-void walkSections(const RuleFileLint& aLint, const std::vector<Rule>& someRules, ProblemWriter& aProblems,
+void walkSections(const RuleFileLint& aLint, const platform::IniFile& aRules, ProblemWriter& aProblems,
                   Visit aVisit) {
-    std::vector<const RuleFileLint::Section*> ruleSections;
-    for (const RuleFileLint::Section& section : aLint.sections) {
-        if (!sameTextAscii(section.name, kDefaultSection)) ruleSections.push_back(&section);
+    // The lint's sections that are rules, by index.
+    std::vector<std::uint32_t> ruleSections;
+    for (std::size_t i = 0; i < aLint.sections.size(); ++i) {
+        if (aLint.sections[i].nameKey != kDefaultSectionKey) ruleSections.push_back(static_cast<std::uint32_t>(i));
     }
-    bool paired = ruleSections.size() == someRules.size();
-    for (std::size_t i = 0; paired && i < someRules.size(); ++i) {
-        paired = sameTextAscii(ruleSections[i]->name, someRules[i].section);
-    }
+    bool paired = true;
+    std::size_t rules = 0;
+    aRules.forEachSectionName([&](std::u16string_view aName) {
+        if (sameTextAscii(aName, kDefaultSection)) return;
+        paired = paired && rules < ruleSections.size() && aLint.sections[ruleSections[rules]].nameKey == sectionKey(aName);
+        ++rules;
+    });
+    paired = paired && rules == ruleSections.size();
+    const auto writeSection = [&](std::size_t anIndex) {
+        for (const std::u16string& line : aLint.problemsOf(anIndex)) aProblems.write(line);
+    };
     if (!paired) {
-        for (const Rule& rule : someRules) aVisit(rule, nullptr);
-        for (const RuleFileLint::Section& section : aLint.sections) aProblems.write(section.problems);
-        return;
+        forEachRule(aRules, [&](Rule&& aRule) { aVisit(aRule, std::optional<std::size_t>{}); });
+        for (std::size_t i = 0; i < aLint.sections.size(); ++i) writeSection(i);
+    } else {
+        std::size_t section = 0;
+        forEachRule(aRules, [&](Rule&& aRule) {
+            for (; aLint.sections[section].nameKey == kDefaultSectionKey; ++section) writeSection(section);
+            aVisit(aRule, std::optional<std::size_t>{section++});
+        });
+        for (; section < aLint.sections.size(); ++section) writeSection(section);
     }
-    std::size_t next = 0;
-    for (const RuleFileLint::Section& section : aLint.sections) {
-        if (next < ruleSections.size() && ruleSections[next] == &section) {
-            aVisit(someRules[next++], &section);
-        } else {
-            aProblems.write(section.problems);
-        }
+    if (aLint.untold != 0) {
+        aProblems.writeUncounted(aLint.untoldLine());
+        aProblems.count(aLint.untold);
     }
 }
 
@@ -91,10 +109,12 @@ bool hasBadValue(const Rule& aRule) {
 // repeated section has the first one's, said there already). The run's own
 // outcome line says the latter where it stands (aShown, in /CHECK): then it
 // is only counted, and so is a rule that lacks criteria or a new title.
-void writeRuleProblems(const Rule& aRule, const RuleFileLint::Section* aSection, bool aShown,
-                       ProblemWriter& aProblems) {
-    if (aSection != nullptr) aProblems.write(aSection->problems);
-    if (aSection != nullptr && aSection->repeat) return;
+void writeRuleProblems(const Rule& aRule, const RuleFileLint& aLint, std::optional<std::size_t> aSection,
+                       bool aShown, ProblemWriter& aProblems) {
+    if (aSection) {
+        for (const std::u16string& line : aLint.problemsOf(*aSection)) aProblems.write(line);
+    }
+    if (aSection && aLint.sections[*aSection].repeat) return;
     if (aShown) {
         if (aRule.problem != Rule::Problem::none) aProblems.count();
     } else if (hasBadValue(aRule)) {
@@ -131,14 +151,16 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
     // Read once: the rules and the lint both come from these bytes, so that
     // a save meanwhile cannot give the lines of one version and the problems
     // of another.
-    const RuleFileBytes file = readRuleFile(aRuleFile, aNaming, aRead);
+    RuleFileBytes file = readRuleFile(aRuleFile, aNaming, aRead);
     if (!file.bytes) {
         anOutput.writeLine(file.problem);
         return 1;
     }
+    // The lint first, its text let go before the reader takes its own.
+    const RuleFileLint lint = lintRuleFile(*file.bytes);
     std::unique_ptr<platform::IniFile> rules;
     try {
-        rules = platform::iniFileFromBytes(*file.bytes);
+        rules = platform::iniFileFromBytes(std::move(*file.bytes));
     } catch (const std::system_error& anError) {
         // Only where the reader reads files alone (the profile service): the
         // bytes go to it as a private copy in the temporary folder.
@@ -147,7 +169,6 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
                            platform::errorText(anError));
         return 1;
     }
-    const RuleFileLint lint = lintRuleFile(*file.bytes);
     ProblemWriter problems(anOutput);
     problems.write(lint.fileProblems);
     DryRunDesktop dryRun(aDesktop);
@@ -158,13 +179,13 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
     for (const unitWindowFinder::TWindowRec* window : aFinder.getWindows(unitWindowFinder::TWindowCriteria{})) {
         catalogued.emplace(window->currentHandle(), window);
     }
-    walkSections(lint, readRules(*rules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
+    walkSections(lint, *rules, problems, [&](const Rule& aRule, std::optional<std::size_t> aSection) {
         const RuleOutcome outcome = applyRule(aRule, aFinder, dryRun, wouldRename);
         // Rules apply in file order, so the later one's title is the one that
         // stays, in a run as in the keeper. Like a hidden window taken, it
         // comes of the windows open now: said, not counted.
         // A repeated section has the first one's keys: its own line says so.
-        const bool repeated = aSection != nullptr && aSection->repeat;
+        const bool repeated = aSection && lint.sections[*aSection].repeat;
         for (const RenamedWindow& renamed : repeated ? std::vector<RenamedWindow>{} : outcome.renamed) {
             const auto [first, isNew] = takenBy.try_emplace(renamed.handle, aRule.section);
             const auto window = catalogued.find(renamed.handle);
@@ -176,7 +197,7 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
                                displayText(renamed.written) + u"' stands");
             first->second = aRule.section;
         }
-        writeRuleProblems(aRule, aSection, true, problems);
+        writeRuleProblems(aRule, lint, aSection, true, problems);
         problems.write(keysNoWindowHas(aRule, aDesktop));
         for (const std::u16string& name : aRule.run.unsetVariables) {
             problems.write(u"** Section [" + displayText(aRule.section) + u"] names the environment variable '" +
@@ -199,19 +220,32 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
     return count == 0 ? 0 : 1;
 }
 
-void writeRuleFileProblems(const std::filesystem::path& aRuleFile, const platform::IniFile& aRules,
-                           platform::LineWriter& anOutput) {
-    RuleFileLint lint;
-    try {
-        lint = lintRuleFile(platform::readIniFileBytes(aRuleFile));
-    } catch (const std::system_error&) {
-        return;  // its open says so
-    }
+void writeRuleFileProblems(const RuleFileLint& aLint, const platform::IniFile& aRules, platform::LineWriter& anOutput) {
     ProblemWriter problems(anOutput);
-    problems.write(lint.fileProblems);
-    walkSections(lint, readRules(aRules), problems, [&](const Rule& aRule, const RuleFileLint::Section* aSection) {
-        writeRuleProblems(aRule, aSection, false, problems);
+    problems.write(aLint.fileProblems);
+    walkSections(aLint, aRules, problems, [&](const Rule& aRule, std::optional<std::size_t> aSection) {
+        writeRuleProblems(aRule, aLint, aSection, false, problems);
     });
+}
+
+CheckedRuleFile readCheckedRuleFile(const std::filesystem::path& aRuleFile, const RuleFileReader& aRead) {
+    CheckedRuleFile checked;
+    RuleFileBytes file = readRuleFile(aRuleFile, RuleFileNaming::lookedFor, aRead);
+    if (!file.bytes) {
+        checked.file.problem = file.problem;
+        checked.file.missing = file.missing;
+        return checked;
+    }
+    checked.lint = lintRuleFile(*file.bytes);
+    try {
+        checked.file.rules = platform::iniFileFromBytes(std::move(*file.bytes));
+    } catch (const std::system_error& anError) {
+        checked.file.problem = u"** Could not read configuration file " +
+                               displayText(platform::displayPath(aRuleFile)) +
+                               u": the copy of it the reader reads could not be made in the temporary folder - " +
+                               platform::errorText(anError);
+    }
+    return checked;
 }
 
 }  // namespace quelvane

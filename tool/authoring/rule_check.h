@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "platform/ini_file.h"
 #include "platform/line_writer.h"
+#include "tool/authoring/rule_file_lint.h"
 #include "tool/rules/rule_file.h"
 #include "window_catalogue/window_finder.h"
 
@@ -29,12 +30,21 @@ int checkRuleFile(const std::filesystem::path& aRuleFile, RuleFileNaming aNaming
                   const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                   platform::LineWriter& anOutput, const RuleFileReader& aRead = platform::readIniFileBytes);
 
-// Writes the problems of the rule file at aRuleFile, read as aRules: those of
-// its lines, then of its rules' values, in file order, each a "** " line.
-// Which windows a rule takes is left to /CHECK: the keeper reads the file
-// for a lasting run, not for the windows of one moment. A file that can no
-// longer be read writes nothing here: its open says so.
-void writeRuleFileProblems(const std::filesystem::path& aRuleFile, const platform::IniFile& aRules,
-                           platform::LineWriter& anOutput);
+// Writes the problems of a rule file, linted as aLint and read as aRules
+// (both from the same bytes, see readCheckedRuleFile): those of its lines,
+// then of its rules' values, in file order, each a "** " line. Which windows
+// a rule takes is left to /CHECK: the keeper reads the file for a lasting
+// run, not for the windows of one moment.
+void writeRuleFileProblems(const RuleFileLint& aLint, const platform::IniFile& aRules, platform::LineWriter& anOutput);
+
+// A rule file opened as openRuleFile opens it, with its lint, both from one
+// read of its bytes: a save meanwhile cannot give the rules of one version
+// and the problems of another.
+struct CheckedRuleFile {
+    RuleFile file;
+    RuleFileLint lint;
+};
+CheckedRuleFile readCheckedRuleFile(const std::filesystem::path& aRuleFile,
+                                    const RuleFileReader& aRead = platform::readIniFileBytes);
 
 }  // namespace quelvane

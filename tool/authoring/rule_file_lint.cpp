@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ini_file.h"
@@ -74,38 +75,103 @@ std::u16string knownKeyList() {
     return list;
 }
 
-// A name as the reader compares names: the letters a-z in one case.
-std::u16string folded(std::u16string_view aName) {
-    std::u16string name(aName);
-    for (char16_t& unit : name) unit = fold(unit);
-    return name;
+// A name's hash with the letters a-z in one case, as the reader compares names.
+std::uint64_t foldedHash(std::u16string_view aName) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char16_t unit : aName) hash = (hash ^ fold(unit)) * 1099511628211ull;
+    return hash;
 }
 
-// The line each name was first seen on. Looked up by hash: the file is
-// untrusted, and may hold a million names.
-using FirstLines = std::unordered_map<std::u16string, std::size_t>;
+// The names seen so far, each with the line it was first seen on: places in
+// the text in one flat table probed by hash. The file is untrusted and may
+// hold millions of names; a node and a copy of each would cost many times
+// the file.
+class FirstLines {
+public:
+    explicit FirstLines(std::u16string_view aText) : fText(aText) {}
+
+    // The line aName (a part of the text) was first seen on; nullopt, with
+    // aName noted as first seen on aLine, when it is new.
+    std::optional<std::size_t> seen(std::u16string_view aName, std::size_t aLine) {
+        if ((fNames.size() + 1) * 2 > fSlots.size()) grow();
+        const std::size_t slot = slotOf(aName);
+        if (fSlots[slot] != 0) return fNames[fSlots[slot] - 1].line;
+        fNames.push_back(Name{static_cast<std::uint32_t>(aName.data() - fText.data()),
+                              static_cast<std::uint32_t>(aName.size()), static_cast<std::uint32_t>(aLine)});
+        fSlots[slot] = static_cast<std::uint32_t>(fNames.size());
+        return std::nullopt;
+    }
+
+    // Forgets every name; a large table is given back rather than wiped.
+    void clear() {
+        if (fNames.capacity() > kFewNames) {
+            fNames = {};
+            fSlots = {};
+        } else {
+            fNames.clear();
+            std::fill(fSlots.begin(), fSlots.end(), 0);
+        }
+    }
+
+private:
+    // Every text the lint reads holds fewer than 2^32 units and lines.
+    struct Name {
+        std::uint32_t start;
+        std::uint32_t length;
+        std::uint32_t line;
+    };
+    static constexpr std::size_t kFewNames = 64;
+
+    std::u16string_view text(const Name& aName) const { return fText.substr(aName.start, aName.length); }
+
+    // The slot that holds aName, or the empty one where it would go.
+    std::size_t slotOf(std::u16string_view aName) const {
+        const std::size_t mask = fSlots.size() - 1;
+        for (std::size_t slot = foldedHash(aName) & mask;; slot = (slot + 1) & mask) {
+            if (fSlots[slot] == 0 || sameTextAscii(text(fNames[fSlots[slot] - 1]), aName)) return slot;
+        }
+    }
+
+    void grow() {
+        fSlots.assign(std::max<std::size_t>(16, fSlots.size() * 2), 0);
+        for (std::size_t i = 0; i < fNames.size(); ++i) fSlots[slotOf(text(fNames[i]))] = static_cast<std::uint32_t>(i + 1);
+    }
+
+    std::u16string_view fText;
+    std::vector<Name> fNames;
+    std::vector<std::uint32_t> fSlots;  // a name's index in fNames plus one; 0 for an empty slot
+};
 
 // Reads the lines as the reader does (see IniDocument), one by one.
 class Linter {
 public:
-    RuleFileLint lint(std::u16string_view aText) {
+    explicit Linter(std::u16string_view aText) : fText(aText), fSections(aText), fKeys(aText) {}
+
+    RuleFileLint lint() {
         std::size_t start = 0;
         std::size_t line = 0;
-        while (start < aText.size()) {
-            std::size_t end = aText.find_first_of(u"\r\n", start);
-            if (end == std::u16string_view::npos) end = aText.size();
+        while (start < fText.size()) {
+            std::size_t end = fText.find_first_of(u"\r\n", start);
+            if (end == std::u16string_view::npos) end = fText.size();
             ++line;
-            read(trimIniBlanks(aText.substr(start, end - start)), line);
+            read(trimIniBlanks(fText.substr(start, end - start)), line);
             // CR LF is one line end; the reader sees a blank line between.
-            start = end + (end + 1 < aText.size() && aText[end] == u'\r' && aText[end + 1] == u'\n' ? 2 : 1);
+            start = end + (end + 1 < fText.size() && fText[end] == u'\r' && fText[end + 1] == u'\n' ? 2 : 1);
         }
+        fResult.sections.shrink_to_fit();
         return std::move(fResult);
     }
 
 private:
-    // Where a line's problem goes: its section's, or the file's.
-    std::vector<std::u16string>& problems() {
-        return fInSection == Place::named ? fResult.sections.back().problems : fResult.fileProblems;
+    // A problem: its line kept, in its section's or the file's, while fewer
+    // than kLintLinesKept are; past that only counted, its line never made.
+    template <typename MakeLine>
+    void say(MakeLine aMakeLine) {
+        if (fResult.fileProblems.size() + fResult.sectionProblems.size() >= kLintLinesKept) {
+            ++fResult.untold;
+            return;
+        }
+        (fInSection == Place::named ? fResult.sectionProblems : fResult.fileProblems).push_back(aMakeLine());
     }
 
     void read(std::u16string_view aLine, std::size_t aNumber) {
@@ -120,20 +186,23 @@ private:
         const std::size_t equals = aLine.find(u'=');
         const std::u16string_view name = upToNul(trimIniBlanks(aLine.substr(0, equals)));
         if (equals == std::u16string_view::npos || name.empty()) {
-            std::u16string hint;
-            if (aLine.front() == u'[') hint = u" - a section header ends with ']'";
-            if (aLine.front() == u'#') hint = u" - a comment starts with ';'";
-            problems().push_back(u"** Line " + decimal(aNumber) +
-                                 u" is neither a section header, a key=value pair, a comment nor blank: " +
-                                 quoted(aLine) + hint);
+            say([&] {
+                std::u16string hint;
+                if (aLine.front() == u'[') hint = u" - a section header ends with ']'";
+                if (aLine.front() == u'#') hint = u" - a comment starts with ';'";
+                return u"** Line " + decimal(aNumber) +
+                       u" is neither a section header, a key=value pair, a comment nor blank: " + quoted(aLine) + hint;
+            });
             // The reader takes a line without "=" as a key without a value,
             // and it hides a later line of the same key.
             if (!name.empty() && fInSection == Place::named && !fResult.sections.back().repeat) seenKey(name, aNumber);
             return;
         }
         if (fInSection == Place::none) {
-            problems().push_back(u"** Line " + decimal(aNumber) + u" comes before the first section, so no rule reads it: " +
-                                 quoted(aLine));
+            say([&] {
+                return u"** Line " + decimal(aNumber) + u" comes before the first section, so no rule reads it: " +
+                       quoted(aLine);
+            });
             return;
         }
         if (fInSection != Place::named || fResult.sections.back().repeat) return;  // read by no rule: said at the header
@@ -145,48 +214,57 @@ private:
         fKeys.clear();
         if (aName.empty()) {
             fInSection = Place::nameless;
-            problems().push_back(u"** Line " + decimal(aNumber) +
-                                 u" is a section header without a name: no rule reads the lines under it");
+            say([&] {
+                return u"** Line " + decimal(aNumber) +
+                       u" is a section header without a name: no rule reads the lines under it";
+            });
             return;
         }
         fInSection = Place::named;
-        const auto [first, isNew] = fSections.try_emplace(folded(aName), aNumber);
-        RuleFileLint::Section section{std::u16string(aName), !isNew, {}};
-        if (section.repeat) {
-            section.problems.push_back(u"** Section [" + displayText(aName) + u"] at line " + decimal(aNumber) +
-                                       u" has the name of the one at line " + decimal(first->second) +
-                                       u": a run reads that first one's keys for it, not its own");
+        fSectionName = aName;
+        const std::optional<std::size_t> first = fSections.seen(aName, aNumber);
+        fResult.sections.push_back(RuleFileLint::Section{
+            sectionKey(aName), first.has_value(), static_cast<std::uint32_t>(fResult.sectionProblems.size())});
+        if (first) {
+            say([&] {
+                return u"** Section [" + displayText(aName) + u"] at line " + decimal(aNumber) +
+                       u" has the name of the one at line " + decimal(*first) +
+                       u": a run reads that first one's keys for it, not its own";
+            });
         }
-        fResult.sections.push_back(std::move(section));
     }
 
     // True for the first line of a key in its section; a later one is reported.
     bool seenKey(std::u16string_view aName, std::size_t aNumber) {
-        const auto [first, isNew] = fKeys.try_emplace(folded(aName), aNumber);
-        if (isNew) return true;
-        problems().push_back(u"** Key " + quoted(aName) + u" at line " + decimal(aNumber) + u" " +
-                             inSection(fResult.sections.back().name) + u" repeats line " + decimal(first->second) +
-                             u": the first one counts");
+        const std::optional<std::size_t> first = fKeys.seen(aName, aNumber);
+        if (!first) return true;
+        say([&] {
+            return u"** Key " + quoted(aName) + u" at line " + decimal(aNumber) + u" " + inSection(fSectionName) +
+                   u" repeats line " + decimal(*first) + u": the first one counts";
+        });
         return false;
     }
 
     void key(std::u16string_view aName, std::size_t aNumber) {
-        const std::u16string& section = fResult.sections.back().name;
-        const std::u16string where = u" at line " + decimal(aNumber) + u" " + inSection(section);
+        const auto where = [&] { return u" at line " + decimal(aNumber) + u" " + inSection(fSectionName); };
         const RuleKey* known = knownKey(aName);
         if (known == nullptr) {
-            const std::optional<std::u16string_view> meant = likelyRuleKey(aName);
-            problems().push_back(u"** Unknown key " + quoted(aName) + where +
-                                 (meant ? u" - did you mean " + quoted(*meant) + u"?"
-                                        : u" - the keys are " + knownKeyList()));
-        } else if (!known->fromDefaults && sameTextAscii(section, kDefaultSection)) {
-            problems().push_back(u"** Key " + quoted(aName) + where +
-                                 u" gives no default: each rule takes it from its own section");
+            say([&] {
+                const std::optional<std::u16string_view> meant = likelyRuleKey(aName);
+                return u"** Unknown key " + quoted(aName) + where() +
+                       (meant ? u" - did you mean " + quoted(*meant) + u"?" : u" - the keys are " + knownKeyList());
+            });
+        } else if (!known->fromDefaults && sameTextAscii(fSectionName, kDefaultSection)) {
+            say([&] {
+                return u"** Key " + quoted(aName) + where() + u" gives no default: each rule takes it from its own section";
+            });
         }
     }
 
     enum class Place { none, nameless, named };  // the section the lines being read belong to
+    std::u16string_view fText;
     Place fInSection = Place::none;
+    std::u16string_view fSectionName;  // of the named section being read
     FirstLines fSections;  // the first section of each name
     FirstLines fKeys;      // the keys of the section being read
     RuleFileLint fResult;
@@ -270,13 +348,23 @@ std::optional<std::u16string> utf8ReadInCodePage(std::string_view someBytes, std
 
 }  // namespace
 
-std::size_t RuleFileLint::problemCount() const {
-    std::size_t count = fileProblems.size();
-    for (const Section& section : sections) count += section.problems.size();
-    return count;
+std::span<const std::u16string> RuleFileLint::problemsOf(std::size_t anIndex) const {
+    const std::size_t end = anIndex + 1 < sections.size() ? sections[anIndex + 1].firstProblem : sectionProblems.size();
+    return std::span<const std::u16string>(sectionProblems).subspan(sections[anIndex].firstProblem,
+                                                                    end - sections[anIndex].firstProblem);
 }
 
-RuleFileLint lintRuleFileText(std::u16string_view aText) { return Linter().lint(aText); }
+std::size_t RuleFileLint::problemCount() const { return fileProblems.size() + sectionProblems.size() + untold; }
+
+std::u16string RuleFileLint::untoldLine() const {
+    if (untold == 0) return {};
+    return u"** " + decimal(untold) + (untold == 1 ? u" more problem" : u" more problems") +
+           u" in the file's lines not listed: only the first " + decimal(kLintLinesKept) + u" are";
+}
+
+std::uint64_t sectionKey(std::u16string_view aName) { return foldedHash(aName); }
+
+RuleFileLint lintRuleFileText(std::u16string_view aText) { return Linter(aText).lint(); }
 
 RuleFileDecoding readersDecoding() { return {platform::decodeIniFileBytes, platform::iniFileCodePage()}; }
 

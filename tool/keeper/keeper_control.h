@@ -34,6 +34,9 @@ struct KeeperLink {
     std::function<platform::KeeperAnswer(platform::KeeperCommand)> tell = [](platform::KeeperCommand aCommand) {
         return platform::tellKeeper(aCommand);
     };
+    // A window no rule can name, held or let go (platform::WindowHoldRequest).
+    std::function<platform::KeeperAnswer(platform::WindowHoldRequest)> tellAboutWindow =
+        [](platform::WindowHoldRequest aRequest) { return platform::tellKeeper(aRequest); };
 };
 
 // /RELOAD (aCommand reload) or /STOP (stop, which waits for the keeper to

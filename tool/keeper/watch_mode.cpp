@@ -15,6 +15,7 @@
 #include "tool/rules/rule_file.h"
 #include "tool/keeper/rule_file_monitor.h"
 #include "tool/rules/rule_processing.h"
+#include "tool/keeper/named_windows.h"
 #include "tool/keeper/set_back_log.h"
 #include "tool/title_memory/title_records.h"
 #include "tool/keeper/window_holds.h"
@@ -65,10 +66,12 @@ public:
     int run(const unitWindowFinder::TWindowFinder& aFinder) {
         sayIfNoTitleRecords(fDesktop, fOutput);
         fRuleFile.markRead();
-        const RuleFile file = openRuleFile(fRuleFile.path());
+        // One read of the bytes gives both the rules and their problems.
+        const CheckedRuleFile checked = readCheckedRuleFile(fRuleFile.path());
+        const RuleFile& file = checked.file;
         if (file.rules) {
-            writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
-            firstPass(readRules(*file.rules), aFinder, {});
+            writeRuleFileProblems(checked.lint, *file.rules, fOutput);
+            firstPass(withNamedHolds(readRules(*file.rules)), aFinder, {});
         } else {
             reportProblem(file);
             fCatalogue.reset(aFinder.visitedWindows());
@@ -106,6 +109,7 @@ public:
                     continue;
                 }
             }
+            for (const platform::WindowHoldRequest& request : report.holdRequests) takeHoldRequest(request);
             // Paused, nothing is renamed or set back; the rule file and
             // every window are read afresh on resuming. A reload asked for
             // meanwhile is that one: said so, not dropped unseen.
@@ -158,6 +162,7 @@ private:
                 if (aReportCarried) reportCarried(rule, someCarried[rule]);
                 continue;
             }
+            if (isNamedHold(rule)) continue;  // taken below, once every rule of the file has been
             RuleOutcome outcome = applyRule(fRules[rule], aFinder, fDesktop, fOutput, someKeptNumbers[rule], true);
             // A window renamed by several rules belongs to the last of them.
             for (RenamedWindow& renamed : outcome.renamed) {
@@ -180,6 +185,72 @@ private:
             if (someCarried[rule].empty() || !reachesEvery(rule)) continue;
             const std::vector<WindowHandle> eligible = fCatalogue.eligible();
             for (const WindowHandle handle : eligible) takeIfMatching(rule, handle);
+        }
+        for (std::size_t rule = fFileRules; rule < fRules.size(); ++rule) {
+            if (someCarried[rule].empty()) takeNamed(rule);
+        }
+    }
+
+    bool isNamedHold(std::size_t aRule) const { return aRule >= fFileRules; }
+
+    // someFileRules, then a rule for each window /RENAME asked to hold that is still there.
+    std::vector<Rule> withNamedHolds(std::vector<Rule> someFileRules) {
+        fFileRules = someFileRules.size();
+        std::erase_if(fNamed, [this](const NamedWindow& aNamed) {
+            const TLiveCatalogue::Window* window = fCatalogue.find(aNamed.handle);
+            return window == nullptr || !(identityOf(*window) == aNamed.identity);
+        });
+        for (const NamedWindow& named : fNamed) someFileRules.push_back(namedRule(named));
+        return someFileRules;
+    }
+
+    void forgetNamed(WindowHandle aHandle) {
+        std::erase_if(fNamed, [aHandle](const NamedWindow& aNamed) { return aNamed.handle == aHandle; });
+    }
+
+    // aRule, a named window's, takes it if it is still the window it was.
+    void takeNamed(std::size_t aRule) {
+        const auto named = std::find_if(fNamed.begin(), fNamed.end(), [&](const NamedWindow& aNamed) {
+            return namedRule(aNamed).section == fRules[aRule].section;
+        });
+        if (named == fNamed.end()) return;
+        const TLiveCatalogue::Window* window = fCatalogue.find(named->handle);
+        if (window != nullptr && identityOf(*window) == named->identity) take(aRule, *window);
+    }
+
+    // /RENAME renamed a window no rule can name, leaving the title on its
+    // record, and asks it held (or, forgetting it, let go).
+    void takeHoldRequest(platform::WindowHoldRequest aRequest) {
+        const WindowHandle handle = aRequest.window;
+        forgetNamed(handle);
+        const std::optional<std::size_t> holder = fHolds.holderOf(handle);
+        if (!aRequest.hold) {
+            // Its own title is given back by /RENAME, which asked.
+            if (holder && isNamedHold(*holder)) {
+                fHolds.release(handle);
+                fHolds.forget(handle);
+                fOutput.writeLine(u"-- Let go as /RENAME asked: " + windowNamed(handle));
+            }
+            return;
+        }
+        fCatalogue.refresh(handle);
+        const TLiveCatalogue::Window* window = fCatalogue.find(handle);
+        const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(handle);
+        const std::u16string what = windowNamed(handle);
+        if (window == nullptr || !window->eligible || !record || record->written.empty()) {
+            fOutput.writeLine(u"** /RENAME asked to hold " + what + u", but " +
+                              (window == nullptr || !window->eligible ? u"rules cannot take it"
+                                                                      : u"it has no record of the title it was given") +
+                              u": it is not held");
+            return;
+        }
+        fNamed.push_back({handle, identityOf(*window), record->written});
+        if (fPaused) return;  // taken on resuming
+        fRules.push_back(namedRule(fNamed.back()));
+        const std::size_t rule = fHolds.addRule();
+        if (take(rule, *window)) {
+            fOutput.writeLine(u"-- Holding [" + displayText(window->exeName) + u"] '" + displayText(record->written) +
+                              u"' as /RENAME asked, for as long as it is open");
         }
     }
 
@@ -307,7 +378,7 @@ private:
         std::vector<WindowHandle> candidates;  // windows a rule may now take
         std::vector<std::size_t> lostWindow;   // rules of the first window whose window closed
         const auto lost = [&](std::size_t aRule) {
-            if (!reachesEvery(aRule)) lostWindow.push_back(aRule);
+            if (!reachesEvery(aRule) && !isNamedHold(aRule)) lostWindow.push_back(aRule);
         };
         for (const platform::WindowEvent& event : someEvents) {
             if (event.change == platform::WindowChange::replaced || event.change == platform::WindowChange::destroyed) {
@@ -320,6 +391,7 @@ private:
                     lost(*rule);
                 }
                 fHolds.forget(event.handle);
+                forgetNamed(event.handle);
                 if (event.change == platform::WindowChange::destroyed) continue;
                 const std::vector<WindowHandle> affected = fCatalogue.refresh(event.handle);
                 candidates.insert(candidates.end(), affected.begin(), affected.end());
@@ -417,9 +489,14 @@ private:
                                     u" takes shown windows alone; it has its own title back");
         fHolds.release(handle);
         fHolds.forget(handle);
+        // Read before it goes: it says what the icon names were.
+        const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(handle);
         fDesktop.eraseTitleRecord(handle);
-        if (aWindow.title == platform::keptByRead(appTitle)) return;
-        if (fDesktop.setWindowText(handle, appTitle).succeeded()) fCatalogue.refresh(handle);
+        // Also where the application has set its own title by now: the icon names may still show ours.
+        const bool titleToo = aWindow.title != platform::keptByRead(appTitle);
+        if (fDesktop.giveBackTitle(handle, appTitle, record ? &*record : nullptr).succeeded() && titleToo) {
+            fCatalogue.refresh(handle);
+        }
     }
 
     // A window the keeper no longer holds, once held as aHold had it, gets
@@ -433,7 +510,8 @@ private:
             return false;
         }
         const std::u16string appTitle = ownTitleOf(aHold.appTitle);
-        if (!fDesktop.setWindowText(aHandle, appTitle).succeeded()) return false;
+        const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(aHandle);
+        if (!fDesktop.giveBackTitle(aHandle, appTitle, record ? &*record : nullptr).succeeded()) return false;
         fDesktop.eraseTitleRecord(aHandle);
         fHolds.forget(aHandle);
         fCatalogue.refresh(aHandle);
@@ -510,7 +588,8 @@ private:
 
     // A rule of the first window without one, or a rule of every window.
     bool workable(std::size_t aRule) const {
-        return fRules[aRule].problem == Rule::Problem::none && (reachesEvery(aRule) || !fHolds.holdsAny(aRule));
+        return !isNamedHold(aRule) && fRules[aRule].problem == Rule::Problem::none &&
+               (reachesEvery(aRule) || !fHolds.holdsAny(aRule));
     }
 
     // A rule of the first window without one looks again, in the whole
@@ -589,7 +668,7 @@ private:
     void releaseSilentlyClosedWindows(std::vector<WindowHandle>& someCandidates, std::vector<std::size_t>& someLost) {
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
             const std::optional<WindowHandle> held = fHolds.windowOf(rule);
-            if (!held || reachesEvery(rule) || fRules[rule].problem != Rule::Problem::none ||
+            if (!held || reachesEvery(rule) || isNamedHold(rule) || fRules[rule].problem != Rule::Problem::none ||
                 !couldTake(rule, someCandidates)) {
                 continue;
             }
@@ -647,7 +726,9 @@ private:
 
     void showState() {
         std::size_t workableRules = 0;
-        for (const Rule& rule : fRules) workableRules += rule.problem == Rule::Problem::none ? 1 : 0;
+        for (std::size_t rule = 0; rule < fFileRules; ++rule) {
+            workableRules += fRules[rule].problem == Rule::Problem::none ? 1U : 0U;
+        }
         fWatch.showState(workableRules, fHolds.heldWindows().size(), fPaused);
     }
 
@@ -691,7 +772,8 @@ private:
     // Asked for (aForced), every rule is applied again, also when none changed.
     void reload(bool aForced) {
         fRuleFile.markRead();
-        const RuleFile file = openRuleFile(fRuleFile.path());
+        const CheckedRuleFile checked = readCheckedRuleFile(fRuleFile.path());
+        const RuleFile& file = checked.file;
         if (!file.rules) {
             reportProblem(file);
             // Gone: nothing holds until it is back. Unreadable (a FIFO in its
@@ -699,15 +781,19 @@ private:
             if (file.missing) {
                 giveBackAll();
                 fRules.clear();
+                fFileRules = 0;
+                fNamed.clear();
                 fHolds.reset(0);
             }
             return;
         }
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
-        if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fRules, rules));
-        writeRuleFileProblems(fRuleFile.path(), *file.rules, fOutput);
-        if (rules == fRules && !aForced) return;  // saved, but no rule changed
+        const std::vector<Rule> fileRules(fRules.begin(), fRules.begin() + static_cast<std::ptrdiff_t>(fFileRules));
+        if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fileRules, rules));
+        writeRuleFileProblems(checked.lint, *file.rules, fOutput);
+        if (rules == fileRules && !aForced) return;  // saved, but no rule changed
+        rules = withNamedHolds(std::move(rules));
         // A rule kept as it was keeps its windows, and their numbers, also
         // when a twin of one has opened since; asked for, its lines are
         // written again and a title that is not right is set back, but no
@@ -760,7 +846,9 @@ private:
     platform::DesktopWatch& fWatch;
     platform::LineWriter& fOutput;
     TLiveCatalogue fCatalogue;
-    std::vector<Rule> fRules;
+    std::vector<Rule> fRules;  // the file's, then the named windows'
+    std::size_t fFileRules = 0;
+    std::vector<NamedWindow> fNamed;
     WindowHolds fHolds;
     SetBackLog fSetBackLog;
     std::u16string fLastProblem;  // the last line about a rule file that could not be read

@@ -48,6 +48,11 @@ void WindowHolds::reset(std::vector<Rule::Windows> someReaches) {
     fPending.clear();
 }
 
+std::size_t WindowHolds::addRule() {
+    fRules.emplace_back();
+    return fRules.size() - 1;
+}
+
 void WindowHolds::hold(std::size_t aRule, platform::WindowHandle aWindow, WindowIdentity anIdentity,
                        std::u16string anAppTitle, std::u16string aWritten, std::uint32_t aNumber) {
     Hold hold;

@@ -50,6 +50,8 @@ public:
     // not the rules'). A count alone: rules of the first window.
     void reset(std::vector<Rule::Windows> someReaches);
     void reset(std::size_t aRuleCount) { reset(std::vector<Rule::Windows>(aRuleCount, Rule::Windows::first)); }
+    // One more rule of the first window after the others, holding nothing yet; returns its place.
+    std::size_t addRule();
 
     // aRule holds aWindow from now on as its number aNumber, which has
     // aWritten for its application's anAppTitle. A window held by another

@@ -55,11 +55,11 @@ RuleFile openRuleFile(const std::filesystem::path& aPath) {
 }
 
 RuleFileBytes readRuleFile(const std::filesystem::path& aPath, RuleFileNaming aNaming, const RuleFileReader& aRead) {
-    if (std::optional<RuleFile> refused = refusal(aPath, aNaming)) return {std::nullopt, std::move(refused->problem)};
+    if (std::optional<RuleFile> refused = refusal(aPath, aNaming)) return {std::nullopt, std::move(refused->problem), refused->missing};
     try {
-        return {aRead(aPath), u""};
+        return {aRead(aPath), u"", false};
     } catch (const std::system_error& anError) {
-        return {std::nullopt, unreadable(aPath, anError).problem};
+        return {std::nullopt, unreadable(aPath, anError).problem, false};
     }
 }
 

@@ -41,6 +41,7 @@ using RuleFileReader = std::function<std::string(const std::filesystem::path&)>;
 struct RuleFileBytes {
     std::optional<std::string> bytes;  // nullopt when they could not be read
     std::u16string problem;            // the line to write then
+    bool missing = false;              // as RuleFile::missing
 };
 
 // Reads the rule file at aPath with aRead, refusing what openRuleFile refuses.

@@ -21,7 +21,9 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
         anOutput.writeLine(file.problem);
         return;
     }
-    processRuleFile(*file.rules, aFinder, aDesktop, anOutput);
+    // Each rule is let go once applied: a run keeps no outcome.
+    sayIfNoTitleRecords(aDesktop, anOutput);
+    forEachRule(*file.rules, [&](Rule&& aRule) { applyRule(std::move(aRule), aFinder, aDesktop, anOutput); });
 }
 
 std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
@@ -100,16 +102,22 @@ RuleOutcome applyRule(Rule aRule, const unitWindowFinder::TWindowFinder& aFinder
     return outcome;
 }
 
-std::vector<Rule> readRules(const platform::IniFile& aRules) {
-    std::vector<Rule> rules;
+void forEachRule(const platform::IniFile& aRules, const std::function<void(Rule&&)>& aVisit) {
     // Once for the whole file: every rule's %host%, %user% and %env:NAME% say the same.
     const RunFacts run = RunFacts::ofThisProcess();
     // One budget for all the file's regular expressions, spent in file order.
     unitWindowFinder::TPatternBudget patterns;
-    for (const std::u16string& section : aRules.sectionNames()) {
+    std::u16string section;
+    aRules.forEachSectionName([&](std::u16string_view aName) {
+        section.assign(aName);
         std::optional<Rule> rule = readRule(aRules, section, run, &patterns);
-        if (rule) rules.push_back(std::move(*rule));
-    }
+        if (rule) aVisit(std::move(*rule));
+    });
+}
+
+std::vector<Rule> readRules(const platform::IniFile& aRules) {
+    std::vector<Rule> rules;
+    forEachRule(aRules, [&rules](Rule&& aRule) { rules.push_back(std::move(aRule)); });
     return rules;
 }
 
@@ -118,7 +126,8 @@ std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          platform::LineWriter& anOutput) {
     std::vector<RuleOutcome> outcomes;
     sayIfNoTitleRecords(aDesktop, anOutput);
-    for (Rule& rule : readRules(aRules)) outcomes.push_back(applyRule(std::move(rule), aFinder, aDesktop, anOutput));
+    forEachRule(aRules,
+                [&](Rule&& aRule) { outcomes.push_back(applyRule(std::move(aRule), aFinder, aDesktop, anOutput)); });
     return outcomes;
 }
 

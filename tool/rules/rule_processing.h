@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,11 @@ void processRules(const std::filesystem::path& aRuleFile, const unitWindowFinder
 // section is none), their regular expressions within one budget for the file.
 std::vector<Rule> readRules(const platform::IniFile& aRules);
 
+// The same rules handed to aVisit one at a time, each read only when the one
+// before it is done with: a file of millions of sections costs one rule at a
+// time, not all of them at once.
+void forEachRule(const platform::IniFile& aRules, const std::function<void(Rule&&)>& aVisit);
+
 // The windows aRule renames: the first match it tells apart from every other
 // window (getWindowToldApart), or with windows=all every match; with
 // hidden=skip, of the shown windows alone. None for a rule with a problem.
@@ -53,7 +59,8 @@ std::vector<const unitWindowFinder::TWindowRec*> windowsFor(const Rule& aRule,
 bool takesHiddenBesideShown(const Rule& aRule, const unitWindowFinder::TWindowFinder& aFinder);
 
 // Applies every rule section of aRules, in file order: for each, "Processing "
-// and its name, then its outcome line. Returns the outcomes in the same order.
+// and its name, then its outcome line. Returns the outcomes in the same order
+// (for a caller that wants them; a plain run keeps none, see processRules).
 std::vector<RuleOutcome> processRuleFile(const platform::IniFile& aRules,
                                          const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                                          platform::LineWriter& anOutput);

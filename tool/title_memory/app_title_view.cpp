@@ -1,6 +1,8 @@
 #include "tool/title_memory/app_title_view.h"
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "tool/title_memory/title_records.h"
 #include "window_catalogue/window_finder.h"
@@ -10,13 +12,38 @@ namespace quelvane {
 AppTitleView::AppTitleView(platform::Desktop& aDesktop, std::unordered_map<platform::WindowHandle, Renamed> someRenamed)
     : fDesktop(aDesktop), fRenamed(std::move(someRenamed)) {}
 
+// Every window first, then the records of those the view cannot tell by
+// itself, in one batch: a record read as each window is visited would wait on
+// the window server once per window.
 void AppTitleView::enumerateWindows(const WindowVisitor& aVisitor) {
+    std::vector<platform::WindowHandle> handles;
+    std::vector<std::optional<platform::WindowFacts>> facts;
     fDesktop.enumerateWindows([&](platform::WindowHandle aHandle, const platform::WindowFacts* someFacts) {
-        if (someFacts == nullptr) return aVisitor(aHandle, nullptr);
-        platform::WindowFacts facts = *someFacts;
-        asTheApplicationHasIt(aHandle, facts);
-        aVisitor(aHandle, &facts);
+        handles.push_back(aHandle);
+        facts.push_back(someFacts != nullptr ? std::optional<platform::WindowFacts>(*someFacts) : std::nullopt);
     });
+    std::vector<platform::WindowHandle> recordsAsked;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        if (facts[i] && renamedShowing(handles[i], facts[i]->title) == nullptr) recordsAsked.push_back(handles[i]);
+    }
+    const std::vector<std::optional<platform::TitleRecord>> records = fDesktop.titleRecords(recordsAsked);
+    fRecordsRead.clear();
+    for (std::size_t i = 0; i < recordsAsked.size() && i < records.size(); ++i) {
+        fRecordsRead.insert_or_assign(recordsAsked[i], records[i]);
+    }
+    std::size_t nextRecord = 0;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        if (!facts[i]) {
+            aVisitor(handles[i], nullptr);
+            continue;
+        }
+        const Renamed* renamed = renamedShowing(handles[i], facts[i]->title);
+        const std::optional<std::u16string> appTitle =
+            renamed != nullptr ? std::optional<std::u16string>(ownTitleOf(renamed->appTitle))
+                               : recordedAppTitle(records.at(nextRecord++), facts[i]->title);
+        if (appTitle) facts[i]->title = platform::keptByRead(*appTitle);
+        aVisitor(handles[i], &*facts[i]);
+    }
 }
 
 std::optional<platform::WindowFacts> AppTitleView::windowFacts(platform::WindowHandle aHandle) {
@@ -34,12 +61,36 @@ std::optional<std::u16string> AppTitleView::wholeTitle(platform::WindowHandle aH
 
 // Only while the window still reads as the keeper left it: a title its
 // application has set since is its own.
-std::optional<std::u16string> AppTitleView::appTitleOf(platform::WindowHandle aHandle, const std::u16string& aTitle) {
+const AppTitleView::Renamed* AppTitleView::renamedShowing(platform::WindowHandle aHandle,
+                                                           const std::u16string& aTitle) const {
     const auto renamed = fRenamed.find(aHandle);
-    if (renamed != fRenamed.end() && aTitle == platform::keptByRead(renamed->second.written)) {
-        return ownTitleOf(renamed->second.appTitle);
-    }
+    if (renamed != fRenamed.end() && aTitle == platform::keptByRead(renamed->second.written)) return &renamed->second;
+    return nullptr;
+}
+
+std::optional<std::u16string> AppTitleView::appTitleOf(platform::WindowHandle aHandle, const std::u16string& aTitle) {
+    if (const Renamed* renamed = renamedShowing(aHandle, aTitle)) return ownTitleOf(renamed->appTitle);
     return recordedAppTitle(fDesktop.titleRecord(aHandle), aTitle);
+}
+
+std::optional<platform::TitleRecord> AppTitleView::titleRecord(platform::WindowHandle aHandle) {
+    const auto read = fRecordsRead.find(aHandle);
+    return read != fRecordsRead.end() ? read->second : fDesktop.titleRecord(aHandle);
+}
+
+bool AppTitleView::storeTitleRecord(platform::WindowHandle aHandle, const platform::TitleRecord& aRecord) {
+    const bool stored = fDesktop.storeTitleRecord(aHandle, aRecord);
+    if (stored) {
+        fRecordsRead.insert_or_assign(aHandle, aRecord);
+    } else {
+        fRecordsRead.erase(aHandle);
+    }
+    return stored;
+}
+
+void AppTitleView::eraseTitleRecord(platform::WindowHandle aHandle) {
+    fDesktop.eraseTitleRecord(aHandle);
+    fRecordsRead.insert_or_assign(aHandle, std::nullopt);
 }
 
 void AppTitleView::asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts) {

@@ -41,13 +41,27 @@ public:
     platform::SetTitleResult setWindowText(platform::WindowHandle aHandle, const std::u16string& aText) override {
         return fDesktop.setWindowText(aHandle, aText);
     }
-    std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override {
-        return fDesktop.titleRecord(aHandle);
+    std::optional<platform::IconNames> iconNames(platform::WindowHandle aHandle, std::u16string_view aTitle) override {
+        return fDesktop.iconNames(aHandle, aTitle);
     }
-    bool storeTitleRecord(platform::WindowHandle aHandle, const platform::TitleRecord& aRecord) override {
-        return fDesktop.storeTitleRecord(aHandle, aRecord);
+    platform::SetTitleResult retitle(platform::WindowHandle aHandle, const std::u16string& aText,
+                                     const platform::TitleRecord& aRecord) override {
+        return fDesktop.retitle(aHandle, aText, aRecord);
     }
-    void eraseTitleRecord(platform::WindowHandle aHandle) override { fDesktop.eraseTitleRecord(aHandle); }
+    platform::SetTitleResult giveBackTitle(platform::WindowHandle aHandle, const std::u16string& anAppTitle,
+                                           const platform::TitleRecord* aRecord) override {
+        return fDesktop.giveBackTitle(aHandle, anAppTitle, aRecord);
+    }
+    // The record as the last enumeration read it, or as this view left it
+    // since: a rename that asks for the window's record again (for its icon
+    // names) costs no second wait on the window server.
+    std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override;
+    std::vector<std::optional<platform::TitleRecord>> titleRecords(
+        const std::vector<platform::WindowHandle>& someWindows) override {
+        return fDesktop.titleRecords(someWindows);
+    }
+    bool storeTitleRecord(platform::WindowHandle aHandle, const platform::TitleRecord& aRecord) override;
+    void eraseTitleRecord(platform::WindowHandle aHandle) override;
     std::optional<std::u16string> titleRecordsUnavailable() const override { return fDesktop.titleRecordsUnavailable(); }
     platform::SetTitleResult windowGone() const override { return fDesktop.windowGone(); }
     bool hasInstanceAndRole() const override { return fDesktop.hasInstanceAndRole(); }
@@ -56,12 +70,16 @@ public:
     }
 
 private:
+    // What the view knows of the window's rename, while it still shows the
+    // title written; nullptr otherwise.
+    const Renamed* renamedShowing(platform::WindowHandle aHandle, const std::u16string& aTitle) const;
     void asTheApplicationHasIt(platform::WindowHandle aHandle, platform::WindowFacts& someFacts);
     // The application's whole title when aTitle is the tool's, else nullopt.
     std::optional<std::u16string> appTitleOf(platform::WindowHandle aHandle, const std::u16string& aTitle);
 
     platform::Desktop& fDesktop;
     std::unordered_map<platform::WindowHandle, Renamed> fRenamed;
+    std::unordered_map<platform::WindowHandle, std::optional<platform::TitleRecord>> fRecordsRead;
 };
 
 }  // namespace quelvane

@@ -1,7 +1,9 @@
 #include "tool/title_memory/restore_titles.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tool/rules/rename_and_report.h"
 #include "tool/title_memory/title_records.h"
@@ -10,14 +12,24 @@ namespace quelvane {
 
 void restoreTitles(const unitWindowFinder::TWindowFinder& aFinder, platform::Desktop& aDesktop,
                    platform::LineWriter& anOutput) {
-    bool any = false;
+    // Every window's record asked at once: one wait on the window server, not one per window.
+    std::vector<const unitWindowFinder::TVisitedWindow*> present;
+    std::vector<platform::WindowHandle> handles;
     for (const unitWindowFinder::TVisitedWindow& window : aFinder.visitedWindows()) {
         if (window.reason == unitWindowFinder::TExclusion::gone) continue;
+        present.push_back(&window);
+        handles.push_back(window.handle);
+    }
+    const std::vector<std::optional<platform::TitleRecord>> records = aDesktop.titleRecords(handles);
+    bool any = false;
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        const unitWindowFinder::TVisitedWindow& window = *present[i];
         const std::u16string title = ownTitleOf(window.windowTitle);
-        const std::optional<std::u16string> appTitle = recordedAppTitle(aDesktop.titleRecord(window.handle), title);
+        const std::optional<platform::TitleRecord>& record = records.at(i);
+        const std::optional<std::u16string> appTitle = recordedAppTitle(record, title);
         if (!appTitle) continue;
         any = true;
-        const platform::SetTitleResult result = aDesktop.setWindowText(window.handle, *appTitle);
+        const platform::SetTitleResult result = aDesktop.giveBackTitle(window.handle, *appTitle, &*record);
         if (result.succeeded()) {
             aDesktop.eraseTitleRecord(window.handle);
             anOutput.writeLine(u"-- Given back: " + changeLine(window.exeName, title, *appTitle));

@@ -31,8 +31,13 @@ platform::SetTitleResult retitleRecorded(platform::Desktop& aDesktop, platform::
     if (!still) return reportSetTitle(aDesktop.windowGone(), aTitle, anOutput, aChanged);
     // A window that cannot hold a record is renamed all the same (gone, it
     // fails the title change too); where no window can, the run said so.
-    aDesktop.storeTitleRecord(aWindow, platform::TitleRecord{aTitle, ownTitleOf(anAppTitle), facts->title});
-    return reportSetTitle(aDesktop.setWindowText(aWindow, aTitle), aTitle, anOutput, aChanged);
+    platform::TitleRecord record{aTitle, ownTitleOf(anAppTitle), facts->title};
+    // How the icon names stood before the first rename: a record already on
+    // the window says, since they may show a title of ours by now.
+    const std::optional<platform::TitleRecord> earlier = aDesktop.titleRecord(aWindow);
+    record.iconNames = earlier && earlier->iconNames ? earlier->iconNames : aDesktop.iconNames(aWindow, facts->title);
+    aDesktop.storeTitleRecord(aWindow, record);
+    return reportSetTitle(aDesktop.retitle(aWindow, aTitle, record), aTitle, anOutput, aChanged);
 }
 
 void sayIfNoTitleRecords(const platform::Desktop& aDesktop, platform::LineWriter& anOutput) {
