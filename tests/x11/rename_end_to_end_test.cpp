@@ -334,6 +334,14 @@ TEST_P(RenameEndToEnd, WithoutATerminalAWindowAsksAndTakesTypingEnterAndEscape) 
         someArguments.insert(someArguments.begin(), "xdotool");
         EXPECT_EQ(testing::runChild(someArguments, {{"DISPLAY", fDisplay}}).exitStatus, 0);
     };
+    // The characters typed get keys of their own first, as a keyboard that
+    // has them: xdotool would otherwise bind each to a spare key for the
+    // moment of its press and take it back, and a prompt reading the keyboard
+    // map a moment late would read the key as it is again.
+    ASSERT_EQ(testing::runChild({"xmodmap", "-e", "keycode any = eacute", "-e", "keycode any = U4E2D"},
+                                {{"DISPLAY", fDisplay}})
+                  .exitStatus,
+              0);
     {
         auto tool = fTool.start({"/RENAME", "/WINDOW", hex(fWindows[0])}, environment());
         const std::string prompt = promptWindow();
