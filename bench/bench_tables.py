@@ -5,12 +5,18 @@ text around them is in bench/sections.md).
 usage: bench_tables.py catalogue GOOGLE-BENCHMARK-JSON
        bench_tables.py ini-reader GOOGLE-BENCHMARK-JSON
        bench_tables.py patterns GOOGLE-BENCHMARK-JSON
+       bench_tables.py wildcard GOOGLE-BENCHMARK-JSON
        bench_tables.py regex GOOGLE-BENCHMARK-JSON [CALLGRIND-OUT CALLGRIND-RUN-JSON]
        bench_tables.py watch-every GOOGLE-BENCHMARK-JSON
        bench_tables.py rename-rewrite GOOGLE-BENCHMARK-JSON
        bench_tables.py median HYPERFINE-JSON
        bench_tables.py round-trips PLAIN-SECONDS DELAYED-SECONDS DELAY-MS
        bench_tables.py x11-list-row JSON-PREFIX WINDOWS LISTED QUELVANE-TRIPS WMCTRL-TRIPS FLOOR-TRIPS
+       bench_tables.py performance-doc RESULTS-DIRECTORY DOC
+                       (each block of DOC between "<!-- results NAME -->" and
+                       "<!-- end results -->" replaced by RESULTS-DIRECTORY/NAME.md,
+                       its heading one level down; a block with no results, or
+                       whose benchmark failed, is kept)
 """
 import json
 import sys
@@ -83,6 +89,20 @@ def regex(path, callgrind=None, callgrind_json=None):
     print(f"| a cmdline rule over 1,000 windows of 100 processes | {reads:.2f} command-line reads per process per run | | |")
 
 
+def wildcard(path):
+    runs = [r for r in json.load(open(path))["benchmarks"] if r.get("aggregate_name") == "median"]
+    time = {r["run_name"]: r["cpu_time"] for r in runs}  # nanoseconds
+    stars = {int(name.split("/")[1]): t for name, t in time.items() if name.startswith("manyStarsAgainstAllA/")}
+    runs_with_any = {int(name.split("/")[1]): t for name, t in time.items() if name.startswith("longSegmentWithAnyOne/")}
+    for length in sorted(stars):
+        row = f"| {length:,} | {stars[length]:,.0f} ns | {stars[length] / length:.1f} ns |"
+        if length in runs_with_any:
+            row += f" {runs_with_any[length]:,.0f} ns | {runs_with_any[length] / length:.1f} ns |"
+        else:
+            row += " | |"
+        print(row)
+
+
 def median(path):
     print(json.load(open(path))["results"][0]["median"])
 
@@ -107,6 +127,26 @@ def x11_list_row(prefix, windows, listed, rq, rr, rf, rw):
           f"| {f*1000:.1f} ms, {rf} | {q/f:.2f} | {wmctrl} |")
 
 
+def performance_doc(directory, doc):
+    import os
+    import re
+    text = open(doc).read()
+
+    def block(match):
+        name = match.group(1)
+        path = os.path.join(directory, f"{name}.md")
+        if not os.path.exists(path) or os.path.getsize(path) == 0 or \
+                os.path.exists(os.path.join(directory, f"{name}.failed")):
+            print(f"no results for {name}: its block is kept", file=sys.stderr)
+            return match.group(0)
+        results = re.sub(r"^###", "####", open(path).read().strip(), flags=re.M)
+        return f"<!-- results {name} -->\n{results}\n<!-- end results -->"
+
+    text = re.sub(r"<!-- results (\S+) -->\n.*?<!-- end results -->", block, text, flags=re.S)
+    open(doc, "w").write(text)
+
+
 if __name__ == "__main__":
-    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "patterns": patterns, "regex": regex, "watch-every": watch_every, "rename-rewrite": rename_rewrite, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row}
+    commands = {"catalogue": catalogue, "ini-reader": ini_reader, "patterns": patterns, "regex": regex, "wildcard": wildcard, "watch-every": watch_every, "rename-rewrite": rename_rewrite, "median": median, "round-trips": round_trips, "x11-list-row": x11_list_row,
+                "performance-doc": performance_doc}
     commands[sys.argv[1]](*sys.argv[2:])

@@ -51,7 +51,8 @@ void newcomerWithEveryWindowHeld(benchmark::State& aState) {
         aState.SetIterationTime(std::chrono::duration<double>(last - first).count());
         // Each newcomer takes the number the one before it freed.
         const std::string number = std::to_string(held + 1);
-        if (desktop.window(previous).spec.title != u"Terminal " + std::u16string(number.begin(), number.end())) {
+        // As it was when the watch was asked to stop: a keeper gives titles back as it ends.
+        if (desktop.titleAtStop(previous) != u"Terminal " + std::u16string(number.begin(), number.end())) {
             aState.SkipWithError("the newcomer was not renamed as expected");
         }
     }

@@ -10,7 +10,7 @@
 // Prints the rows of a Markdown table; bench/sections.md has the text around
 // them.
 //
-// Usage: win32_catalogue_benchmark PATH-TO-quelvane.exe [RUNS]   (7 runs)
+// Usage: win32_catalogue_benchmark PATH-TO-quelvane.exe [RUNS]   (9 runs, after two rounds of warm-up)
 #include <windows.h>
 
 #include <algorithm>
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     try {
         if (argc < 2) throw std::runtime_error("usage: win32_catalogue_benchmark PATH-TO-quelvane.exe [RUNS]");
         quelvane::win32test::setToolUnderTest(argv[1]);
-        const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+        const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
         // Copies in directories of their own: no rule file beside them.
         const ToolCopy quelvane(quelvane::win32test::toolUnderTest());
         const ToolCopy floor(quelvane::win32test::ownExecutable().parent_path() / L"win32_list_floor.exe",
@@ -92,6 +92,13 @@ int main(int argc, char** argv) {
             }
             std::vector<double> empty, floorTimes, listTimes;
             std::size_t floorLines = 0, listLines = 0;
+            // Warm-up rounds, not counted: Wine's first starts of a program
+            // (and the server's first reads of new windows) cost far more.
+            for (int round = 0; round < 2; ++round) {
+                timeRun(floor.executable(), L"--start-only", floor.directory());
+                timeRun(floor.executable(), L"", floor.directory());
+                timeRun(quelvane.executable(), L"/LIST", quelvane.directory());
+            }
             for (int run = 0; run < runs; ++run) {
                 empty.push_back(timeRun(floor.executable(), L"--start-only", floor.directory()).milliseconds);
                 const Timed floorRun = timeRun(floor.executable(), L"", floor.directory());

@@ -99,7 +99,11 @@ class Session:
             raise
 
     def _start_client(self, args, windows):
-        self.env = self.display.env
+        # A keeper's lock and socket of its own: no other keeper on this
+        # machine (another run's, a test's) can hold its session.
+        runtime = os.path.join(self.work, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(self.display.env, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=runtime)
         self.client = LineChild([args.client, f"title={HELD_APP}\tclass=BenchHeld"], self.env)
         self.children.append(self.client)
         self.held = self.client.read_line()

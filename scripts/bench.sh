@@ -9,8 +9,13 @@
 #   rule-file-memory  quelvane /CHECK and a plain run on rule files of 16 MiB in three large
 #                   shapes, and the keeper (its start and one save) on 4 MiB: peak resident
 #                   set against the file's size
-#   regex           a rule run of 20 regex rules against the same as wildcards on 1,000 windows,
-#                   RE2 on (x+x+)+y against 1 KiB and 32 KiB, and command lines read per process
+#   wildcard        wildcard matching on the patterns that make backtracking blow up, titles of
+#                   32 to 4,096 characters
+#   regex           a rule run of 20 regex rules against the same as wildcards and as exact
+#                   texts on 1,000 windows, RE2 on (x+x+)+y against command lines of 1 KiB and
+#                   32,767 units, two cmdline rules on 8 KB command lines (UTF-8 conversions
+#                   per process and instructions, counted by callgrind), and command lines read
+#                   per process
 #   win32           quelvane.exe /LIST, a process of its own, on 500 and 2,000 real Win32 windows
 #                   of another process under Wine, against a cross-process floor
 #                   (bench/win32_list_floor.cpp) and an empty process
@@ -49,7 +54,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader patterns rule-file-memory regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-burst watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
+all=(catalogue ini-reader patterns rule-file-memory wildcard regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-burst watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
 if [[ ${1:-} == --help || ${1:-} == -h ]]; then
   sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
   exit 0
@@ -75,6 +80,7 @@ for name in "${selected[@]}"; do
     ini-reader) bench_targets+=(ini_reader_benchmark) ;;
     patterns) bench_targets+=(rule_patterns_benchmark) ;;
     rule-file-memory) bench_targets+=(quelvane) ;;
+    wildcard) bench_targets+=(wildcard_benchmark) ;;
     regex) bench_targets+=(regex_rules_benchmark) ;;
     win32) windows_targets+=(quelvane win32_list_floor win32_catalogue_benchmark) ;;
     x11-list) bench_targets+=(quelvane x11_floor); client_needed=true ;;
@@ -132,6 +138,9 @@ run_benchmark() {
       # The keeper pairs old and new rules one with every other at a save: 4 MiB, not 16.
       timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 16 check run &&
         timeout 600 bench/display.py -- bench/rule_file_memory.py "$quelvane" 4 keeper ;;
+    wildcard)
+      google_benchmark wildcard wildcard_benchmark --benchmark_repetitions=7 \
+        --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 ;;
     regex)
       # The instructions of one rule run with two cmdline rules, counted by
       # callgrind inside processRuleFile alone (one iteration under valgrind).
@@ -192,16 +201,26 @@ gather() {
 }
 trap gather EXIT
 
+# A benchmark that fails is said so and the others still run: a whole run
+# takes long, and what it measured is kept.
+failed=()
 for name in "${all[@]}"; do
   [[ " ${selected[*]} " == *" $name "* ]] || continue
   echo "== $name" >&2
   start=$(machine)
+  failure=build/bench/results/$name.failed
+  rm -f "$failure"
   {
     section_text "$name" before
-    run_benchmark "$name"
+    run_benchmark "$name" || : >"$failure"
     section_text "$name" after | sed "s|{load}|$(load)|"
     echo
     echo "Measured with \`scripts/bench.sh $name\` at $(date -u '+%Y-%m-%d %H:%M UTC'):" \
       "at the start $start; at the end $(machine)."
   } | tee "build/bench/results/$name.md"
+  if [[ -e $failure ]]; then
+    failed+=("$name")
+    echo "** $name failed: its figures are not complete" >&2
+  fi
 done
+((${#failed[@]} == 0)) || { echo "failed: ${failed[*]}" >&2; exit 1; }

@@ -6,7 +6,7 @@
 
 #include "platform/desktop_watch.h"
 
-namespace platform {
+namespace platform::watch_report_test {
 namespace {
 
 using enum WindowChange;
@@ -82,4 +82,4 @@ TEST(WatchReport, IsEmptyOnlyWithNothingToTell) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::watch_report_test

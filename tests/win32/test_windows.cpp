@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -349,6 +350,153 @@ ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, con
     result.errors = readAll(errorsPath);
     std::filesystem::remove(errorsPath);
     return result;
+}
+
+ProcessResult runReadingLines(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                              const std::filesystem::path& aWorkingDirectory, std::size_t aLines) {
+    Pipe output = makePipe();
+    makeInheritable(output.writeEnd);  // the child's end alone: the pipe breaks when it ends
+    const auto errorsPath = aWorkingDirectory / L"captured-stderr.txt";
+    ProcessResult result;
+    {
+        const UniqueHandle errors = inheritableFile(errorsPath);
+        std::wstring commandLine = L"\"" + anExecutable.wstring() + L"\" " + someArguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output.writeEnd.get();
+        startup.hStdError = errors.get();
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(anExecutable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            aWorkingDirectory.c_str(), &startup, &process)) {
+            throwLastError("CreateProcessW");
+        }
+        const UniqueHandle thread(process.hThread);
+        const UniqueHandle child(process.hProcess);
+        output.writeEnd.reset();
+        // Read what has come, keeping this thread's windows answering, until
+        // aLines lines are in or the child has ended (the pipe is broken).
+        const HANDLE waitFor = child.get();
+        std::size_t lines = 0;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60); lines < aLines;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(output.readEnd.get(), nullptr, 0, nullptr, &available, nullptr)) break;
+            if (available == 0) {
+                if (std::chrono::steady_clock::now() >= end) {
+                    TerminateProcess(child.get(), 99);
+                    throw std::runtime_error("the process under test wrote too few lines within 60 s");
+                }
+                MsgWaitForMultipleObjects(1, &waitFor, FALSE, 10, QS_ALLINPUT);
+                dispatchWaitingMessages();
+                continue;
+            }
+            // One byte at a time: nothing past the last line taken is read.
+            char byte = 0;
+            DWORD count = 0;
+            if (!ReadFile(output.readEnd.get(), &byte, 1, &count, nullptr) || count == 0) break;
+            result.output.push_back(byte);
+            if (byte == '\n') ++lines;
+        }
+        output.readEnd.reset();
+        result.exitCode = waitPumping(child.get());
+    }
+    result.errors = readAll(errorsPath);
+    std::filesystem::remove(errorsPath);
+    return result;
+}
+
+StalledOutputProcess::StalledOutputProcess(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                                           const std::filesystem::path& aWorkingDirectory, DWORD aPipeSize)
+    : fErrorsPath(aWorkingDirectory / L"stalled-stderr.txt") {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, nullptr, aPipeSize)) throwLastError("CreatePipe");
+    fOutput = UniqueHandle(readEnd);
+    const UniqueHandle childsEnd(writeEnd);
+    makeInheritable(childsEnd);
+    const UniqueHandle errors = inheritableFile(fErrorsPath);
+    std::wstring commandLine = L"\"" + anExecutable.wstring() + L"\" " + someArguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = childsEnd.get();
+    startup.hStdError = errors.get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(anExecutable.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        aWorkingDirectory.c_str(), &startup, &process)) {
+        throwLastError("CreateProcessW");
+    }
+    CloseHandle(process.hThread);
+    fProcess = UniqueHandle(process.hProcess);
+}
+
+StalledOutputProcess::~StalledOutputProcess() {
+    kill();
+    fOutput.reset();
+    std::error_code ignored;
+    std::filesystem::remove(fErrorsPath, ignored);
+}
+
+bool StalledOutputProcess::pumpUntil(const std::function<bool()>& aCondition, std::chrono::milliseconds aTimeout) const {
+    const HANDLE process = fProcess.get();
+    for (const auto end = std::chrono::steady_clock::now() + aTimeout; !aCondition();) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        MsgWaitForMultipleObjects(1, &process, FALSE, 10, QS_ALLINPUT);
+        dispatchWaitingMessages();
+    }
+    return true;
+}
+
+std::optional<std::string> StalledOutputProcess::readThrough(const std::string& aLine, std::chrono::milliseconds aTimeout) {
+    std::string read;
+    const std::string wanted = aLine + "\r\n";
+    bool ended = false;
+    const auto lineIn = [&] {
+        if (read.ends_with(wanted) && (read.size() == wanted.size() || read[read.size() - wanted.size() - 1] == '\n')) {
+            return true;
+        }
+        // Whatever has come, a byte at a time: nothing past the line is taken.
+        DWORD available = 0;
+        if (!PeekNamedPipe(fOutput.get(), nullptr, 0, nullptr, &available, nullptr)) ended = true;
+        if (ended) return true;
+        while (available-- > 0) {
+            char byte = 0;
+            DWORD count = 0;
+            if (!ReadFile(fOutput.get(), &byte, 1, &count, nullptr) || count == 0) return ended = true;
+            read.push_back(byte);
+            if (read.ends_with(wanted) && (read.size() == wanted.size() || read[read.size() - wanted.size() - 1] == '\n')) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!pumpUntil(lineIn, aTimeout) || ended) return std::nullopt;
+    return read;
+}
+
+DWORD StalledOutputProcess::waitingBytes() const {
+    DWORD available = 0;
+    if (!PeekNamedPipe(fOutput.get(), nullptr, 0, nullptr, &available, nullptr)) return 0;
+    return available;
+}
+
+std::string StalledOutputProcess::peekWaiting() const {
+    std::string bytes(waitingBytes(), '\0');
+    DWORD count = 0;
+    if (bytes.empty() ||
+        !PeekNamedPipe(fOutput.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr, nullptr)) {
+        return {};
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+void StalledOutputProcess::kill() {
+    if (!fProcess || !running()) return;
+    TerminateProcess(fProcess.get(), 137);
+    WaitForSingleObject(fProcess.get(), 10000);
 }
 
 DWORD runOnThisConsole(const std::filesystem::path& anExecutable, const std::wstring& someArguments,

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,6 +72,44 @@ ProcessResult runPumping(const std::filesystem::path& anExecutable, const std::w
 
 // Same, with standard output a pipe whose reading end is already closed.
 ProcessResult runWithClosedStdout(const std::filesystem::path& anExecutable, const std::wstring& someArguments);
+// Same, from aWorkingDirectory, with standard output a pipe of which only
+// the first aLines lines are read (output holds them) before its reading end
+// is closed, as `quelvane | head -n 3` closes it: what the child writes
+// after that fails, or stays in the pipe, whichever comes first.
+ProcessResult runReadingLines(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                              const std::filesystem::path& aWorkingDirectory, std::size_t aLines);
+
+// A process whose standard output is a pipe of aPipeSize bytes, read here
+// only as far as asked, a byte at a time: what it writes past that waits in
+// the pipe, or, once the pipe is full, keeps it blocked in that write. Its
+// standard error is a file beside it. Terminated at the end if it runs.
+class StalledOutputProcess {
+public:
+    StalledOutputProcess(const std::filesystem::path& anExecutable, const std::wstring& someArguments,
+                         const std::filesystem::path& aWorkingDirectory, DWORD aPipeSize);
+    ~StalledOutputProcess();
+    StalledOutputProcess(const StalledOutputProcess&) = delete;
+    StalledOutputProcess& operator=(const StalledOutputProcess&) = delete;
+    // Reads through the first line that is aLine (CR LF and all), keeping
+    // this thread's windows answering: what was read, or nullopt when the
+    // line did not come within aTimeout or the output ended first.
+    std::optional<std::string> readThrough(const std::string& aLine, std::chrono::milliseconds aTimeout);
+    // The bytes waiting in the pipe now (also those of a write not yet
+    // done), and those bytes, left where they are.
+    DWORD waitingBytes() const;
+    std::string peekWaiting() const;
+    // Keeps this thread's windows answering for as long as aCondition is
+    // false, at most aTimeout: whether it came true.
+    bool pumpUntil(const std::function<bool()>& aCondition, std::chrono::milliseconds aTimeout) const;
+    bool running() const { return WaitForSingleObject(fProcess.get(), 0) == WAIT_TIMEOUT; }
+    // As kill -9: ended at once, nothing of it runs on.
+    void kill();
+
+private:
+    platform::win32::UniqueHandle fProcess;
+    platform::win32::UniqueHandle fOutput;
+    std::filesystem::path fErrorsPath;
+};
 
 // Same, with standard output and error on this program's console (it must
 // have one); returns the exit code.

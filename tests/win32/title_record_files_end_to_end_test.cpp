@@ -1,7 +1,9 @@
 // The records of applications' titles in %LOCALAPPDATA%\quelvane\titles,
 // written by the real quelvane.exe: pruning removes only the records' own
 // files, nothing in a folder that is a link to the user's, and a titles
-// folder that cannot be made is said in one line.
+// folder that cannot be made is said in one line; a run whose output is
+// closed early and a keeper killed while blocked on its output lose no
+// application's title.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,7 @@
 
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::title_record_files_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -143,6 +145,64 @@ TEST_F(TitleRecordFilesEndToEnd, PruningRemovesOnlyTheRecordsOwnFiles) {
     EXPECT_EQ(fWindow.title(), fToken + L" app");
 }
 
+// Standard output closed early, as `quelvane.exe | head -n 3` closes it
+// after "Processing App": whether the run ends before or after its success
+// line, the record is in place before the title changed, so the next run
+// writes the application's title once and /RESTORE gives it back.
+TEST_F(TitleRecordFilesEndToEnd, AnOutputClosedEarlyLosesNoApplicationsTitle) {
+    for (int time = 0; time < 3; ++time) {
+        const LocalAppDataAt local(fLocal);
+        const ProcessResult cut = runReadingLines(fTool.executable(), L"", fTool.directory(), 3);
+        EXPECT_EQ(cut.output.substr(cut.output.find("\r\n") + 2), "Finding windows...\r\nProcessing App\r\n")
+            << "run " << time + 1;
+        EXPECT_EQ(fWindow.title(), L"[X] " + fToken + L" app") << "run " << time + 1;
+    }
+    const ProcessResult restored = run(L"/RESTORE");
+    EXPECT_NE(restored.output.find("-- Given back: [" + toAnsi(ownExeName()) + "] '[X] " + toAnsi(fToken) + " app' -> '" +
+                                   toAnsi(fToken) + " app'"),
+              std::string::npos)
+        << restored.output;
+    EXPECT_EQ(fWindow.title(), fToken + L" app");
+}
+
+// A keeper whose standard output is a pipe nobody reads on blocks writing the
+// success line of its rename (a pipe of one byte holds no more than what is
+// being written), and is killed there (as kill -9): the title it wrote
+// already has its record, so the next run does not take it for the
+// application's, and /RESTORE gives the application's back.
+TEST_F(TitleRecordFilesEndToEnd, AKeeperKilledWhileBlockedOnItsSuccessLineLosesNothing) {
+    std::ofstream(fTool.directory() / L"quelvane.ini", std::ios::binary)
+        << "[App]\r\nclass=QvE2E.Frame\r\ntitle=" << toAnsi(fToken) << " app\r\nsettitle=[X] %title%\r\n"
+        << "[Later]\r\ntitle=QvNowhere\r\nsettitle=x\r\n";
+    {
+        const LocalAppDataAt local(fLocal);
+        StalledOutputProcess keeper(fTool.executable(), L"/WATCH", fTool.directory(), 1);
+        ASSERT_TRUE(keeper.readThrough("Processing App", 30s)) << "no \"Processing App\" from the keeper";
+        EXPECT_TRUE(keeper.pumpUntil([&] { return fWindow.title() == L"[X] " + fToken + L" app"; }, 20s));
+        // Its success line is what waits, not yet taken, and nothing after it:
+        // the keeper, which has the later section's lines to write, is held in that write.
+        EXPECT_TRUE(keeper.pumpUntil([&] { return keeper.waitingBytes() != 0; }, 20s));
+        const std::string waiting = keeper.peekWaiting();
+        EXPECT_TRUE(waiting.starts_with("-- Success") && waiting.ends_with("\r\n") &&
+                    waiting.find('\n') == waiting.size() - 1)
+            << waiting;
+        EXPECT_NE(waiting.find("'[X] " + toAnsi(fToken) + " app'"), std::string::npos) << waiting;
+        EXPECT_TRUE(keeper.running());
+        keeper.kill();
+        EXPECT_FALSE(keeper.running());
+    }
+    EXPECT_EQ(fWindow.title(), L"[X] " + fToken + L" app");
+    const ProcessResult next = run();
+    EXPECT_NE(next.output.find("Processing App\r\n-- Success\r\n"), std::string::npos) << next.output;
+    EXPECT_EQ(fWindow.title(), L"[X] " + fToken + L" app") << "written once, over the application's own";
+    const ProcessResult restored = run(L"/RESTORE");
+    EXPECT_NE(restored.output.find("-- Given back: [" + toAnsi(ownExeName()) + "] '[X] " + toAnsi(fToken) + " app' -> '" +
+                                   toAnsi(fToken) + " app'"),
+              std::string::npos)
+        << restored.output;
+    EXPECT_EQ(fWindow.title(), fToken + L" app");
+}
+
 // A titles folder that is a link to a folder of the user's: nothing in it is
 // removed, not even what is named like a record.
 TEST_F(TitleRecordFilesEndToEnd, NothingIsPrunedThroughALinkedFolder) {
@@ -174,4 +234,4 @@ TEST_F(TitleRecordFilesEndToEnd, ATitlesFolderThatCannotBeMadeIsSaidInOneLine) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::title_record_files_end_to_end_test

@@ -15,7 +15,7 @@
 
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::rename_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -334,6 +334,14 @@ TEST_P(RenameEndToEnd, WithoutATerminalAWindowAsksAndTakesTypingEnterAndEscape) 
         someArguments.insert(someArguments.begin(), "xdotool");
         EXPECT_EQ(testing::runChild(someArguments, {{"DISPLAY", fDisplay}}).exitStatus, 0);
     };
+    // The characters typed get keys of their own first, as a keyboard that
+    // has them: xdotool would otherwise bind each to a spare key for the
+    // moment of its press and take it back, and a prompt reading the keyboard
+    // map a moment late would read the key as it is again.
+    ASSERT_EQ(testing::runChild({"xmodmap", "-e", "keycode any = eacute", "-e", "keycode any = U4E2D"},
+                                {{"DISPLAY", fDisplay}})
+                  .exitStatus,
+              0);
     {
         auto tool = fTool.start({"/RENAME", "/WINDOW", hex(fWindows[0])}, environment());
         const std::string prompt = promptWindow();
@@ -414,4 +422,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, RenameEndToEnd, ::testing::Values(Manager::no
                          [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::rename_end_to_end_test
