@@ -17,7 +17,7 @@
 #include "tool/authoring/rename_window.h"
 #include "tool/program/program.h"
 
-namespace quelvane {
+namespace quelvane::icon_name_give_back_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -189,4 +189,4 @@ TEST(IconNameGiveBack, ALetGoWritesNoTitleOverTheApplicationsOwn) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::icon_name_give_back_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quelvane {
+namespace quelvane::rule_pairing_test {
 namespace {
 
 Rule ruleOf(std::u16string aSection, std::u16string aTitle) {
@@ -68,4 +68,4 @@ TEST(RulePairing, RulesThatDifferInAnyValueAreNotTheSame) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rule_pairing_test

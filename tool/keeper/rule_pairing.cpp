@@ -23,7 +23,7 @@ std::uint64_t contentHash(const Rule& aRule) {
     return hash;
 }
 
-RulePairing::RulePairing(const std::vector<Rule>& someOld)
+RulePairing::RulePairing(std::span<const Rule> someOld)
     : fOld(someOld), fHashes(someOld.size()), fPaired(someOld.size(), false) {
     for (std::size_t old = 0; old < someOld.size(); ++old) fHashes[old] = contentHash(someOld[old]);
     for (Groups* groups : {&fByName, &fByContent}) {

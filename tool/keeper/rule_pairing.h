@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tool/rules/rule.h"
@@ -17,7 +18,7 @@ namespace quelvane {
 class RulePairing {
 public:
     // someOld must outlive the pairing.
-    explicit RulePairing(const std::vector<Rule>& someOld);
+    explicit RulePairing(std::span<const Rule> someOld);
     RulePairing(std::vector<Rule>&&) = delete;
 
     // The first old rule not paired yet that equals aRule; kNone when there is none.
@@ -39,7 +40,7 @@ private:
     };
     std::size_t firstIn(Groups& someGroups, std::size_t aStart, const Rule* aSame);
 
-    const std::vector<Rule>& fOld;
+    std::span<const Rule> fOld;
     std::vector<std::uint64_t> fHashes;  // contentHash of each old rule
     std::vector<bool> fPaired;
     Groups fByName;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -737,7 +738,7 @@ private:
 
     // "no rule changed", or how many rules were added, changed and removed:
     // a rule is known by its section's name.
-    static std::u16string whatChanged(const std::vector<Rule>& someOld, const std::vector<Rule>& someNew) {
+    static std::u16string whatChanged(std::span<const Rule> someOld, const std::vector<Rule>& someNew) {
         RulePairing pairing(someOld);
         std::size_t added = 0;
         std::size_t changed = 0;
@@ -755,7 +756,10 @@ private:
         for (std::size_t old = 0; old < someOld.size(); ++old) {
             if (!pairing.paired(old)) ++removed;
         }
-        if (added + changed + removed == 0) return someOld == someNew ? u"no rule changed" : u"the rules' order changed";
+        if (added + changed + removed == 0) {
+            return std::equal(someOld.begin(), someOld.end(), someNew.begin(), someNew.end()) ? u"no rule changed"
+                                                                                              : u"the rules' order changed";
+        }
         std::u16string text;
         const auto part = [&text](std::size_t aCount, std::u16string_view aWhat) {
             if (aCount == 0) return;
@@ -789,10 +793,13 @@ private:
         }
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
-        const std::vector<Rule> fileRules(fRules.begin(), fRules.begin() + static_cast<std::ptrdiff_t>(fFileRules));
+        // The file's rules as held, not copied: a file may hold millions.
+        const std::span<const Rule> fileRules(fRules.data(), fFileRules);
         if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fileRules, rules));
         writeRuleFileProblems(checked.lint, *file.rules, fOutput);
-        if (rules == fileRules && !aForced) return;  // saved, but no rule changed
+        if (std::equal(rules.begin(), rules.end(), fileRules.begin(), fileRules.end()) && !aForced) {
+            return;  // saved, but no rule changed
+        }
         rules = withNamedHolds(std::move(rules));
         // A rule kept as it was keeps its windows, and their numbers, also
         // when a twin of one has opened since; asked for, its lines are
