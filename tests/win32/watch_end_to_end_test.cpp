@@ -384,8 +384,11 @@ TEST_F(WatchEndToEnd, AFrameIsReadAgainWhenTheAppsCoreWindowIsDestroyedInIt) {
 
     app.close("core");
     // Windows announces the destroyed window; Wine announces no destroyed
-    // window (measured: nothing reaches the keeper), so the test does.
-    NotifyWinEvent(EVENT_OBJECT_DESTROY, core, OBJID_WINDOW, CHILDID_SELF);
+    // window (measured: nothing reaches the keeper), so the test does, from
+    // a thread of its own: Wine sends an event only where the sending
+    // thread knows of a hook, and this thread, given a queue by an earlier
+    // case before the keeper hooked, may not know of the keeper's yet.
+    std::thread([core] { NotifyWinEvent(EVENT_OBJECT_DESTROY, core, OBJID_WINDOW, CHILDID_SELF); }).join();
     expectSection("Host", kSuccess);
     EXPECT_EQ(title(frame), L"QvW" + w + L" host");
 }
