@@ -153,7 +153,7 @@ run_benchmark() {
       wine_prefix
       WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 900 bench/display.py -- \
         wine build/windows/bench/win32_catalogue_benchmark.exe build/windows/tool/quelvane.exe 2>/dev/null | tr -d '\r' ;;
-    x11-list) bench/display.py --openbox -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
+    x11-list) timeout 2400 bench/display.py -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
     watch-wine) timeout 900 bench/display.py -- bench/wine_watch_bench.sh ;;
     watch-unannounced) timeout 900 bench/display.py -- bench/wine_watch_bench.sh --unannounced ;;
     watch-idle-held)
