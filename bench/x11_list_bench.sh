@@ -100,12 +100,18 @@ measure() {  # $1: windows
 # openbox takes in the windows mapped while it runs ever more slowly (twelve
 # minutes for 5,000), but those already open when it starts at once: it is
 # started (again) once each desktop's windows are open.
+# It is stopped before more windows open, killed outright: a busy openbox may
+# take long to get to SIGTERM, and the server puts its clients' windows back
+# on the root when its connection goes.
 wm=
+stop_window_manager() {
+  [[ -n $wm ]] || return 0
+  kill -KILL "$wm" 2>/dev/null || true
+  wait "$wm" 2>/dev/null || true
+  wm=
+}
 start_window_manager() {
-  if [[ -n $wm ]]; then
-    kill "$wm" 2>/dev/null || true
-    wait "$wm" 2>/dev/null || true
-  fi
+  stop_window_manager
   openbox >/dev/null 2>&1 &
   wm=$!
   pids+=("$wm")
@@ -143,6 +149,7 @@ delayed20=$(proxy_display 20)
 delayed2=$(proxy_display 2)
 
 measure 1000
+stop_window_manager
 start_clients 5000
 wait_for_clients
 start_window_manager
