@@ -267,6 +267,29 @@ public:
         for (const WindowHandle window : someWindows) records.push_back(titleRecord(window));
         return records;
     }
+    // As enumerateWindows, with each window's record beside its facts
+    // (nullopt for none, and for a window whose facts are nullptr): where the
+    // platform can, read in the same pass as the facts.
+    using RecordedWindowVisitor =
+        std::function<void(WindowHandle, const WindowFacts*, const std::optional<TitleRecord>&)>;
+    virtual void enumerateWindowsWithRecords(const RecordedWindowVisitor& aVisitor) {
+        std::vector<WindowHandle> handles;
+        std::vector<std::optional<WindowFacts>> facts;
+        enumerateWindows([&](WindowHandle aHandle, const WindowFacts* someFacts) {
+            handles.push_back(aHandle);
+            facts.push_back(someFacts != nullptr ? std::optional<WindowFacts>(*someFacts) : std::nullopt);
+        });
+        std::vector<WindowHandle> present;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            if (facts[i]) present.push_back(handles[i]);
+        }
+        const std::vector<std::optional<TitleRecord>> records = titleRecords(present);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            const std::optional<TitleRecord> none;
+            aVisitor(handles[i], facts[i] ? &*facts[i] : nullptr, facts[i] && next < records.size() ? records[next++] : none);
+        }
+    }
     // Leaves aRecord on the window, in place of any earlier one; false when it
     // could not (gone, or not allowed).
     virtual bool storeTitleRecord(WindowHandle aHandle, const TitleRecord& aRecord) {

@@ -51,13 +51,16 @@ sample_name=quelvane.sample.ini
 
 # Where the sources and builds lie must not show in the binaries.
 prefix_map="-ffile-prefix-map=$work/="
+# Each library is compiled as a few large files, as the test presets are: it
+# halves the compiler's time, and the same sources still give the same bytes.
+unity=-DCMAKE_UNITY_BUILD=ON
 
 echo "== quelvane $version for Debian" >&2
 # Debian's own compiler and linker flags, hardening included.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 deb_cxxflags="$(cd "$src" && dpkg-buildflags --get CXXFLAGS) $(cd "$src" && dpkg-buildflags --get CPPFLAGS)"
 deb_ldflags=$(cd "$src" && dpkg-buildflags --get LDFLAGS)
-cmake -S "$src" -B "$work/linux" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DQUELVANE_TESTS=OFF \
+cmake -S "$src" -B "$work/linux" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DQUELVANE_TESTS=OFF "$unity" \
   -DCMAKE_CXX_FLAGS="$deb_cxxflags $prefix_map" -DCMAKE_EXE_LINKER_FLAGS="$deb_ldflags" \
   -DQUELVANE_HTML_MANUAL="$work/deb-doc" >/dev/null
 cmake --build "$work/linux" -j2 >/dev/null
@@ -73,7 +76,7 @@ cp "$work/manual/quelvane.1.txt" "$work/deb-doc/doc/"
 cp "$work/deb/quelvane_${version}_amd64.deb" "$out/"
 
 echo "== quelvane $version for Windows" >&2
-cmake -S "$src" -B "$work/windows" -G "Unix Makefiles" --toolchain "$src/cmake/mingw-w64-x86_64.cmake" \
+cmake -S "$src" -B "$work/windows" -G "Unix Makefiles" --toolchain "$src/cmake/mingw-w64-x86_64.cmake" "$unity" \
   -DCMAKE_BUILD_TYPE=Release -DQUELVANE_TESTS=OFF -DCMAKE_CXX_FLAGS="$prefix_map" >/dev/null
 cmake --build "$work/windows" -j2 --target quelvane quelvanew >/dev/null
 for exe in quelvane quelvanew; do

@@ -295,7 +295,8 @@ SetTitleResult MemoryDesktop::retitle(WindowHandle aHandle, const std::u16string
 SetTitleResult MemoryDesktop::giveBackTitle(WindowHandle aHandle, const std::u16string& anAppTitle,
                                             const TitleRecord* aRecord) {
     const Window* found = liveWindow(aHandle);
-    if (found == nullptr) return changeTitle(aHandle, anAppTitle, IconNameChange::keep);
+    // As Windows, where a title is all there is: the title is written, as Win32's is.
+    if (found == nullptr || !fHasInstanceAndRole) return changeTitle(aHandle, anAppTitle, IconNameChange::keep);
     const std::optional<IconNames> before = aRecord != nullptr ? aRecord->iconNames : std::nullopt;
     const std::u16string& ours = aRecord != nullptr ? aRecord->written : found->spec.title;
     const std::optional<std::u16string>& iconName = found->spec.iconName;

@@ -15,10 +15,10 @@ bool occupyMissingStandardStreams() {
         if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
         if (descriptor == STDOUT_FILENO) outputMissing = true;
         // The lowest free descriptor is this one: the lower ones are open.
-        constexpr const char* kWhat = "open /dev/null for a closed standard stream";
+        constexpr const char* kOpeningNull = "open /dev/null for a closed standard stream";
         posix::UniqueFd opened(open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY));
-        if (!opened) posix::throwErrno(kWhat);
-        if (opened.get() != descriptor) posix::throwError(EBADF, kWhat);
+        if (!opened) posix::throwErrno(kOpeningNull);
+        if (opened.get() != descriptor) posix::throwError(EBADF, kOpeningNull);
         opened.release();  // it is the standard stream now
     }
     return outputMissing;

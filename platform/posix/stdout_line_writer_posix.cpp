@@ -21,7 +21,7 @@
 namespace platform {
 namespace {
 
-constexpr const char* kWhat = "write to standard output";
+constexpr const char* kWritingStandardOutput = "write to standard output";
 
 // Waits until standard output takes bytes (true; an error is left for the
 // write to report), or a stop is pending while it takes none (false).
@@ -37,7 +37,7 @@ bool outputTakesBytes(int aStopDescriptor) {
 }  // namespace
 
 void StdoutLineWriter::writeAll(std::string_view someBytes) {
-    if (fMissing) posix::throwError(EBADF, kWhat);
+    if (fMissing) posix::throwError(EBADF, kWritingStandardOutput);
     std::size_t written = 0;
     while (written < someBytes.size() && !fStopped) {
         std::size_t piece = someBytes.size() - written;
@@ -50,7 +50,7 @@ void StdoutLineWriter::writeAll(std::string_view someBytes) {
         }
         const ssize_t chunk =
             posix::retryInterrupted([&] { return ::write(STDOUT_FILENO, someBytes.data() + written, piece); });
-        if (chunk < 0) posix::throwErrno(kWhat);
+        if (chunk < 0) posix::throwErrno(kWritingStandardOutput);
         written += static_cast<std::size_t>(chunk);
     }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/portable/title_record_text.h"
 #include "platform/x11/property_text.h"
 
 namespace platform::x11 {
@@ -62,6 +63,16 @@ bool isOnDesktopInFront(std::span<const std::uint32_t> aDesktop, std::optional<s
 }
 
 }  // namespace
+
+xcb_get_property_cookie_t askTitleRecord(xcb_connection_t* aConnection, const Atoms& someAtoms, xcb_window_t aWindow) {
+    const auto length = static_cast<uint32_t>((kLongestTitleRecord + 3) / 4);  // in 32-bit units
+    return xcb_get_property(aConnection, 0, aWindow, someAtoms.titleRecord, someAtoms.utf8String, 0, length);
+}
+
+std::optional<TitleRecord> titleRecordOf(const PropertyReply& aReply, bool aGone, const Atoms& someAtoms) {
+    if (aGone || !aReply || aReply->type != someAtoms.utf8String || aReply->bytes_after > 0) return std::nullopt;
+    return decodeTitleRecord(bytesOf(aReply));
+}
 
 void WindowFactsReader::askForWindowManager() {
     if (fRootCheckAsked) return;
@@ -121,7 +132,8 @@ void WindowFactsReader::takeResourceVersion() {
         version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
 }
 
-std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vector<xcb_window_t>& someWindows) {
+std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vector<xcb_window_t>& someWindows,
+                                                                std::vector<std::optional<TitleRecord>>* someRecords) {
     xcb_connection_t* connection = fConnection.get();
     takeResourceVersion();
     if (!fWmCheck) askForWindowManager();
@@ -139,7 +151,7 @@ std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vecto
     }
     std::vector<FirstAsk> first;
     first.reserve(someWindows.size());
-    for (const xcb_window_t window : someWindows) first.push_back(askFirst(window));
+    for (const xcb_window_t window : someWindows) first.push_back(askFirst(window, someRecords != nullptr));
     if (selfCheck) {
         // A window manager that ended may leave its property behind, naming a
         // window that is gone or, its id given out again, another client's:
@@ -149,9 +161,12 @@ std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vecto
     std::vector<std::optional<WindowFacts>> facts;
     facts.reserve(someWindows.size());
     std::vector<Followup> followups(someWindows.size());
+    if (someRecords != nullptr) someRecords->assign(someWindows.size(), std::nullopt);
     for (std::size_t i = 0; i < someWindows.size(); ++i) {
         bool overrideRedirect = false;
-        facts.push_back(takeFirst(first[i], followups[i], overrideRedirect));
+        std::optional<TitleRecord> record;
+        facts.push_back(takeFirst(first[i], followups[i], overrideRedirect, record));
+        if (someRecords != nullptr) (*someRecords)[i] = std::move(record);
         if (facts.back()) facts.back()->windowManager = ofWindowManager(someWindows[i], overrideRedirect);
     }
 
@@ -171,7 +186,7 @@ std::vector<std::optional<WindowFacts>> WindowFactsReader::read(const std::vecto
     return facts;
 }
 
-WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
+WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow, bool aRecord) {
     xcb_connection_t* connection = fConnection.get();
     FirstAsk ask{};
     ask.netWmName = askProperty(connection, aWindow, fAtoms.netWmName, kTextLength);
@@ -185,11 +200,12 @@ WindowFactsReader::FirstAsk WindowFactsReader::askFirst(xcb_window_t aWindow) {
         const xcb_res_client_id_spec_t spec{aWindow, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         ask.owner = xcb_res_query_client_ids(connection, 1, &spec);
     }
+    if (aRecord) ask.record = askTitleRecord(connection, fAtoms, aWindow);
     return ask;
 }
 
 std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, Followup& aFollowup,
-                                                        bool& anOverrideRedirect) {
+                                                        bool& anOverrideRedirect, std::optional<TitleRecord>& aRecord) {
     xcb_connection_t* connection = fConnection.get();
     bool gone = false;
     const PropertyReply netWmName = collect(connection, anAsk.netWmName, gone);
@@ -201,6 +217,11 @@ std::optional<WindowFacts> WindowFactsReader::takeFirst(const FirstAsk& anAsk, F
     const ProcessId processId = fHasResourceExtension ? ownerOf(anAsk.owner) : 0;
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, anAsk.attributes, nullptr));
+    // Taken in the order asked, with the rest (XCB finds an answer taken out of order by a search).
+    if (anAsk.record) {
+        const PropertyReply record = collect(connection, *anAsk.record, gone);
+        aRecord = titleRecordOf(record, gone, fAtoms);
+    }
     if (gone || !attributes) return std::nullopt;  // destroyed while being read: nothing to catalogue
     anOverrideRedirect = attributes->override_redirect != 0;
 

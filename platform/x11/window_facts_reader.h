@@ -25,14 +25,23 @@
 
 namespace platform::x11 {
 
+// The request for a window's title record (a property of our own, in
+// UTF-8), and the record its reply holds: nullopt for none, for a window
+// gone, and for one of another type or longer than any we write.
+xcb_get_property_cookie_t askTitleRecord(xcb_connection_t* aConnection, const Atoms& someAtoms, xcb_window_t aWindow);
+std::optional<TitleRecord> titleRecordOf(const PropertyReply& aReply, bool aGone, const Atoms& someAtoms);
+
 class WindowFactsReader {
 public:
     // Reads through aConnection, decoding COMPOUND_TEXT with aXlibText; both
     // must outlive the reader.
     WindowFactsReader(const XcbConnection& aConnection, const Atoms& someAtoms, XlibTextConverter& aXlibText);
 
-    // The facts of every window; nullopt for a window gone.
-    std::vector<std::optional<WindowFacts>> read(const std::vector<xcb_window_t>& someWindows);
+    // The facts of every window; nullopt for a window gone. With
+    // someRecords, each window's title record too, asked with its facts in
+    // the first batch (nullopt for none).
+    std::vector<std::optional<WindowFacts>> read(const std::vector<xcb_window_t>& someWindows,
+                                                 std::vector<std::optional<TitleRecord>>* someRecords = nullptr);
 
     // Finds the window manager's check window again (its
     // _NET_SUPPORTING_WM_CHECK, which names itself too): the window manager
@@ -52,6 +61,7 @@ private:
         xcb_get_property_cookie_t netWmName, wmClass, role, type, state, wmState;
         xcb_res_query_client_ids_cookie_t owner;
         xcb_get_window_attributes_cookie_t attributes;
+        std::optional<xcb_get_property_cookie_t> record;
     };
     // What the first replies left open about one window.
     struct Followup {
@@ -65,8 +75,9 @@ private:
         xcb_get_property_cookie_t wmName, pid, machine, wmClass, desktop;
     };
 
-    FirstAsk askFirst(xcb_window_t aWindow);
-    std::optional<WindowFacts> takeFirst(const FirstAsk& anAsk, Followup& aFollowup, bool& anOverrideRedirect);
+    FirstAsk askFirst(xcb_window_t aWindow, bool aRecord);
+    std::optional<WindowFacts> takeFirst(const FirstAsk& anAsk, Followup& aFollowup, bool& anOverrideRedirect,
+                                         std::optional<TitleRecord>& aRecord);
     bool ofWindowManager(xcb_window_t aWindow, bool anOverrideRedirect) const;
     SecondAsk askSecond(xcb_window_t aWindow, const Followup& aFollowup);
     // Fills in what the second replies tell; false when the window went meanwhile.

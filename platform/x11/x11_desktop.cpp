@@ -43,6 +43,21 @@ void X11Desktop::enumerateWindows(const WindowVisitor& aVisitor) {
     for (std::size_t i = 0; i < clients.size(); ++i) aVisitor(clients[i], facts[i] ? &*facts[i] : nullptr);
 }
 
+// The records are asked in the facts' own first batch, each with its
+// window's facts: no wait of their own (a batch of its own after the facts
+// costs a third more time at 5,000 windows), and their answers are taken in
+// the order they come.
+void X11Desktop::enumerateWindowsWithRecords(const RecordedWindowVisitor& aVisitor) {
+    fFactsReader.askForWindowManager();
+    const std::vector<xcb_window_t> clients = fClientTree.topLevelClients();
+    std::vector<std::optional<TitleRecord>> records;
+    const std::vector<std::optional<WindowFacts>> facts = fFactsReader.read(clients, &records);
+    const std::optional<TitleRecord> none;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        aVisitor(clients[i], facts[i] ? &*facts[i] : nullptr, facts[i] ? records[i] : none);
+    }
+}
+
 std::optional<WindowFacts> X11Desktop::windowFacts(WindowHandle aHandle) {
     return fFactsReader.read({static_cast<xcb_window_t>(aHandle)}).front();
 }
@@ -225,20 +240,6 @@ SetTitleResult X11Desktop::writeNames(WindowHandle aHandle, const WindowNames& s
     return *failure == XCB_WINDOW ? windowGone() : SetTitleResult::refused(*failure);
 }
 
-namespace {
-
-xcb_get_property_cookie_t askTitleRecord(xcb_connection_t* aConnection, const Atoms& someAtoms, xcb_window_t aWindow) {
-    const auto length = static_cast<uint32_t>((kLongestTitleRecord + 3) / 4);  // in 32-bit units
-    return xcb_get_property(aConnection, 0, aWindow, someAtoms.titleRecord, someAtoms.utf8String, 0, length);
-}
-
-// A record of another type, or longer than any we write, is none of ours.
-std::optional<TitleRecord> titleRecordOf(const PropertyReply& aReply, bool aGone, const Atoms& someAtoms) {
-    if (aGone || !aReply || aReply->type != someAtoms.utf8String || aReply->bytes_after > 0) return std::nullopt;
-    return decodeTitleRecord(bytesOf(aReply));
-}
-
-}  // namespace
 
 std::optional<TitleRecord> X11Desktop::titleRecord(WindowHandle aHandle) {
     return titleRecords({aHandle}).front();

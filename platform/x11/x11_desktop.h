@@ -20,6 +20,7 @@ public:
     explicit X11Desktop(const std::string& aDisplay);
 
     void enumerateWindows(const WindowVisitor& aVisitor) override;
+    void enumerateWindowsWithRecords(const RecordedWindowVisitor& aVisitor) override;
     std::optional<WindowFacts> windowFacts(WindowHandle aHandle) override;
     std::optional<std::u16string> wholeTitle(WindowHandle aHandle) override;
     std::optional<WindowHandle> activeWindow() override;

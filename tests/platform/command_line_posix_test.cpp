@@ -7,7 +7,7 @@
 
 #include "platform/command_line.h"
 
-namespace platform {
+namespace platform::command_line_posix_test {
 namespace {
 
 std::u16string argumentAsText(std::string aBytes) {
@@ -42,4 +42,4 @@ TEST(CommandLinePosix, APathIsTheArgumentsOwnBytes) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::command_line_posix_test

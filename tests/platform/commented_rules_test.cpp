@@ -8,7 +8,7 @@
 #include <sstream>
 
 
-namespace platform {
+namespace platform::commented_rules_test {
 namespace {
 
 TEST(CommentedRules, EveryRuleButTheDefaultsIsAComment) {
@@ -58,4 +58,4 @@ TEST(CommentedRules, TheShippedSampleHasNoRuleLeft) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::commented_rules_test

@@ -10,7 +10,7 @@
 #include <windows.h>
 #endif
 
-namespace platform {
+namespace platform::error_text_test {
 namespace {
 
 // A system error's code as the platform's own calls report it.
@@ -40,4 +40,4 @@ TEST(ExceptionText, ASystemErrorWithoutContextIsTheSystemsWordsAlone) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::error_text_test

@@ -19,7 +19,7 @@
 #include "tests/support/ini_variants.h"
 #include "tests/support/temp_directory.h"
 
-namespace platform {
+namespace platform::ini_differential_test {
 namespace {
 
 using quelvane::testing::IniVariant;
@@ -184,4 +184,4 @@ TEST(IniDifferential, TheBuildsReaderReadsEveryFileAsThePortableReaderDoes) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::ini_differential_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform::portable {
+namespace platform::portable::ini_document_test {
 namespace {
 
 TEST(IniDocument, TextWithoutByteOrderMarkIsUtf8) {
@@ -36,4 +36,4 @@ TEST(IniDocument, EveryOneOfManySectionsIsFound) {
 }
 
 }  // namespace
-}  // namespace platform::portable
+}  // namespace platform::portable::ini_document_test

@@ -10,7 +10,7 @@
 #include "platform/text_encoding.h"
 #include "tests/support/temp_directory.h"
 
-namespace platform {
+namespace platform::ini_file_conformance_test {
 namespace {
 
 using quelvane::testing::TempDirectory;
@@ -168,4 +168,4 @@ TEST(IniFile, AMissingFileCannotBeOpened) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::ini_file_conformance_test

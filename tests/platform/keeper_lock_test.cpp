@@ -19,7 +19,7 @@
 
 #include "tests/support/temp_directory.h"
 
-namespace platform::posix {
+namespace platform::posix::keeper_lock_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -374,4 +374,4 @@ TEST_F(KeeperLockTest, AKeeperIsToldThoughAFifoTookItsFilesPlace) {
 }
 
 }  // namespace
-}  // namespace platform::posix
+}  // namespace platform::posix::keeper_lock_test

@@ -10,7 +10,7 @@
 #include "platform/win32/keeper_tray.h"
 #include "tests/support/temp_directory.h"
 
-namespace platform::win32 {
+namespace platform::win32::keeper_window_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -125,4 +125,4 @@ TEST(SampleRules, AProgramWithoutTheSampleSaysSo) {
 }
 
 }  // namespace
-}  // namespace platform::win32
+}  // namespace platform::win32::keeper_window_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform::locale_collator_test {
 namespace {
 
 int sign(int aValue) { return (aValue > 0) - (aValue < 0); }
@@ -184,4 +184,4 @@ TEST(LocaleCollator, SortKeysAreEqualAndOrderedExactlyAsCompareSays) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::locale_collator_test

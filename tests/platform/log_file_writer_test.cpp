@@ -15,7 +15,7 @@
 #include "tests/support/output_lines.h"
 #include "tests/support/temp_directory.h"
 
-namespace platform {
+namespace platform::log_file_writer_test {
 namespace {
 
 using quelvane::testing::TempDirectory;
@@ -142,4 +142,4 @@ TEST_F(LogFileWriterTest, WritersAppendingAtOnceKeepEveryLineWhole) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::log_file_writer_test

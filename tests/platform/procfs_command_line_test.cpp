@@ -13,7 +13,7 @@
 #include "platform/text_encoding.h"
 #include "tests/support/temp_directory.h"
 
-namespace platform::posix {
+namespace platform::posix::procfs_command_line_test {
 namespace {
 
 using quelvane::testing::TempDirectory;
@@ -109,4 +109,4 @@ TEST(ProcfsCommandLine, ReadsThisProcesssOwn) {
 }
 
 }  // namespace
-}  // namespace platform::posix
+}  // namespace platform::posix::procfs_command_line_test

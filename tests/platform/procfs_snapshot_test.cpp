@@ -10,7 +10,7 @@
 
 #include "tests/support/temp_directory.h"
 
-namespace platform::posix {
+namespace platform::posix::procfs_snapshot_test {
 namespace {
 
 using quelvane::testing::TempDirectory;
@@ -77,4 +77,4 @@ TEST(ProcfsSnapshot, ReadsThisProcessFromTheRealProc) {
 }
 
 }  // namespace
-}  // namespace platform::posix
+}  // namespace platform::posix::procfs_snapshot_test

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace platform {
+namespace platform::run_identity_test {
 namespace {
 
 #ifdef _WIN32
@@ -74,4 +74,4 @@ TEST(RunIdentity, AVariableIsReadAsSetAndNoneIsNone) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::run_identity_test

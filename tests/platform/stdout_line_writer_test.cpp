@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace platform {
+namespace platform::stdout_line_writer_test {
 namespace {
 
 std::string readFile(const std::filesystem::path& aPath) {
@@ -147,4 +147,4 @@ TEST(StdoutLineWriter, WithoutStandardOutputEveryWriteFails) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::stdout_line_writer_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace platform::text_encoding_test {
 namespace {
 
 TEST(TextEncoding, RoundTripsEveryPlane) {
@@ -29,4 +29,4 @@ TEST(TextEncoding, MalformedInputBecomesReplacementCharacters) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::text_encoding_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace unitWindowFinder {
+namespace unitWindowFinder::ascii_text_test {
 namespace {
 
 TEST(AsciiText, UpperCasingFoldsOnlyAsciiLetters) {
@@ -32,4 +32,4 @@ TEST(AsciiText, CaseInsensitiveEqualityIsWholeStringAndAsciiOnly) {
 }
 
 }  // namespace
-}  // namespace unitWindowFinder
+}  // namespace unitWindowFinder::ascii_text_test

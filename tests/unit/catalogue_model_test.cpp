@@ -7,7 +7,7 @@
 #include "tests/support/reference_catalogue.h"
 #include "window_catalogue/window_finder.h"
 
-namespace quelvane::testing {
+namespace quelvane::testing::catalogue_model_test {
 namespace {
 
 std::vector<ModelRecord> recordsOf(const unitWindowFinder::TWindowFinder& aFinder) {
@@ -34,4 +34,4 @@ TEST(CatalogueModel, AgreesWithTheReferenceOnRandomDesktops) {
 }
 
 }  // namespace
-}  // namespace quelvane::testing
+}  // namespace quelvane::testing::catalogue_model_test

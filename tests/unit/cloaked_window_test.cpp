@@ -9,7 +9,7 @@
 
 #include "tests/support/watch_mode_fixture.h"
 
-namespace quelvane {
+namespace quelvane::cloaked_window_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -61,4 +61,4 @@ TEST_F(CloakedWindowTest, AWindowCloakedFromTheStartIsTakenOnceUncloaked) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::cloaked_window_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quelvane {
+namespace quelvane::display_text_test {
 namespace {
 
 TEST(DisplayText, EscapesControlsBidiAndUnpairedSurrogatesOnly) {
@@ -54,4 +54,4 @@ TEST(DisplayText, NeverLeavesALineBreakOrEscapeCharacter) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::display_text_test

@@ -15,7 +15,7 @@
 #include "tool/program/help.h"
 #include "tool/rules/rule.h"
 
-namespace quelvane {
+namespace quelvane::documentation_keys_test {
 namespace {
 
 using Keys = std::vector<std::string>;  // in the table's order
@@ -142,4 +142,4 @@ TEST(DocumentationOutcomes, EveryProblemLineOfARuleIsInEveryPage) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::documentation_keys_test

@@ -10,7 +10,7 @@
 #include "tests/support/watch_mode_fixture.h"
 #include "tool/rules/rename_and_report.h"
 
-namespace quelvane {
+namespace quelvane::elevated_window_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -73,4 +73,4 @@ TEST_F(ElevatedWindowTest, ARuleOfEveryWindowTriesEachElevatedWindowOnce) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::elevated_window_test

@@ -16,7 +16,7 @@
 #include "tests/support/temp_directory.h"
 #include "tool/rules/rule_processing.h"
 
-namespace quelvane {
+namespace quelvane::every_window_rule_test {
 namespace {
 
 using platform::memory::MemoryDesktop;
@@ -153,4 +153,4 @@ TEST(EveryWindowRule, TheOutcomeNamesEachRenamedWindowAndItsNumber) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::every_window_rule_test

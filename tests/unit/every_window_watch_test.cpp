@@ -12,7 +12,7 @@
 
 #include "tests/support/watch_mode_fixture.h"
 
-namespace quelvane {
+namespace quelvane::every_window_watch_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -246,4 +246,4 @@ TEST_F(EveryWindowWatchTest, OfTwoRulesOverTheSameWindowsTheLastHoldsThemWhateve
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::every_window_watch_test

@@ -17,7 +17,7 @@
 #include "tests/support/watch_mode_fixture.h"
 #include "tool/program/program.h"
 
-namespace quelvane {
+namespace quelvane::exclusion_rule_test {
 namespace {
 
 using testing::RecordingLineWriter;
@@ -163,4 +163,4 @@ TEST(ExclusionWatch, AWindowWhoseTitleBecomesExcludedIsLetGo) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::exclusion_rule_test

@@ -9,7 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/text_encoding.h"
 
-namespace quelvane {
+namespace quelvane::help_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -132,4 +132,4 @@ TEST(Help, NamesAPathThatIsNotUtf8WithoutFailing) {
 #endif
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::help_test

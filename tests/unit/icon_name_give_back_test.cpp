@@ -17,7 +17,7 @@
 #include "tool/authoring/rename_window.h"
 #include "tool/program/program.h"
 
-namespace quelvane {
+namespace quelvane::icon_name_give_back_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -170,5 +170,23 @@ TEST(IconNameGiveBack, WindowsHaveNoIconNamesOnTheirRecords) {
     EXPECT_EQ(run.titleOf(window), kTitle);
 }
 
+// A window let go whose application has set its own title already: where
+// windows have icon names it gets only those back; as Windows, where they
+// have none, nothing is written to it at all.
+TEST(IconNameGiveBack, ALetGoWritesNoTitleOverTheApplicationsOwn) {
+    for (const bool asWindows : {false, true}) {
+        SCOPED_TRACE(asWindows ? "as Windows" : "with icon names");
+        WatchRun run;
+        run.desktop.playWindows(asWindows);
+        const WindowHandle window = run.desktop.add(u"xterm", kTitle, u"XTerm");
+        run.writeRules(kProdRule);
+        run.desktop.at(1s, [&] { run.desktop.setTitleByApp(window, u"admin@dev: ~"); });
+        run.watchLines();
+        EXPECT_EQ(run.titleOf(window), u"admin@dev: ~");
+        EXPECT_EQ(run.desktop.window(window).titleChanges, 1);  // the rename alone
+        EXPECT_EQ(iconNameOf(run, window), std::nullopt);
+    }
+}
+
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::icon_name_give_back_test

@@ -15,7 +15,7 @@
 #include "tests/support/test_desktop.h"
 #include "tool/program/program.h"
 
-namespace quelvane {
+namespace quelvane::instance_and_role_rule_test {
 namespace {
 
 using testing::RecordingLineWriter;
@@ -98,4 +98,4 @@ INSTANTIATE_TEST_SUITE_P(Table, InstanceAndRoleRules, ::testing::ValuesIn(kInsta
 });
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::instance_and_role_rule_test

@@ -10,7 +10,7 @@
 
 #include "tests/support/recording_line_writer.h"
 
-namespace quelvane {
+namespace quelvane::keeper_control_test {
 namespace {
 
 using platform::KeeperAnswer;
@@ -214,4 +214,4 @@ TEST(ClaimOrPause, AClaimThatCannotBeLookedAtStopsNoRestore) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::keeper_control_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quelvane {
+namespace quelvane::keeper_hotkey_test {
 namespace {
 
 using H = KeeperHotkey;
@@ -49,4 +49,4 @@ TEST(KeeperHotkey, OffTurnsItOffAndAnythingElseIsRefusedByName) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::keeper_hotkey_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quelvane {
+namespace quelvane::keeper_status_test {
 namespace {
 
 TEST(KeeperTooltip, SaysWhatTheKeeperDoesWithWhichRules) {
@@ -55,4 +55,4 @@ TEST(KeeperTooltip, NeverCutsACharacterInTwo) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::keeper_status_test

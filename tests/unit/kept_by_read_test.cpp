@@ -6,7 +6,7 @@
 
 #include "platform/desktop.h"
 
-namespace platform {
+namespace platform::kept_by_read_test {
 namespace {
 
 TEST(KeptByRead, AtMost255UnitsNeverHalfACharacter) {
@@ -27,4 +27,4 @@ TEST(KeptByRead, AtMost255UnitsNeverHalfACharacter) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::kept_by_read_test

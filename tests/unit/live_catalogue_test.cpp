@@ -9,7 +9,7 @@
 #include "window_catalogue/live_catalogue.h"
 #include "window_catalogue/window_finder.h"
 
-namespace unitWindowFinder {
+namespace unitWindowFinder::live_catalogue_test {
 namespace {
 
 using platform::WindowHandle;
@@ -79,4 +79,4 @@ TEST(LiveCatalogue, ARefreshThatFindsNothingNewReportsNothing) {
 }
 
 }  // namespace
-}  // namespace unitWindowFinder
+}  // namespace unitWindowFinder::live_catalogue_test

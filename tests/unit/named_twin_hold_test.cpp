@@ -15,7 +15,7 @@
 #include "tests/support/watch_mode_fixture.h"
 #include "tool/authoring/rename_window.h"
 
-namespace quelvane {
+namespace quelvane::named_twin_hold_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -147,4 +147,4 @@ TEST_F(HoldingKeeper, AWindowWithoutItsRecordIsNotHeld) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::named_twin_hold_test

@@ -16,7 +16,7 @@
 #include "window_catalogue/pattern_budget.h"
 #include "window_catalogue/window_criteria.h"
 
-namespace quelvane {
+namespace quelvane::pattern_budget_test {
 namespace {
 
 using testing::RecordingLineWriter;
@@ -147,4 +147,4 @@ TEST(PatternBudget, AnExclusionPastTheBudgetIsNamedAndKeepsEveryWindowOut) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::pattern_budget_test

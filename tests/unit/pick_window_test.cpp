@@ -24,7 +24,7 @@
 #include <windows.h>
 #endif
 
-namespace quelvane {
+namespace quelvane::pick_window_test {
 namespace {
 
 using platform::PickedWindow;
@@ -347,4 +347,4 @@ TEST(PickWindow, ADesktopThatCannotBeReachedIsSaidOnTheProgressLines) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::pick_window_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quelvane {
+namespace quelvane::placeholder_format_test {
 namespace {
 
 TEST(PlaceholderFormat, PlaceholdersTakeArgumentsInOrder) {
@@ -16,4 +16,4 @@ TEST(PlaceholderFormat, PlaceholderTextInsideArgumentsIsNotExpanded) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::placeholder_format_test

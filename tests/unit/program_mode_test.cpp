@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quelvane {
+namespace quelvane::program_mode_test {
 namespace {
 
 TEST(ProgramMode, TheFirstArgumentNamesIt) {
@@ -145,4 +145,4 @@ TEST(ProgramMode, OnlyTheJsonDocumentAndThePickedSectionAreDataAlone) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::program_mode_test

@@ -19,7 +19,7 @@
 #include "tool/program/help.h"
 #include "tool/rules/rule_file.h"
 
-namespace quelvane {
+namespace quelvane::program_test {
 namespace {
 
 using testing::RecordingLineWriter;
@@ -414,4 +414,4 @@ TEST(RuleFilePath, IsQuelvaneIniInTheExecutablesDirectory) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::program_test

@@ -21,7 +21,7 @@
 #include "window_catalogue/live_catalogue.h"
 #include "window_catalogue/window_finder.h"
 
-namespace quelvane {
+namespace quelvane::regex_and_cmdline_rule_test {
 namespace {
 
 using testing::RecordingLineWriter;
@@ -314,4 +314,4 @@ TEST_F(RegexAndCmdlineWatch, AProcessIdTakenByANewProcessIsReadAgain) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::regex_and_cmdline_rule_test

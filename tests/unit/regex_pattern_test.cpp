@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace unitWindowFinder {
+namespace unitWindowFinder::regex_pattern_test {
 namespace {
 
 struct SearchCase {
@@ -93,4 +93,4 @@ TEST(RegexPattern, ABadPatternSaysWhyAndFindsNothing) {
 }
 
 }  // namespace
-}  // namespace unitWindowFinder
+}  // namespace unitWindowFinder::regex_pattern_test

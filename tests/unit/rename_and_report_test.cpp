@@ -5,7 +5,7 @@
 #include "tests/support/test_desktop.h"
 #include "tool/rules/rename_and_report.h"
 
-namespace quelvane {
+namespace quelvane::rename_and_report_test {
 namespace {
 
 using Lines = std::vector<std::u16string>;
@@ -58,4 +58,4 @@ TEST(RenameAndReport, WithoutAnIdentityTheHandleAloneCounts) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rename_and_report_test

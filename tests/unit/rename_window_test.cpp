@@ -26,7 +26,7 @@
 #include "tool/title_memory/app_title_view.h"
 #include "window_catalogue/window_finder.h"
 
-namespace quelvane {
+namespace quelvane::rename_window_test {
 namespace {
 
 using platform::WindowHandle;
@@ -374,4 +374,4 @@ TEST_F(RenameWindow, BytesThatAreNoTextAndALastLineWithoutEndingAreKept) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rename_window_test

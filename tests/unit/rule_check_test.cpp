@@ -21,7 +21,7 @@
 #include "tool/rules/rule_file.h"
 #include "window_catalogue/window_finder.h"
 
-namespace quelvane {
+namespace quelvane::rule_check_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -466,4 +466,4 @@ TEST_F(RuleCheckTest, AKeeperWritesTheProblemsOnceAtEachRead) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rule_check_test

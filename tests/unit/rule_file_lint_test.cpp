@@ -17,7 +17,7 @@
 #include "platform/text_encoding.h"
 #include "tool/rules/rule.h"
 
-namespace quelvane {
+namespace quelvane::rule_file_lint_test {
 namespace {
 
 using Lines = std::vector<std::u16string>;
@@ -306,4 +306,4 @@ TEST(RuleFileLint, ReadsTheTextAsTheReaderDecodesIt) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rule_file_lint_test

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace quelvane {
+namespace quelvane::rule_file_location_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +150,4 @@ TEST(RuleFileLocation, ReadsTheEnvironmentAndFilesOfThisProcess) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rule_file_location_test

@@ -13,7 +13,7 @@
 #include "tests/support/temp_directory.h"
 #include "tool/keeper/rule_file_monitor.h"
 
-namespace quelvane {
+namespace quelvane::rule_file_monitor_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -130,4 +130,4 @@ TEST_F(RuleFileMonitorTest, AFileThatStaysAwayIsNoChange) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rule_file_monitor_test

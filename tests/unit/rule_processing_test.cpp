@@ -21,7 +21,7 @@
 #include <windows.h>
 #endif
 
-namespace quelvane {
+namespace quelvane::rule_processing_test {
 namespace {
 
 using testing::RecordingLineWriter;
@@ -410,4 +410,4 @@ TEST_F(RuleProcessingTest, BadInputNeitherCrashesNorHangs) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rule_processing_test

@@ -18,7 +18,7 @@
 #include "tests/support/watch_mode_fixture.h"
 #include "tool/program/program.h"
 
-namespace quelvane {
+namespace quelvane::rule_recipes_test {
 namespace {
 
 using platform::WindowHandle;
@@ -232,4 +232,4 @@ TEST(RuleRecipes, ThePasswordManagerNotesAdviceKeepsTheSitesTitle) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rule_recipes_test

@@ -10,7 +10,7 @@
 #include "platform/text_encoding.h"
 #include "window_catalogue/ascii_text.h"
 
-namespace quelvane {
+namespace quelvane::rule_test {
 namespace {
 
 using unitWindowFinder::TMatchMode;
@@ -159,4 +159,4 @@ TEST(Rule, AnUnknownMatchModeFromTheDefaultsIsReportedForEachRule) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::rule_test

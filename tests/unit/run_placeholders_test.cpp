@@ -15,7 +15,7 @@
 #include "tests/support/watch_mode_fixture.h"
 #include "tool/rules/title_placeholders.h"
 
-namespace quelvane {
+namespace quelvane::run_placeholders_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -137,4 +137,4 @@ TEST_F(RunPlaceholderRun, TheKeeperReadsThemAtEachReadOfTheRuleFile) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::run_placeholders_test

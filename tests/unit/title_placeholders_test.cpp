@@ -6,7 +6,7 @@
 
 #include "platform/text_encoding.h"
 
-namespace quelvane {
+namespace quelvane::title_placeholders_test {
 namespace {
 
 TEST(TitlePlaceholders, ExpandsTheThreeWordsAndNothingElse) {
@@ -101,4 +101,4 @@ TEST(TitlePlaceholders, AReplacementIsNeverExpandedAgain) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::title_placeholders_test

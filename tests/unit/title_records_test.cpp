@@ -18,7 +18,7 @@
 #include "tool/keeper/keeper_control.h"
 #include "tool/program/program.h"
 
-namespace quelvane {
+namespace quelvane::title_records_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -452,4 +452,4 @@ TEST(TitleRecordReads, OneAskForEveryWindowsRecord) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::title_records_test

@@ -14,7 +14,7 @@
 #include "tests/support/recording_line_writer.h"
 #include "tests/support/watch_mode_fixture.h"
 
-namespace quelvane {
+namespace quelvane::twins_every_mode_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -175,4 +175,4 @@ INSTANTIATE_TEST_SUITE_P(Table, TwinsInEveryMode, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::twins_every_mode_test

@@ -11,7 +11,7 @@
 
 #include "tests/support/watch_mode_fixture.h"
 
-namespace quelvane {
+namespace quelvane::unannounced_changes_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -117,4 +117,4 @@ TEST_F(UnannouncedChangesTest, WindowsThatAnnounceTheirChangesCostNoRead) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::unannounced_changes_test

@@ -9,7 +9,7 @@
 
 #include "tests/support/watch_mode_fixture.h"
 
-namespace quelvane {
+namespace quelvane::watch_log_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -143,4 +143,4 @@ TEST_F(WatchLogTest, AStopGivesBackOnlyForAFewSeconds) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::watch_log_test

@@ -23,7 +23,7 @@
 #include "tests/support/watch_mode_fixture.h"
 #include "tool/program/program.h"
 
-namespace quelvane {
+namespace quelvane::watch_mode_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -575,9 +575,9 @@ TEST_F(WatchModeTest, AFailedWriteEndsTheWatch) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::watch_mode_test
 
-namespace quelvane {
+namespace quelvane::watch_mode_test {
 namespace {
 
 // Pause, Resume and Reload, as the keeper's menu, /RELOAD or SIGHUP ask.
@@ -621,4 +621,4 @@ TEST_F(WatchModeTest, AReloadAskedForWhilePausedIsSaidAndDoneOnResuming) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::watch_mode_test

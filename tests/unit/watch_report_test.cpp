@@ -6,7 +6,7 @@
 
 #include "platform/desktop_watch.h"
 
-namespace platform {
+namespace platform::watch_report_test {
 namespace {
 
 using enum WindowChange;
@@ -72,4 +72,4 @@ TEST(WatchReport, IsEmptyOnlyWithNothingToTell) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::watch_report_test

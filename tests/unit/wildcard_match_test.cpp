@@ -10,7 +10,7 @@
 #include "platform/text_encoding.h"
 #include "tests/support/reference_wildcard.h"
 
-namespace unitWindowFinder {
+namespace unitWindowFinder::wildcard_match_test {
 namespace {
 
 struct Case {
@@ -121,4 +121,4 @@ TEST(WildcardMatch, AgreesWithTheReferenceOnRandomPatterns) {
 }
 
 }  // namespace
-}  // namespace unitWindowFinder
+}  // namespace unitWindowFinder::wildcard_match_test

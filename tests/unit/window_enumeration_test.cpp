@@ -8,7 +8,7 @@
 #include "tests/support/test_desktop.h"
 #include "window_catalogue/window_finder.h"
 
-namespace unitWindowFinder {
+namespace unitWindowFinder::window_enumeration_test {
 namespace {
 
 using platform::memory::kChildWindow;
@@ -299,4 +299,4 @@ TEST(WindowEnumeration, ReloadReplacesTheCatalogue) {
 }
 
 }  // namespace
-}  // namespace unitWindowFinder
+}  // namespace unitWindowFinder::window_enumeration_test

@@ -7,7 +7,7 @@
 
 #include "tests/support/test_desktop.h"
 
-namespace unitWindowFinder {
+namespace unitWindowFinder::window_finder_test {
 namespace {
 
 using quelvane::testing::TestDesktop;
@@ -244,4 +244,4 @@ TEST(WindowFinderSubscribers, MayChangeTheSubscriptionsWhileBeingTold) {
 }
 
 }  // namespace
-}  // namespace unitWindowFinder
+}  // namespace unitWindowFinder::window_finder_test

@@ -7,7 +7,7 @@
 
 #include "tool/keeper/window_holds.h"
 
-namespace quelvane {
+namespace quelvane::window_holds_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -91,7 +91,7 @@ TEST(WindowHolds, WorksOutTheApplicationsOwnTitleFromWhatIsRead) {
     for (const Step& step : steps) {
         now += 1s;
         const std::optional<Clock::time_point> setBack = holds.titleRead(reading(0x10, step.read), u"[PROD] %title%", now, shownTitle(step.read));
-        EXPECT_EQ(holds.holdOf(0x10)->appTitle, step.appTitle) << "read " << testing::PrintToString(step.read);
+        EXPECT_EQ(holds.holdOf(0x10)->appTitle, step.appTitle) << "read " << ::testing::PrintToString(step.read);
         EXPECT_EQ(holds.holdOf(0x10)->written, step.written);
         EXPECT_EQ(setBack, step.setBack ? std::optional(now) : std::nullopt);
         if (setBack) holds.wrote(0x10, now);
@@ -130,4 +130,4 @@ TEST(WindowHolds, TheApplicationsTitleIsTakenWholeUnlessItKeptTheWrittenOne) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::window_holds_test

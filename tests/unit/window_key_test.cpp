@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace unitWindowFinder {
+namespace unitWindowFinder::window_key_test {
 namespace {
 
 TEST(WindowKey, JoinsExeTitleAndClass) {
@@ -18,4 +18,4 @@ TEST(WindowKey, SortKeysAreEqualExactlyWhenTheKeysCompareEqual) {
 }
 
 }  // namespace
-}  // namespace unitWindowFinder
+}  // namespace unitWindowFinder::window_key_test

@@ -9,7 +9,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/watch_mode_fixture.h"
 
-namespace quelvane {
+namespace quelvane::window_manager_windows_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -51,4 +51,4 @@ TEST_F(WindowManagerWindowsTest, ListLeavesThemOutAndJsonSaysWhy) {
 }
 
 }  // namespace
-}  // namespace quelvane
+}  // namespace quelvane::window_manager_windows_test

@@ -16,7 +16,7 @@
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::cmdline_regex_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -152,4 +152,4 @@ TEST_F(CmdlineRegexEndToEnd, TheKeeperNamesALaterTwinFromItsArguments) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::cmdline_regex_end_to_end_test

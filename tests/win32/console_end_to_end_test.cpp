@@ -12,7 +12,7 @@
 #include "platform/win32/unique_handle.h"
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::console_end_to_end_test {
 namespace {
 
 using platform::win32::UniqueHandle;
@@ -171,4 +171,4 @@ TEST(ConsoleEndToEnd, RenameWithoutATitleAsksOnTheConsoleWhenStandardInputIsOne)
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::console_end_to_end_test

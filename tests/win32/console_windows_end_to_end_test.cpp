@@ -13,7 +13,7 @@
 
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::console_windows_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -106,4 +106,4 @@ TEST(ConsoleWindowsEndToEnd, AConsoleIsNamedByItsProgramAndToldApartByItsCommand
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::console_windows_end_to_end_test

@@ -13,7 +13,7 @@
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::every_window_end_to_end_test {
 namespace {
 
 using testing::splitLines;
@@ -197,4 +197,4 @@ TEST_F(EveryWindowEndToEnd, AFrameWhoseAppCannotBeToldKeepsItsHost) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::every_window_end_to_end_test

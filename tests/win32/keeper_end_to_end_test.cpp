@@ -28,7 +28,7 @@
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::keeper_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -933,4 +933,4 @@ TEST_F(KeeperEndToEnd, TheRecordOfAClosedWindowIsDroppedByTheNextRun) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::keeper_end_to_end_test

@@ -11,7 +11,7 @@
 #include "tests/win32/test_windows.h"
 #include "tool/version.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::list_end_to_end_test {
 namespace {
 
 std::vector<std::string> splitCrLfLines(const std::string& anOutput) {
@@ -186,4 +186,4 @@ TEST_F(ListEndToEnd, AFailedWriteToStandardOutputEndsTheRunWithAnError) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::list_end_to_end_test

@@ -12,7 +12,7 @@
 
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::pick_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -150,4 +150,4 @@ TEST_F(PickEndToEnd, ASecondPickWhileOneWaitsIsRefusedAndTheFirstStillTakesTheKe
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::pick_end_to_end_test

@@ -9,7 +9,7 @@
 
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::rename_command_end_to_end_test {
 namespace {
 
 std::string bytesOf(const std::filesystem::path& aFile) {
@@ -75,4 +75,4 @@ TEST(RenameCommandEndToEnd, TheWindowOfAHandleIsRenamedItsSectionWrittenInTheFil
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::rename_command_end_to_end_test

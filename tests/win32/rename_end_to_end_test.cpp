@@ -9,7 +9,7 @@
 
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::rename_end_to_end_test {
 namespace {
 
 // A window procedure that turns every new title down.
@@ -146,4 +146,4 @@ TEST(RenameEndToEnd, ADirectoryNamedLikeTheRuleFileIsNoRuleFile) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::rename_end_to_end_test

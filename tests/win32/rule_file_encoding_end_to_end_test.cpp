@@ -14,7 +14,7 @@
 #include "tests/support/output_lines.h"
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::rule_file_encoding_end_to_end_test {
 namespace {
 
 using quelvane::testing::splitLines;
@@ -140,4 +140,4 @@ TEST_F(RuleFileEncoding, CodePage932TrailByteEndsNoHeader) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::rule_file_encoding_end_to_end_test

@@ -13,7 +13,7 @@
 #include "tests/support/output_lines.h"
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::rules_and_json_end_to_end_test {
 namespace {
 
 using quelvane::testing::splitLines;
@@ -175,4 +175,4 @@ TEST_F(RulesAndJsonEndToEnd, JsonListsEveryWindowAndWhyItIsLeftOut) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::rules_and_json_end_to_end_test

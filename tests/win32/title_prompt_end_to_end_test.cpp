@@ -18,7 +18,7 @@
 #include "platform/win32/title_prompt_win32.h"
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::title_prompt_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -190,4 +190,4 @@ TEST(TitlePromptEndToEnd, APastedTitleOfAnyScriptIsConfirmedWhole) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::title_prompt_end_to_end_test

@@ -13,7 +13,7 @@
 
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::title_record_files_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -234,4 +234,4 @@ TEST_F(TitleRecordFilesEndToEnd, ATitlesFolderThatCannotBeMadeIsSaidInOneLine) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::title_record_files_end_to_end_test

@@ -12,7 +12,7 @@
 #include "tests/support/output_lines.h"
 #include "tests/win32/test_windows.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::user_rule_file_end_to_end_test {
 namespace {
 
 std::filesystem::path appData() {
@@ -82,4 +82,4 @@ TEST_F(UserRuleFileEndToEnd, WithNeitherTheRunSaysTheFileIsMissing) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::user_rule_file_end_to_end_test

@@ -13,7 +13,7 @@
 #include "tests/win32/test_windows.h"
 #include "tests/win32/window_helper.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::watch_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -470,4 +470,4 @@ TEST_F(WatchEndToEnd, WinesNotepadChangingItsTitleIsSetBack) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::watch_end_to_end_test

@@ -12,7 +12,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/win32/window_helper.h"
 
-namespace quelvane::win32test {
+namespace quelvane::win32test::watch_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -178,4 +178,4 @@ TEST_F(Win32Watch, CtrlCEndsTheWaitWithAStopRequestAndTheProcessLives) {
 }
 
 }  // namespace
-}  // namespace quelvane::win32test
+}  // namespace quelvane::win32test::watch_test

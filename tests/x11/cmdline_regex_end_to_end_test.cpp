@@ -15,7 +15,7 @@
 #include "tests/support/output_lines.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::cmdline_regex_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -169,4 +169,4 @@ TEST(CmdlineRegexEndToEnd, ABadPatternIsOneLineAndTheRunGoesOn) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::cmdline_regex_end_to_end_test

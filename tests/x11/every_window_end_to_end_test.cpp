@@ -10,7 +10,7 @@
 
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::every_window_end_to_end_test {
 namespace {
 
 using testing::ChildResult;
@@ -65,4 +65,4 @@ TEST(EveryWindowEndToEnd, ThreeClientsWithOneTitleAreNumberedByProcessId) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::every_window_end_to_end_test

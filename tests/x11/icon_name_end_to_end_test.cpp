@@ -21,7 +21,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::icon_name_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -221,4 +221,4 @@ TEST(IconNameUnderOpenbox, ItsWindowListShowsAMinimisedWindowByItsNewName) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::icon_name_end_to_end_test

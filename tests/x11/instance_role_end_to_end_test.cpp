@@ -14,7 +14,7 @@
 #include "tests/support/child_process.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::instance_role_end_to_end_test {
 namespace {
 
 XvfbServer& server() {
@@ -111,4 +111,4 @@ TEST(IconNameEndToEnd, FollowsTheTitleWhereItWasTheTitleAndComesBackWithIt) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::instance_role_end_to_end_test

@@ -11,7 +11,7 @@
 
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::pick_end_to_end_test {
 namespace {
 
 const std::string kPrompt = "Click the window to pick; Escape or a right click cancels";
@@ -147,4 +147,4 @@ TEST(PickEndToEndServer, AClickOnTheBackgroundPicksNothing) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::pick_end_to_end_test

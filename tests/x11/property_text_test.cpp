@@ -9,7 +9,7 @@
 
 #include "tests/x11/x11_session.h"
 
-namespace platform::x11 {
+namespace platform::x11::property_text_test {
 namespace {
 
 using quelvane::x11test::XvfbServer;
@@ -158,4 +158,4 @@ TEST(PropertyText, ALostDisplayEndsNeitherConversionNorTheProcess) {
 }
 
 }  // namespace
-}  // namespace platform::x11
+}  // namespace platform::x11::property_text_test

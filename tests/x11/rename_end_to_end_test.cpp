@@ -15,7 +15,7 @@
 
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::rename_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -422,4 +422,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, RenameEndToEnd, ::testing::Values(Manager::no
                          [](const ::testing::TestParamInfo<Manager>& anInfo) { return managerName(anInfo.param); });
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::rename_end_to_end_test

@@ -15,7 +15,7 @@
 #include "platform/ini_file.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::rule_file_end_to_end_test {
 namespace {
 
 using testing::ChildResult;
@@ -216,4 +216,4 @@ TEST(RuleFileEndToEnd, WithoutProcTheListWorksAndRuleModeSaysWhatIsMissing) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::rule_file_end_to_end_test

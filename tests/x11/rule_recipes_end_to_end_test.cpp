@@ -17,7 +17,7 @@
 #include "tests/support/doc_rule_blocks.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::rule_recipes_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -99,4 +99,4 @@ TEST(RuleRecipesEndToEnd, TheWhereItWasSetExampleNamesTheUserHostAndVariable) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::rule_recipes_end_to_end_test

@@ -22,7 +22,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::title_records_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -287,4 +287,4 @@ TEST_F(X11TitleRecords, HiddenSkipTakesTheMappedClient) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::title_records_end_to_end_test

@@ -14,7 +14,7 @@
 #include "tool/program/program.h"
 #include "window_catalogue/window_finder.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::x11_desktop_test {
 namespace {
 
 TEST(X11Desktop, AWindowThatVanishesBeforeItsRuleIsReportedNotFatal) {
@@ -80,4 +80,4 @@ TEST(X11Desktop, ConnectingToNoServerThrowsDesktopUnavailable) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::x11_desktop_test

@@ -14,7 +14,7 @@
 #include "tests/x11/x11_session.h"
 #include "tool/version.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::x11_end_to_end_test {
 namespace {
 
 using testing::ChildResult;
@@ -707,4 +707,4 @@ TEST(X11EndToEnd, AWindowIdReusedByAnotherClientIsNotRenamed) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::x11_end_to_end_test

@@ -23,7 +23,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::x11_keeper_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -484,4 +484,4 @@ TEST_F(X11KeeperEndToEnd, AFifoAtTheLockPathIsNamedAndHangsNothing) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::x11_keeper_end_to_end_test

@@ -10,7 +10,7 @@
 #include "tests/support/child_process.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::x11_legacy_text_test {
 namespace {
 
 // The tool's own locale plays no part in reading or writing window texts.
@@ -117,4 +117,4 @@ TEST(X11LegacyText, OddButLegalPropertiesAreReadAsTheStandardsSay) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::x11_legacy_text_test

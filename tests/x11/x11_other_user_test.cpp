@@ -12,7 +12,7 @@
 #include "tests/x11/x11_session.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::x11_other_user_test {
 namespace {
 
 // Two users that need no account: setpriv runs a program under bare ids.
@@ -78,4 +78,4 @@ TEST(X11OtherUser, TheExecutableNameIsWholeOrUnknownNeverCut) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::x11_other_user_test

@@ -1,6 +1,7 @@
 #include "tests/x11/x11_session.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
@@ -120,7 +122,12 @@ bool shownBy(const std::string& aDisplay, const std::string& aWindow, std::chron
 // four here). It has started once it shows a window of its own client; a
 // probe not shown within a second is dropped for a new one.
 Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
-    if (!waitForWindowManager(aDisplay, 0)) throw std::runtime_error("openbox did not start");
+    if (!waitForWindowManager(aDisplay, 0)) {
+        // Which of the two it was, for the log of a loaded machine.
+        const std::optional<int> status = fManager.exitStatusIfEnded();
+        throw std::runtime_error(status ? "openbox ended with status " + std::to_string(*status) + " before it answered"
+                                        : "openbox runs but did not answer as a window manager");
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         const TestClient probe(aDisplay, {"title=QvOpenboxProbe\tclass=QvProbe"});
@@ -130,6 +137,11 @@ Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY
     }
     throw std::runtime_error("openbox showed no window within 20 s");
 }
+
+// openbox takes SIGTERM only once it has worked through every event queued
+// for it: after a flood of windows that is tens of seconds on windows long
+// gone, all of it after the case has ended. Nothing of it needs a clean end.
+Openbox::~Openbox() { fManager.signal(SIGKILL); }
 
 void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
 

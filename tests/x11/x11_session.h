@@ -82,6 +82,9 @@ void openToEveryone(const std::filesystem::path& aPath);
 class Openbox {
 public:
     explicit Openbox(const std::string& aDisplay);
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+    ~Openbox();
 
 private:
     testing::BackgroundChild fManager;

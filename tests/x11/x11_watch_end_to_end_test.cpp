@@ -20,7 +20,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::x11_watch_end_to_end_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -581,4 +581,4 @@ TEST(X11WatchEndToEndServer, TheDisplayGoingAwayEndsTheRunWithItsLineAndStatusOn
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::x11_watch_end_to_end_test

@@ -22,7 +22,7 @@
 #include "tests/support/temp_directory.h"
 #include "tests/x11/x11_session.h"
 
-namespace quelvane::x11test {
+namespace quelvane::x11test::x11_watch_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -330,4 +330,4 @@ TEST(X11WatchCost, OnlyAReparentingDerivesTheClientsAgain) {
 }
 
 }  // namespace
-}  // namespace quelvane::x11test
+}  // namespace quelvane::x11test::x11_watch_test

@@ -57,6 +57,9 @@ public:
     std::optional<platform::TitleRecord> titleRecord(platform::WindowHandle aHandle) override {
         return fDesktop.titleRecord(aHandle);
     }
+    void enumerateWindowsWithRecords(const RecordedWindowVisitor& aVisitor) override {
+        fDesktop.enumerateWindowsWithRecords(aVisitor);
+    }
     std::vector<std::optional<platform::TitleRecord>> titleRecords(
         const std::vector<platform::WindowHandle>& someWindows) override {
         return fDesktop.titleRecords(someWindows);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "tool/authoring/rule_check.h"
 #include "tool/rules/rule_file.h"
 #include "tool/keeper/rule_file_monitor.h"
+#include "tool/keeper/rule_pairing.h"
 #include "tool/rules/rule_processing.h"
 #include "tool/keeper/named_windows.h"
 #include "tool/keeper/set_back_log.h"
@@ -492,8 +494,10 @@ private:
         // Read before it goes: it says what the icon names were.
         const std::optional<platform::TitleRecord> record = fDesktop.titleRecord(handle);
         fDesktop.eraseTitleRecord(handle);
-        // Also where the application has set its own title by now: the icon names may still show ours.
+        // Also where the application has set its own title by now, if it
+        // has icon names: they may still show ours.
         const bool titleToo = aWindow.title != platform::keptByRead(appTitle);
+        if (!titleToo && !(record && record->iconNames)) return;
         if (fDesktop.giveBackTitle(handle, appTitle, record ? &*record : nullptr).succeeded() && titleToo) {
             fCatalogue.refresh(handle);
         }
@@ -734,28 +738,28 @@ private:
 
     // "no rule changed", or how many rules were added, changed and removed:
     // a rule is known by its section's name.
-    static std::u16string whatChanged(const std::vector<Rule>& someOld, const std::vector<Rule>& someNew) {
-        std::vector<bool> matched(someOld.size(), false);
+    static std::u16string whatChanged(std::span<const Rule> someOld, const std::vector<Rule>& someNew) {
+        RulePairing pairing(someOld);
         std::size_t added = 0;
         std::size_t changed = 0;
         for (const Rule& rule : someNew) {
-            std::size_t same = someOld.size();
-            std::size_t named = someOld.size();
-            for (std::size_t old = 0; old < someOld.size() && same == someOld.size(); ++old) {
-                if (matched[old] || someOld[old].section != rule.section) continue;
-                if (someOld[old] == rule) same = old;
-                if (named == someOld.size()) named = old;
-            }
-            const std::size_t taken = same != someOld.size() ? same : named;
-            if (taken == someOld.size()) {
+            const std::size_t same = pairing.firstSame(rule);
+            const std::size_t taken = same != RulePairing::kNone ? same : pairing.firstNamed(rule);
+            if (taken == RulePairing::kNone) {
                 ++added;
                 continue;
             }
-            matched[taken] = true;
+            pairing.pair(taken);
             if (taken != same) ++changed;
         }
-        const auto removed = static_cast<std::size_t>(std::count(matched.begin(), matched.end(), false));
-        if (added + changed + removed == 0) return someOld == someNew ? u"no rule changed" : u"the rules' order changed";
+        std::size_t removed = 0;
+        for (std::size_t old = 0; old < someOld.size(); ++old) {
+            if (!pairing.paired(old)) ++removed;
+        }
+        if (added + changed + removed == 0) {
+            return std::equal(someOld.begin(), someOld.end(), someNew.begin(), someNew.end()) ? u"no rule changed"
+                                                                                              : u"the rules' order changed";
+        }
         std::u16string text;
         const auto part = [&text](std::size_t aCount, std::u16string_view aWhat) {
             if (aCount == 0) return;
@@ -789,22 +793,25 @@ private:
         }
         fLastProblem.clear();
         std::vector<Rule> rules = readRules(*file.rules);
-        const std::vector<Rule> fileRules(fRules.begin(), fRules.begin() + static_cast<std::ptrdiff_t>(fFileRules));
+        // The file's rules as held, not copied: a file may hold millions.
+        const std::span<const Rule> fileRules(fRules.data(), fFileRules);
         if (!aForced) fOutput.writeLine(u"-- Read the saved rule file: " + whatChanged(fileRules, rules));
         writeRuleFileProblems(checked.lint, *file.rules, fOutput);
-        if (rules == fileRules && !aForced) return;  // saved, but no rule changed
+        if (std::equal(rules.begin(), rules.end(), fileRules.begin(), fileRules.end()) && !aForced) {
+            return;  // saved, but no rule changed
+        }
         rules = withNamedHolds(std::move(rules));
         // A rule kept as it was keeps its windows, and their numbers, also
         // when a twin of one has opened since; asked for, its lines are
         // written again and a title that is not right is set back, but no
         // right title is written again. Every other rule is applied again.
         std::vector<std::size_t> keptAs(fRules.size(), rules.size());
+        RulePairing pairing(fRules);
         for (std::size_t rule = 0; rule < rules.size(); ++rule) {
-            for (std::size_t old = 0; old < fRules.size(); ++old) {
-                if (keptAs[old] != rules.size() || !(fRules[old] == rules[rule])) continue;
-                keptAs[old] = rule;
-                break;
-            }
+            const std::size_t old = pairing.firstSame(rules[rule]);
+            if (old == RulePairing::kNone) continue;
+            keptAs[old] = rule;
+            pairing.pair(old);
         }
         std::vector<std::vector<Carried>> carried(rules.size());
         std::vector<KeptNumbers> keptNumbers(rules.size());

@@ -12,26 +12,23 @@ namespace quelvane {
 AppTitleView::AppTitleView(platform::Desktop& aDesktop, std::unordered_map<platform::WindowHandle, Renamed> someRenamed)
     : fDesktop(aDesktop), fRenamed(std::move(someRenamed)) {}
 
-// Every window first, then the records of those the view cannot tell by
-// itself, in one batch: a record read as each window is visited would wait on
-// the window server once per window.
+// Every window with its record, read in the same pass as the facts where the
+// desktop can: a record read as each window is visited would wait on the
+// window server once per window.
 void AppTitleView::enumerateWindows(const WindowVisitor& aVisitor) {
     std::vector<platform::WindowHandle> handles;
     std::vector<std::optional<platform::WindowFacts>> facts;
-    fDesktop.enumerateWindows([&](platform::WindowHandle aHandle, const platform::WindowFacts* someFacts) {
+    std::vector<std::optional<platform::TitleRecord>> records;
+    fDesktop.enumerateWindowsWithRecords([&](platform::WindowHandle aHandle, const platform::WindowFacts* someFacts,
+                                             const std::optional<platform::TitleRecord>& aRecord) {
         handles.push_back(aHandle);
         facts.push_back(someFacts != nullptr ? std::optional<platform::WindowFacts>(*someFacts) : std::nullopt);
+        records.push_back(aRecord);
     });
-    std::vector<platform::WindowHandle> recordsAsked;
-    for (std::size_t i = 0; i < handles.size(); ++i) {
-        if (facts[i] && renamedShowing(handles[i], facts[i]->title) == nullptr) recordsAsked.push_back(handles[i]);
-    }
-    const std::vector<std::optional<platform::TitleRecord>> records = fDesktop.titleRecords(recordsAsked);
     fRecordsRead.clear();
-    for (std::size_t i = 0; i < recordsAsked.size() && i < records.size(); ++i) {
-        fRecordsRead.insert_or_assign(recordsAsked[i], records[i]);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        if (facts[i]) fRecordsRead.insert_or_assign(handles[i], records[i]);
     }
-    std::size_t nextRecord = 0;
     for (std::size_t i = 0; i < handles.size(); ++i) {
         if (!facts[i]) {
             aVisitor(handles[i], nullptr);
@@ -40,7 +37,7 @@ void AppTitleView::enumerateWindows(const WindowVisitor& aVisitor) {
         const Renamed* renamed = renamedShowing(handles[i], facts[i]->title);
         const std::optional<std::u16string> appTitle =
             renamed != nullptr ? std::optional<std::u16string>(ownTitleOf(renamed->appTitle))
-                               : recordedAppTitle(records.at(nextRecord++), facts[i]->title);
+                               : recordedAppTitle(records[i], facts[i]->title);
         if (appTitle) facts[i]->title = platform::keptByRead(*appTitle);
         aVisitor(handles[i], &*facts[i]);
     }
