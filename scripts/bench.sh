@@ -139,10 +139,10 @@ run_benchmark() {
       google_benchmark wildcard wildcard_benchmark --benchmark_repetitions=7 \
         --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 ;;
     regex)
-      # The instructions of one rule run with two cmdline rules, counted by
-      # callgrind inside processRuleFile alone (one iteration under valgrind).
+      # Instructions of a rule run with two cmdline rules: callgrind inside
+      # processRuleFile, not its own lambdas (entering one toggles it off), one iteration.
       valgrind --tool=callgrind --callgrind-out-file=build/bench/regex_callgrind.out \
-        --toggle-collect='quelvane::processRuleFile*' build/bench/bench/regex_rules_benchmark \
+        --toggle-collect='quelvane::processRuleFile(*LineWriter&)' build/bench/bench/regex_rules_benchmark \
         --benchmark_filter=commandLineRules --benchmark_min_time=0.01 --benchmark_format=json \
         >build/bench/regex_callgrind.json 2>/dev/null
       "build/bench/bench/regex_rules_benchmark" --benchmark_repetitions=7 \
