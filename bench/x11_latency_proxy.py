@@ -66,13 +66,16 @@ async def main():
     path = f"/tmp/.X11-unix/X{number}"
     atexit.register(lambda: [os.unlink(p) for p in (path, lock) if os.path.exists(p)])
 
-    async def connect(client_reader, client_writer):
-        # The server's abstract socket first, as Xlib and XCB do: its socket
-        # file may be gone (a server of the same number that ended removes it).
+    async def open_real():
+        # As Xlib and XCB do: the abstract socket first (it outlives a
+        # cleaned /tmp/.X11-unix), then the file.
         try:
-            server_reader, server_writer = await asyncio.open_unix_connection(f"\0/tmp/.X11-unix/X{real}")
+            return await asyncio.open_unix_connection(f"\0/tmp/.X11-unix/X{real}")
         except OSError:
-            server_reader, server_writer = await asyncio.open_unix_connection(f"/tmp/.X11-unix/X{real}")
+            return await asyncio.open_unix_connection(f"/tmp/.X11-unix/X{real}")
+
+    async def connect(client_reader, client_writer):
+        server_reader, server_writer = await open_real()
         await asyncio.gather(forward(client_reader, server_writer, 0.0),
                              forward(server_reader, client_writer, delay),
                              return_exceptions=True)

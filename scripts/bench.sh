@@ -27,6 +27,9 @@
 #   watch-appear    quelvane /WATCH on 1,000 windows: a matching window opened, to its rename
 #   watch-idle      quelvane /WATCH on 1,000 windows doing nothing for 30 s: CPU, wake-ups, calls
 #   watch-scale     quelvane /WATCH: a burst of 1,000 title changes on 100, 1,000 and 5,000 windows
+#   watch-burst     quelvane /WATCH on 1,001 windows: the held title set back during a burst of 1,000
+#                   unrelated title changes (p99), and the client's own time with no watcher, the least
+#                   watcher and quelvane
 #   watch-every     quelvane /WATCH on an in-memory desktop: one event (a newcomer renamed, another
 #                   closed) with a windows=all rule holding 10 and 1,000 windows
 #   watch-memory    quelvane /WATCH: resident memory on 100 and 5,000 windows
@@ -51,7 +54,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader patterns rule-file-memory wildcard regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
+all=(catalogue ini-reader patterns rule-file-memory wildcard regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-burst watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
 if [[ ${1:-} == --help || ${1:-} == -h ]]; then
   sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
   exit 0
