@@ -97,9 +97,10 @@ measure() {  # $1: windows
   python3 bench/bench_tables.py x11-list-row "$work/x11-$1" "$1" "$listed" "$q" "$r" "$f" "$w"
 }
 
-# openbox takes in the windows mapped while it runs ever more slowly (twelve
-# minutes for 5,000), but those already open when it starts at once: it is
-# started (again) once each desktop's windows are open.
+# openbox takes windows in ever more slowly as they grow, whether they are
+# mapped while it runs or were open when it started (about 3,800 of 5,000 in
+# seven minutes after its start): it is started (again) once each desktop's
+# windows are open, so that the clients are not held back meanwhile.
 # It is stopped before more windows open, killed outright: a busy openbox may
 # take long to get to SIGTERM, and the server puts its clients' windows back
 # on the root when its connection goes.
