@@ -66,8 +66,16 @@ async def main():
     path = f"/tmp/.X11-unix/X{number}"
     atexit.register(lambda: [os.unlink(p) for p in (path, lock) if os.path.exists(p)])
 
+    async def open_real():
+        # As Xlib and XCB do: the abstract socket first (it outlives a
+        # cleaned /tmp/.X11-unix), then the file.
+        try:
+            return await asyncio.open_unix_connection(f"\0/tmp/.X11-unix/X{real}")
+        except OSError:
+            return await asyncio.open_unix_connection(f"/tmp/.X11-unix/X{real}")
+
     async def connect(client_reader, client_writer):
-        server_reader, server_writer = await asyncio.open_unix_connection(f"/tmp/.X11-unix/X{real}")
+        server_reader, server_writer = await open_real()
         await asyncio.gather(forward(client_reader, server_writer, 0.0),
                              forward(server_reader, client_writer, delay),
                              return_exceptions=True)

@@ -11,6 +11,7 @@
 #include "tool/rules/rule_file.h"
 #include "tool/rules/title_placeholders.h"
 #include "tool/title_memory/title_records.h"
+#include "window_catalogue/ascii_text.h"
 
 namespace quelvane {
 
@@ -116,7 +117,14 @@ void forEachRule(const platform::IniFile& aRules, const std::function<void(Rule&
 }
 
 std::vector<Rule> readRules(const platform::IniFile& aRules) {
+    // As many places as rules, not the half again a growing vector leaves
+    // empty: a rule is some 600 bytes, and a file may hold millions.
+    std::size_t sections = 0;
+    aRules.forEachSectionName([&sections](std::u16string_view aName) {
+        if (!unitWindowFinder::sameTextAscii(aName, kDefaultSection)) ++sections;
+    });
     std::vector<Rule> rules;
+    rules.reserve(sections);
     forEachRule(aRules, [&rules](Rule&& aRule) { rules.push_back(std::move(aRule)); });
     return rules;
 }
