@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/win32/test_windows.h"
@@ -84,6 +86,32 @@ LRESULT CALLBACK benchWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWPara
 LRESULT CALLBACK quietWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
     if (aMessage == WM_SETTEXT && InSendMessage() != FALSE) gSetFromOutside[aWindow] = Clock::now();
     return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+}
+
+// The held window of another application, which answers at once however
+// busy this client's own thread is: its own thread makes its title changes
+// (asked by kChangeTitle) and takes quelvane's, each timed here.
+constexpr UINT kChangeTitle = WM_APP + 1;
+std::atomic<long long> gAwayChanged{0};  // ns on the steady clock: its application's last change
+std::atomic<long long> gAwaySetBack{0};  // and quelvane's last set-back
+
+long long nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+LRESULT CALLBACK awayWindowProcedure(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM anLParam) {
+    if (aMessage == kChangeTitle) {
+        const std::wstring title = L"Held away, its own title " + std::to_wstring(aWParam);
+        gAwayChanged = nowNs();
+        SetWindowTextW(aWindow, title.c_str());
+        return 0;
+    }
+    if (aMessage != WM_SETTEXT) return DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+    const bool fromOutside = InSendMessage() != FALSE;
+    const LRESULT result = DefWindowProcW(aWindow, aMessage, aWParam, anLParam);
+    if (fromOutside) gAwaySetBack = nowNs();
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, aWindow, OBJID_WINDOW, CHILDID_SELF);
+    return result;
 }
 
 HWND openWindow(const wchar_t* aClass, const std::wstring& aTitle) {
@@ -154,17 +182,40 @@ public:
         }
     }
 
+    void openHeld() {
+        if (fHeld == nullptr) fHeld = openWindow(L"QvBench.Held", L"Held window");
+        if (fAway != nullptr) return;
+        quelvane::win32test::registerWindowClass(L"QvBench.Away", awayWindowProcedure);
+        std::atomic<HWND> opened{nullptr};
+        fAwayThread = std::thread([&opened] {
+            opened = openWindow(L"QvBench.Away", L"Held away");
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        });
+        while (opened.load() == nullptr) Sleep(1);
+        fAway = opened;
+        fAwayThreadId = GetWindowThreadProcessId(fAway, nullptr);
+    }
+    HWND away() const { return fAway; }
+
+    ~Bench() {
+        if (!fAwayThread.joinable()) return;
+        PostThreadMessageW(fAwayThreadId, WM_QUIT, 0, 0);
+        fAwayThread.join();
+    }
+
     void start() {
-        fHeld = openWindow(L"QvBench.Held", L"Held window");
+        openHeld();
         std::ofstream(fTool.directory() / "quelvane.ini", std::ios::binary)
             << "[_default]\r\nexe=" << quelvane::win32test::toAnsi(quelvane::win32test::ownExeName()) << "\r\n"
             << "[Held]\r\nclass=QvBench.Held\r\nsettitle=" << quelvane::win32test::toAnsi(kHeldTitle) << "\r\n"
-            << "[New]\r\nclass=QvBench.New\r\nsettitle=" << quelvane::win32test::toAnsi(kNewTitle) << "\r\n";
+            << "[New]\r\nclass=QvBench.New\r\nsettitle=" << quelvane::win32test::toAnsi(kNewTitle) << "\r\n"
+            << "[Away]\r\nclass=QvBench.Away\r\nsettitle=Held away by quelvane\r\n";
         fQuelvane = std::make_unique<RunningProcess>(fTool.executable(), std::vector<std::wstring>{L"/WATCH"},
                                                      fTool.directory());
         // Its first pass renames the held window; then it is watching.
-        if (!pumpUntil([this] { return gSetFromOutside.count(fHeld) != 0; }, Clock::now() + 120s)) {
-            throw std::runtime_error("quelvane did not rename the held window");
+        if (!pumpUntil([this] { return gSetFromOutside.count(fHeld) != 0 && gAwaySetBack != 0; }, Clock::now() + 120s)) {
+            throw std::runtime_error("quelvane did not rename the held windows");
         }
         pumpFor(1s);
     }
@@ -232,6 +283,38 @@ public:
         return times;
     }
 
+    // aBurst unrelated windows change their titles, and the held window of
+    // another application its own after the first half: how long this client
+    // took for its changes, and, with aKept, how soon after its change the
+    // held title was back.
+    BurstTimes burstAround(std::size_t aBurst, int aRound, bool aKept) {
+        BurstTimes times;
+        const auto change = [&](std::size_t i) {
+            const std::wstring title = L"Burst " + std::to_wstring(aRound) + L" window " + std::to_wstring(i);
+            SetWindowTextW(fOthers[i], title.c_str());
+        };
+        const long long setBackBefore = gAwaySetBack;
+        const auto started = Clock::now();
+        for (std::size_t i = 0; i < aBurst / 2; ++i) change(i);
+        PostMessageW(fAway, kChangeTitle, static_cast<WPARAM>(aRound), 0);
+        for (std::size_t i = aBurst / 2; i < aBurst; ++i) change(i);
+        times.made = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (!aKept) return times;
+        const bool back = pumpUntil([&] { return gAwaySetBack != setBackBefore && gAwaySetBack > gAwayChanged; },
+                                    started + 10s);
+        times.answered = back ? static_cast<double>(gAwaySetBack - gAwayChanged) / 1e6 : -1;
+        return times;
+    }
+
+    std::vector<BurstTimes> burstsAround(std::size_t aBurst, int aBursts, bool aKept) {
+        std::vector<BurstTimes> times;
+        for (int round = 0; round < aBursts; ++round) {
+            times.push_back(burstAround(aBurst, fRounds++, aKept));
+            pumpFor(300ms);
+        }
+        return times;
+    }
+
     // The median of 5 bursts (by the time to the answer). Around them the
     // script reads quelvane's CPU time, which the machine's other work does
     // not change as it does the times.
@@ -283,6 +366,9 @@ private:
     ToolCopy fTool;
     std::unique_ptr<RunningProcess> fQuelvane;
     HWND fHeld = nullptr;
+    HWND fAway = nullptr;
+    std::thread fAwayThread;
+    DWORD fAwayThreadId = 0;
     std::vector<HWND> fOthers;
     int fRounds = 0;
 };
@@ -343,6 +429,36 @@ int benchUnannounced(int aChanges, std::size_t aWindows) {
         std::to_string(aChanges) + ", " + std::to_string(aWindows + 1) + " windows held) | " + percentiles(announced));
     quelvane.closeInput();
     return 0;
+}
+
+// The least a watcher of other processes' titles costs them: an
+// out-of-context hook of title changes alone that reads the one window it
+// cares about. Runs until it is ended.
+int minimalHook(HWND aWindow) {
+    static HWND sWatched = nullptr;
+    sWatched = aWindow;
+    GetDesktopWindow();  // Wine delivers nothing to a thread that has not touched the desktop
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const HWINEVENTHOOK hook = SetWinEventHook(
+        EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+        [](HWINEVENTHOOK, DWORD, HWND aChanged, LONG, LONG, DWORD, DWORD) {
+            if (aChanged != sWatched) return;
+            wchar_t title[256];
+            GetWindowTextW(aChanged, title, 256);
+        },
+        0, 0, WINEVENT_OUTOFCONTEXT);
+    if (hook == nullptr) return 1;
+    say("ready");
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    UnhookWinEvent(hook);
+    return 0;
+}
+
+std::vector<double> madeTimes(const std::vector<Bench::BurstTimes>& someTimes) {
+    std::vector<double> made;
+    for (const Bench::BurstTimes& times : someTimes) made.push_back(times.made);
+    return made;
 }
 
 }  // namespace
@@ -423,6 +539,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PATH-TO-quelvane.exe [RESETS [WINDOWS [MORE-WINDOWS]]]\n", argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--minimal-hook" && argc > 2) {
+        return minimalHook(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[2], nullptr, 0))));
+    }
     quelvane::win32test::setToolUnderTest(argv[1]);
     if (argc > 2 && std::string(argv[2]) == "--rename") {
         try {
@@ -447,7 +566,43 @@ int main(int argc, char** argv) {
     try {
         Bench bench(quelvane::win32test::toolUnderTest());
         bench.addOthers(burst);  // the burst windows are the first of the others
+        bench.openHeld();
+        // The application's own burst: with nothing watching, with the least
+        // watcher there is, and with quelvane (below).
+        constexpr int kBursts = 20;
+        pumpFor(1s);
+        const std::vector<double> unwatched = madeTimes(bench.burstsAround(burst, kBursts, false));
+        std::vector<double> hooked;
+        {
+            wchar_t self[MAX_PATH];
+            GetModuleFileNameW(nullptr, self, MAX_PATH);
+            char handle[32];
+            std::snprintf(handle, sizeof(handle), "0x%llx",
+                          static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(bench.away())));
+            RunningProcess hook(self, {L"--minimal-hook", quelvane::win32test::fromUtf8(handle)});
+            if (hook.readLine(60s) != std::optional<std::string>("ready")) throw std::runtime_error("the hook did not start");
+            pumpFor(1s);
+            hooked = madeTimes(bench.burstsAround(burst, kBursts, false));
+        }
         bench.start();
+        {
+            const std::vector<Bench::BurstTimes> kept = bench.burstsAround(burst, kBursts, true);
+            std::vector<double> answered;
+            for (const Bench::BurstTimes& times : kept) {
+                if (times.answered >= 0) answered.push_back(times.answered);
+            }
+            // The burst's windows, the held one that changes among them, and the one held before.
+            const std::string windows = std::to_string(bench.others() + 2);
+            say("| held title back during a burst of " + std::to_string(burst) + " unrelated title changes over " +
+                std::to_string(burst) + " windows, another application's held window changing in the middle (" +
+                std::to_string(answered.size()) +
+                " of " + std::to_string(kBursts) + " bursts, " + windows + " windows), from its change | " +
+                percentiles(answered));
+            say("| the application's own " + std::to_string(burst + 1) + " changes (median of " +
+                std::to_string(kBursts) + ") | no watcher " + fixed(percentile(unwatched, 0.5)) +
+                " ms | a minimal hook reading the held window alone " + fixed(percentile(hooked, 0.5)) +
+                " ms | quelvane " + fixed(percentile(madeTimes(kept), 0.5)) + " ms |");
+        }
 
         const std::vector<double> reactions = bench.reactionTimes(resets);
         say("| reaction: held title back after the application's change (" + std::to_string(reactions.size()) + " of " +

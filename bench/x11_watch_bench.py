@@ -17,6 +17,10 @@ usage: x11_watch_bench.py BENCHMARK --quelvane PATH --client PATH [--windows N]
             then one of the held window; burst to set-back, on desktops of
             100, 1,000 and 5,000 windows side by side; and 99 changes, one
             per window, on 100 and 5,000
+  burst     1,000 title changes over 1,000 windows no rule cares about with
+            the held window's among them, 20 times: the held title back
+            from its change (p50, p99), and the client's own time for its
+            changes with no watcher, the least watcher and quelvane
   memory    quelvane's VmRSS and VmHWM watching 100 and 5,000 windows
   flood     a second client creates and destroys windows as fast as it can
             for --seconds (default 10) while the held window's title is reset
@@ -80,19 +84,21 @@ class Session:
     """A private Xvfb, the test client with WINDOWS windows (one of them to be
     held) and quelvane /WATCH holding it, with its output collected."""
 
-    def __init__(self, args, windows, rules=None):
+    def __init__(self, args, windows, rules=None, keeper=True):
         self.children = []
         self.quelvane = None
         self.display = None
         self.work = tempfile.mkdtemp(prefix="quelvane-bench-")
         try:
             self.display = PrivateDisplay()
-            self._start(args, windows, rules)
+            self._start_client(args, windows)
+            if keeper:
+                self.start_keeper(args, rules)
         except BaseException:
             self.close()
             raise
 
-    def _start(self, args, windows, rules):
+    def _start_client(self, args, windows):
         # A keeper's lock and socket of its own: no other keeper on this
         # machine (another run's, a test's) can hold its session.
         runtime = os.path.join(self.work, "runtime")
@@ -106,6 +112,7 @@ class Session:
         if windows > 1 and self.client.send(f"many {windows - 1} Bench BenchClass") != "ok":
             raise RuntimeError("the test client did not make its windows")
 
+    def start_keeper(self, args, rules=None):
         tool = os.path.join(self.work, "quelvane")
         shutil.copy(args.quelvane, tool)
         with open(os.path.join(self.work, "quelvane.ini"), "w") as rule_file:
@@ -295,6 +302,49 @@ def scale(args):
               f"| {rates[case]:,.0f} | {rates[case] / base:.2f} |")
 
 
+def burst(args):
+    """1,000 title changes over 1,000 windows no rule cares about, the held
+    window's among them (after the first half), 20 times: how soon after its
+    change the held title is back; and the client's own time for its 1,001
+    changes (until the server has taken them) with no watcher, with the least
+    watcher there is (a client that reads the held window's title at each
+    change of it, bench's --watch-one), and with quelvane."""
+    windows = args.windows or 1001
+    changes = 1000
+    bursts = 20
+
+    def run(session, wait):
+        made, back = [], []
+        for _ in range(bursts):
+            time.sleep(0.3)
+            answer = session.client.send(f"burstaround {changes} {session.held} {HELD} {1 if wait else 0}", 60).split()
+            if answer[0] != "burstaround" or answer[2] == "timeout":
+                raise RuntimeError(f"the test client answered {answer!r}")
+            made.append(int(answer[1]))
+            if wait:
+                back.append(int(answer[2]))
+        return made, back
+
+    with Session(args, windows, keeper=False) as session:
+        alone, _ = run(session, False)
+        watcher = LineChild([args.client, "--watch-one", session.held], session.env)
+        session.children.append(watcher)
+        if watcher.read_line() != "ready":
+            raise RuntimeError("the watching client did not start")
+        watched, _ = run(session, False)
+        watcher.stop()
+        # Its application's title back, for the rule to take it.
+        if session.client.send(f"title {session.held} {HELD_APP}") != "ok":
+            raise RuntimeError("the test client did not retitle the held window")
+        session.start_keeper(args)
+        session.await_lines(4, 120)
+        kept, back = run(session, True)
+    print(f"| held title back during the burst, from its change ({bursts} bursts, {windows:,} windows) "
+          f"| p50 {ms(percentile(back, 0.5))} | p99 {ms(percentile(back, 0.99))} | max {ms(max(back))} |")
+    print(f"| the client's own {changes + 1:,} changes (median of {bursts}) | no watcher {ms(statistics.median(alone))} "
+          f"| the least watcher {ms(statistics.median(watched))} | quelvane {ms(statistics.median(kept))} |")
+
+
 def memory(args):
     for windows in (100, 5000):
         with Session(args, windows) as session:
@@ -329,7 +379,7 @@ def flood(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("benchmark", choices=["reaction", "appear", "idle", "scale", "memory", "flood"])
+    parser.add_argument("benchmark", choices=["reaction", "appear", "idle", "scale", "burst", "memory", "flood"])
     parser.add_argument("--quelvane", required=True)
     parser.add_argument("--client", required=True)
     parser.add_argument("--windows", type=int, default=0)

@@ -18,6 +18,7 @@ namespace platform {
 enum class WindowChange : std::uint8_t {
     appeared,  // created, shown, or newly a top-level window
     changed,   // title, class, tool-window state or owner may differ now
+    retitled,  // the title alone may differ now: what else a window is stays as it was read
     closed,     // no longer a top-level window, or destroyed (a hint: read it again)
     destroyed,  // destroyed for certain: a window that has its handle later is another
     replaced,   // destroyed or closed, and a new window has its handle now (both in one report)
@@ -36,7 +37,7 @@ class WatchReport {
 public:
     // Folds anEvent into the report. The later kind wins, except that
     // "changed" adds nothing to a window that appeared, closed or was
-    // replaced; that a window that closed and appeared again (its handle
+    // replaced, and "retitled" adds nothing to any other kind; that a window that closed and appeared again (its handle
     // given to a new window at once) is "replaced"; and that a destroy is
     // never lost: what follows it is "replaced" or "destroyed". One that
     // appeared and closed is closed.
@@ -74,7 +75,11 @@ inline void WatchReport::add(WindowEvent anEvent) {
         return;
     }
     WindowChange& change = fWindows[place->second].change;
-    if (anEvent.change == WindowChange::changed) return;
+    if (anEvent.change == WindowChange::retitled) return;
+    if (anEvent.change == WindowChange::changed) {
+        if (change == WindowChange::retitled) change = WindowChange::changed;
+        return;
+    }
     const bool ended = change == WindowChange::destroyed || change == WindowChange::replaced;
     if (anEvent.change == WindowChange::appeared) {
         change = ended || change == WindowChange::closed ? WindowChange::replaced : WindowChange::appeared;

@@ -27,6 +27,9 @@
 #   watch-appear    quelvane /WATCH on 1,000 windows: a matching window opened, to its rename
 #   watch-idle      quelvane /WATCH on 1,000 windows doing nothing for 30 s: CPU, wake-ups, calls
 #   watch-scale     quelvane /WATCH: a burst of 1,000 title changes on 100, 1,000 and 5,000 windows
+#   watch-burst     quelvane /WATCH on 1,001 windows: the held title set back during a burst of 1,000
+#                   unrelated title changes (p99), and the client's own time with no watcher, the least
+#                   watcher and quelvane
 #   watch-every     quelvane /WATCH on an in-memory desktop: one event (a newcomer renamed, another
 #                   closed) with a windows=all rule holding 10 and 1,000 windows
 #   watch-memory    quelvane /WATCH: resident memory on 100 and 5,000 windows
@@ -51,7 +54,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(catalogue ini-reader patterns rule-file-memory wildcard regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
+all=(catalogue ini-reader patterns rule-file-memory wildcard regex win32 x11-list watch-reaction watch-appear watch-idle watch-scale watch-burst watch-every watch-memory watch-wine watch-unannounced watch-idle-held rename-rewrite rename-keeper rename-wine)
 if [[ ${1:-} == --help || ${1:-} == -h ]]; then
   sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"
   exit 0
@@ -139,10 +142,10 @@ run_benchmark() {
       google_benchmark wildcard wildcard_benchmark --benchmark_repetitions=7 \
         --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 ;;
     regex)
-      # The instructions of one rule run with two cmdline rules, counted by
-      # callgrind inside processRuleFile alone (one iteration under valgrind).
+      # Instructions of a rule run with two cmdline rules: callgrind inside
+      # processRuleFile, not its own lambdas (entering one toggles it off), one iteration.
       valgrind --tool=callgrind --callgrind-out-file=build/bench/regex_callgrind.out \
-        --toggle-collect='quelvane::processRuleFile*' build/bench/bench/regex_rules_benchmark \
+        --toggle-collect='quelvane::processRuleFile(*LineWriter&)' build/bench/bench/regex_rules_benchmark \
         --benchmark_filter=commandLineRules --benchmark_min_time=0.01 --benchmark_format=json \
         >build/bench/regex_callgrind.json 2>/dev/null
       "build/bench/bench/regex_rules_benchmark" --benchmark_repetitions=7 \
@@ -153,7 +156,7 @@ run_benchmark() {
       wine_prefix
       WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 900 bench/display.py -- \
         wine build/windows/bench/win32_catalogue_benchmark.exe build/windows/tool/quelvane.exe 2>/dev/null | tr -d '\r' ;;
-    x11-list) bench/display.py --openbox -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
+    x11-list) timeout 2400 bench/display.py -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
     watch-wine) timeout 900 bench/display.py -- bench/wine_watch_bench.sh ;;
     watch-unannounced) timeout 900 bench/display.py -- bench/wine_watch_bench.sh --unannounced ;;
     watch-idle-held)

@@ -58,6 +58,11 @@ void MemoryDesktop::setCommandLine(ProcessId aProcessId, ProcessCommandLine aCom
     fCommandLines[aProcessId] = std::move(aCommandLine);
 }
 
+int MemoryDesktop::factReadsOf(WindowHandle aHandle) const {
+    const auto found = fFactReadsOf.find(aHandle);
+    return found == fFactReadsOf.end() ? 0 : found->second;
+}
+
 int MemoryDesktop::commandLineReads(ProcessId aProcessId) const {
     const auto found = fCommandLineReads.find(aProcessId);
     return found == fCommandLineReads.end() ? 0 : found->second;
@@ -104,7 +109,7 @@ void MemoryDesktop::replaceWindowToldLate(WindowHandle aHandle, WindowSpec aSpec
 void MemoryDesktop::setTitleByApp(WindowHandle aHandle, std::u16string aTitle) {
     Window& window = windowRef(aHandle);
     window.spec.title = std::move(aTitle);
-    if (window.announcesTitles) raise(aHandle, WindowChange::changed);
+    if (window.announcesTitles) raise(aHandle, WindowChange::retitled);
 }
 
 void MemoryDesktop::setClassByApp(WindowHandle aHandle, std::u16string aClass) {
@@ -203,6 +208,8 @@ MemoryDesktop::Window* MemoryDesktop::readWindow(WindowHandle aHandle) {
 
 std::optional<WindowFacts> MemoryDesktop::windowFacts(WindowHandle aHandle) {
     ++fFactReads;
+    ++fFactReadsOf[aHandle];
+    fNow += fReadTime;
     Window* found = readWindow(aHandle);
     if (found == nullptr) return std::nullopt;
     WindowFacts facts{found->spec.kind.child, found->spec.kind.tool, found->spec.kind.windowManager,
@@ -329,7 +336,7 @@ SetTitleResult MemoryDesktop::changeTitle(WindowHandle aHandle, const std::u16st
     if (anIconName == IconNameChange::set) found->spec.iconName = aText;
     if (anIconName == IconNameChange::remove) found->spec.iconName.reset();
     ++found->titleChanges;
-    if (found->announcesTitles) raise(aHandle, WindowChange::changed);  // as Windows' DefWindowProc does
+    if (found->announcesTitles) raise(aHandle, WindowChange::retitled);  // as Windows' DefWindowProc does
     if (found->fightsWith && *found->fightsWith != aText) setTitleByApp(aHandle, *found->fightsWith);
     return SetTitleResult::ok();
 }

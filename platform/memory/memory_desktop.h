@@ -127,6 +127,9 @@ public:
     void hangWindow(WindowHandle aHandle);
     // Each title change of the window takes anAnswerTime on the clock.
     void answerSlowly(WindowHandle aHandle, Clock::duration anAnswerTime) { windowRef(aHandle).answerTime = anAnswerTime; }
+    // Each read of a window's facts takes aReadTime on the clock, as a round
+    // trip to a window server does.
+    void readSlowly(Clock::duration aReadTime) { fReadTime = aReadTime; }
     void failSnapshots(bool aFail) { fSnapshotsFail = aFail; }
     // No window can hold a record from now on, for aReason.
     void keepNoRecords(std::u16string aReason) { fNoRecords = std::move(aReason); }
@@ -171,6 +174,7 @@ public:
     int snapshotsTaken() const { return fSnapshotsTaken; }
     int enumerations() const { return fEnumerations; }
     int factReads() const { return fFactReads; }
+    int factReadsOf(WindowHandle aHandle) const;
     int waits() const { return fWaits; }
     int existenceChecks() const { return fExistenceChecks; }
     // Records read, and the asks they came in (a window server's round
@@ -243,6 +247,8 @@ private:
     int fSnapshotsTaken = 0;
     int fEnumerations = 0;
     int fFactReads = 0;
+    std::map<WindowHandle, int> fFactReadsOf;
+    Clock::duration fReadTime{};
     int fWaits = 0;
     int fExistenceChecks = 0;
     int fRecordReads = 0;

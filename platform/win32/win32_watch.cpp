@@ -74,6 +74,8 @@ Win32Watch::Win32Watch(const std::vector<std::filesystem::path>& someRuleFiles) 
         if (!fHooks.back()) throwLastError("SetWinEventHook");
     }
     fUnderWine = runsUnderWine();
+    // After the hooks: a window made meanwhile is both listed and announced.
+    listTopLevelWindows();
     tWatchOfThisThread = this;
 }
 
@@ -92,15 +94,22 @@ void CALLBACK Win32Watch::onWinEvent(HWINEVENTHOOK, DWORD anEvent, HWND aWindow,
     tWatchOfThisThread->note(aWindow, anEvent);
 }
 
-// One parent lookup per event, whatever the number of windows.
+// At most one parent lookup per event, whatever the number of windows, and
+// none for a window known to be at the top level whose parent cannot have
+// changed: under Wine each lookup is a round trip to its server, and a burst
+// of new titles would otherwise queue one per window ahead of the keeper.
 void Win32Watch::note(HWND aWindow, DWORD anEvent) {
-    const bool topLevel = GetAncestor(aWindow, GA_PARENT) == fDesktopWindow;
+    const bool parentMayDiffer = anEvent == EVENT_OBJECT_CREATE || anEvent == EVENT_OBJECT_PARENTCHANGE ||
+                                 anEvent == EVENT_OBJECT_DESTROY;
+    const bool topLevel = isTopLevel(aWindow, parentMayDiffer);
     switch (anEvent) {
     case EVENT_OBJECT_CREATE:
     case EVENT_OBJECT_SHOW:
         if (topLevel) queue(aWindow, WindowChange::appeared);
         break;
     case EVENT_OBJECT_NAMECHANGE:
+        if (topLevel) queue(aWindow, WindowChange::retitled);
+        break;
     case EVENT_OBJECT_HIDE:  // shown or not matters to a rule of shown windows
     case kEventObjectCloaked:
     case kEventObjectUncloaked:
@@ -131,6 +140,30 @@ void Win32Watch::note(HWND aWindow, DWORD anEvent) {
     default:
         break;
     }
+}
+
+bool Win32Watch::isTopLevel(HWND aWindow, bool aParentMayDiffer) {
+    if (!aParentMayDiffer && fTopLevel.count(aWindow) != 0) return true;
+    const bool topLevel = GetAncestor(aWindow, GA_PARENT) == fDesktopWindow;
+    if (!topLevel) {
+        fTopLevel.erase(aWindow);
+    } else if (fTopLevel.insert(aWindow).second && fTopLevel.size() > 2 * fTopLevelListed + 256) {
+        // Wine announces no destroyed window, so the handles of closed ones
+        // would pile up: listed afresh, the set stays as large as the desktop.
+        listTopLevelWindows();
+    }
+    return topLevel;
+}
+
+void Win32Watch::listTopLevelWindows() {
+    fTopLevel.clear();
+    EnumWindows(
+        [](HWND aWindow, LPARAM aSet) {
+            reinterpret_cast<std::unordered_set<HWND>*>(aSet)->insert(aWindow);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&fTopLevel));
+    fTopLevelListed = fTopLevel.size();
 }
 
 bool Win32Watch::isCoreWindow(HWND aWindow) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/desktop_watch.h"
@@ -37,6 +38,8 @@ private:
                                     DWORD anEventThread, DWORD anEventTime);
     void note(HWND aWindow, DWORD anEvent);
     void queue(HWND aWindow, WindowChange aChange);
+    bool isTopLevel(HWND aWindow, bool aParentMayDiffer);
+    void listTopLevelWindows();
     static bool isCoreWindow(HWND aWindow);
     void noteCoreWindowMoved(HWND aCoreWindow, bool aNowTopLevel);
     void queueEveryFrame();
@@ -54,6 +57,10 @@ private:
     std::vector<UniqueWinEventHook> fHooks;
     WatchReport fPending;  // the windows heard of since the last report
     bool fUnderWine = false;
+    // Windows last seen at the top level: a change of one that cannot have
+    // moved it (its title, its showing) needs no parent lookup.
+    std::unordered_set<HWND> fTopLevel;
+    std::size_t fTopLevelListed = 0;
 };
 
 }  // namespace platform::win32

@@ -128,7 +128,8 @@ void X11Watch::handle(const xcb_generic_event_t& anEvent) {
                     for (const xcb_window_t client : fClients) note(client, WindowChange::changed);
                 }
             } else if (isWatchedProperty(event.atom) && fClients.count(event.window) != 0) {
-                note(event.window, WindowChange::changed);
+                const bool titleAlone = event.atom == fAtoms.netWmName || event.atom == XCB_ATOM_WM_NAME;
+                note(event.window, titleAlone ? WindowChange::retitled : WindowChange::changed);
             }
             break;
         }

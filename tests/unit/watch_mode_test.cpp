@@ -550,20 +550,118 @@ TEST_F(WatchModeTest, EveryPlaceTheRuleFileMayBeIsWatchedAndTheOneUsedIsDecidedA
 }
 #endif
 
-TEST_F(WatchModeTest, AnUnrelatedTitleChangeCostsOneReadAndNoEnumeration) {
-    for (int i = 0; i < 2000; ++i) desktop.add(u"app.exe", u"Window " + std::u16string(1, char16_t(u'A' + i % 26)) +
-                                                               std::u16string(1, char16_t(u'a' + i / 26 % 26)) +
-                                                               std::u16string(1, char16_t(u'a' + i / 676)), u"C");
-    const auto noisy = desktop.add(u"term.exe", u"bash", u"Term");
-    writeRules("[Absent]\nexe=absent.exe\nsettitle=x\n");
-    int readsBefore = 0;
-    desktop.at(1s, [&] { readsBefore = desktop.factReads(); });
-    for (int i = 0; i < 100; ++i) {
-        desktop.at(1s + std::chrono::milliseconds(i + 1), [&, i] { desktop.setTitleByApp(noisy, u"bash " + std::u16string(1, char16_t(u'0' + i % 10))); });
+// A new title no rule could take the window by is not even read; one a rule
+// could take it by costs one read.
+TEST(WatchModeUnrelatedTitles, ATitleChangeCostsAReadOnlyWhereARuleCouldTakeTheWindowByIt) {
+    struct Case {
+        const char* name;
+        std::string rules;
+        int reads;  // of the 100 changes
+    };
+    const std::vector<Case> cases = {
+        {"no rule could take it", "[Absent]\nexe=absent.exe\nsettitle=x\n", 0},
+        {"a rule could take it by its title", "[Absent]\ntitle=Nothing\nsettitle=x\n", 100},
+    };
+    for (const Case& each : cases) {
+        testing::WatchRun run;
+        for (int i = 0; i < 2000; ++i) {
+            run.desktop.add(u"app.exe",
+                            u"Window " + std::u16string(1, char16_t(u'A' + i % 26)) +
+                                std::u16string(1, char16_t(u'a' + i / 26 % 26)) + std::u16string(1, char16_t(u'a' + i / 676)),
+                            u"C");
+        }
+        const auto noisy = run.desktop.add(u"term.exe", u"bash", u"Term");
+        run.writeRules(each.rules);
+        int readsBefore = 0;
+        run.desktop.at(1s, [&] { readsBefore = run.desktop.factReads(); });
+        for (int i = 0; i < 100; ++i) {
+            run.desktop.at(1s + std::chrono::milliseconds(i + 1), [&, i] {
+                run.desktop.setTitleByApp(noisy, u"bash " + std::u16string(1, char16_t(u'0' + i % 10)));
+            });
+        }
+        run.desktop.at(2s, [&] { EXPECT_EQ(run.desktop.factReads() - readsBefore, each.reads) << each.name; });
+        run.watch();
+        EXPECT_EQ(run.desktop.enumerations(), 1) << each.name;
     }
-    desktop.at(2s, [&] { EXPECT_EQ(desktop.factReads() - readsBefore, 100); });
+}
+
+// 1,000 windows no rule holds change their titles at once, the held one
+// last, each read taking a millisecond as a round trip to a window server
+// does: the held window is set back first, before any of the others is read.
+// Those a rule could take by their titles are read after it, and one that
+// now matches is taken.
+TEST(WatchModeBurst, ABurstOfUnrelatedTitlesDoesNotHoldBackTheHeldWindowsSetBack) {
+    struct Case {
+        const char* name;
+        std::string moreRules;
+        int readsOfEachOther;  // by the end of the run
+        bool oneTaken;         // the window retitled "Wanted" is taken
+    };
+    const std::vector<Case> cases = {
+        {"no rule could take them", "[New]\nclass=New\nsettitle=Fresh\n", 0, false},
+        {"a rule could take them by their titles", "[Wanted]\ntitle=Wanted\nsettitle=Found\n", 1, true},
+    };
+    for (const Case& each : cases) {
+        testing::WatchRun run;
+        std::vector<platform::WindowHandle> others;
+        for (int i = 0; i < 1000; ++i) others.push_back(run.desktop.add(u"app.exe", u"Other " + std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26)), u"Other"));
+        const auto held = run.desktop.add(u"held.exe", u"Held", u"Held");
+        run.writeRules("[Held]\nexe=held.exe\nsettitle=Kept\n" + each.moreRules);
+        std::vector<int> readsBefore;  // by the first pass
+        run.desktop.at(1s, [&] {
+            for (const platform::WindowHandle other : others) readsBefore.push_back(run.desktop.factReadsOf(other));
+            run.desktop.readSlowly(1ms);
+            for (std::size_t i = 0; i < others.size(); ++i) {
+                run.desktop.setTitleByApp(others[i], i == 500 ? u"Wanted" : u"Burst " + std::u16string(1, char16_t(u'A' + i % 26)));
+            }
+            run.desktop.setTitleByApp(held, u"Held again");
+        });
+        // Read, set back and read again: a few milliseconds, not a thousand.
+        run.expectTitleAt(1005ms, held, u"Kept");
+        run.watch();
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            if (each.oneTaken && i == 500) continue;  // read again as it is taken
+            ASSERT_EQ(run.desktop.factReadsOf(others[i]) - readsBefore.at(i), each.readsOfEachOther)
+                << each.name << ": window " << i;
+        }
+        EXPECT_EQ(run.keptTitleOf(others[500]), each.oneTaken ? u"Found" : u"Wanted") << each.name;
+    }
+}
+
+// Where a close may go unannounced, a rule of the first window that holds a
+// window may have lost it unseen: a new title it could take is read at once.
+TEST_F(WatchModeTest, WhereACloseMayGoUnannouncedANewTitleARuleThatHoldsAWindowCouldTakeIsRead) {
+    desktop.mayLeaveUnannounced({false, true});
+    const auto first = desktop.add(u"app.exe", u"Wanted", u"Frame");
+    const auto second = desktop.add(u"app.exe", u"Not yet", u"Frame");
+    writeRules("[Wanted]\ntitle=Wanted\nsettitle=Found\n");
+    desktop.at(500ms, [&] {
+        desktop.closeUnannounced(first);
+        desktop.setTitleByApp(second, u"Wanted");
+    });
+    expectTitleAt(501ms, second, u"Found");  // before the keeper's own look, a second after it started
+    desktop.at(600ms, [&] { desktop.requestStop(); });
     watch();
-    EXPECT_EQ(desktop.enumerations(), 1);
+}
+
+// A rule of the first window that holds its window cannot take another: the
+// new titles are left unread, and read when it loses its window and looks again.
+TEST_F(WatchModeTest, ANewTitleLeftUnreadIsReadWhenARuleLosesItsWindow) {
+    const auto first = desktop.add(u"app.exe", u"Wanted", u"Frame");
+    const auto second = desktop.add(u"app.exe", u"Not yet", u"Frame");
+    writeRules("[Wanted]\ntitle=Wanted\nsettitle=Found\n");
+    int readsOfSecond = -1;
+    desktop.at(1s, [&] {
+        readsOfSecond = desktop.factReadsOf(second);
+        desktop.setTitleByApp(second, u"Wanted");
+    });
+    desktop.at(2s, [&] {
+        readsOfSecond = desktop.factReadsOf(second) - readsOfSecond;
+        desktop.destroyWindow(first);
+    });
+    expectTitleAt(2001ms, second, u"Found");
+    watch();
+    EXPECT_EQ(readsOfSecond, 0) << "the rule held its window: nothing to read the new title for";
 }
 
 TEST_F(WatchModeTest, AFailedWriteEndsTheWatch) {

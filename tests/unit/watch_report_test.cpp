@@ -46,7 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"DestroyedThenChanged", {destroyed, changed}, destroyed},
                       FoldCase{"DestroyedThenClosed", {destroyed, closed}, destroyed},
                       FoldCase{"DestroyedAppearedClosed", {destroyed, appeared, closed}, destroyed},
-                      FoldCase{"AppearedThenDestroyed", {appeared, destroyed}, destroyed}),
+                      FoldCase{"AppearedThenDestroyed", {appeared, destroyed}, destroyed},
+                      // A new title alone: whatever else is heard of the window says more.
+                      FoldCase{"RetitledTwice", {retitled, retitled}, retitled},
+                      FoldCase{"RetitledThenChanged", {retitled, changed}, changed},
+                      FoldCase{"ChangedThenRetitled", {changed, retitled}, changed},
+                      FoldCase{"AppearedThenRetitled", {appeared, retitled}, appeared},
+                      FoldCase{"RetitledThenAppeared", {retitled, appeared}, appeared},
+                      FoldCase{"RetitledThenClosed", {retitled, closed}, closed},
+                      FoldCase{"ClosedThenRetitled", {closed, retitled}, closed},
+                      FoldCase{"ReplacedThenRetitled", {closed, appeared, retitled}, replaced},
+                      FoldCase{"DestroyedThenRetitled", {destroyed, retitled}, destroyed}),
     [](const ::testing::TestParamInfo<FoldCase>& anInfo) { return std::string(anInfo.param.name); });
 
 TEST(WatchReport, KeepsWindowsInTheOrderTheyWereFirstHeardOf) {

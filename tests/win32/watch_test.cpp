@@ -71,9 +71,9 @@ TEST_F(Win32Watch, ReportsTitleChangesOfTopLevelWindowsOnly) {
 
     helper().setTitle("titled-child", L"child after");
     helper().setTitle("titled", L"after");
-    const Heard heard = listenUntil(*watch, [&](const Heard& aHeard) { return aHeard.has(frame, WindowChange::changed); });
+    const Heard heard = listenUntil(*watch, [&](const Heard& aHeard) { return aHeard.has(frame, WindowChange::retitled); });
 
-    EXPECT_TRUE(heard.has(frame, WindowChange::changed));
+    EXPECT_TRUE(heard.has(frame, WindowChange::retitled));
     EXPECT_FALSE(heard.hasAny(child)) << "a child window's title is no top-level window's";
     const auto facts = desktop.windowFacts(reinterpret_cast<platform::WindowHandle>(frame));
     ASSERT_TRUE(facts.has_value());
@@ -90,7 +90,7 @@ TEST_F(Win32Watch, FoldsRepeatedChangesOfOneWindowHeardInOneWait) {
     const platform::WatchReport report = watch->wait(Clock::now() + 10s);
     Heard heard;
     heard.windows = report.windows();
-    EXPECT_EQ(heard.count(frame, WindowChange::changed), 1);
+    EXPECT_EQ(heard.count(frame, WindowChange::retitled), 1);
 }
 
 TEST_F(Win32Watch, ReportsNewWindowsAndWindowsThatBecomeOrStopBeingChildren) {
@@ -100,7 +100,7 @@ TEST_F(Win32Watch, ReportsNewWindowsAndWindowsThatBecomeOrStopBeingChildren) {
     const HWND fresh = helper().open("fresh", "QvWatch.Frame", L"fresh");
     const HWND freshChild = helper().openChild("fresh-child", "fresh", L"fresh child");
     helper().setTitle("anchor", L"anchor 2");  // heard after the child's creation, if that were reported
-    Heard heard = listenUntil(*watch, [&](const Heard& aHeard) { return aHeard.has(anchor, WindowChange::changed); });
+    Heard heard = listenUntil(*watch, [&](const Heard& aHeard) { return aHeard.has(anchor, WindowChange::retitled); });
     EXPECT_TRUE(heard.has(fresh, WindowChange::appeared));
     EXPECT_FALSE(heard.hasAny(freshChild));
 
@@ -108,6 +108,11 @@ TEST_F(Win32Watch, ReportsNewWindowsAndWindowsThatBecomeOrStopBeingChildren) {
     heard = listenUntil(*watch, [&](const Heard& aHeard) { return aHeard.hasAny(fresh); });
     EXPECT_TRUE(heard.has(fresh, WindowChange::closed)) << "a window that became a child has left the top level";
     EXPECT_FALSE(heard.has(fresh, WindowChange::appeared));
+    // Known at the top level before, it is a child's title now.
+    helper().setTitle("fresh", L"fresh as a child");
+    helper().setTitle("anchor", L"anchor 3");
+    heard = listenUntil(*watch, [&](const Heard& aHeard) { return aHeard.has(anchor, WindowChange::retitled); });
+    EXPECT_FALSE(heard.hasAny(fresh));
 
     helper().reparent("fresh", "");
     heard = listenUntil(*watch, [&](const Heard& aHeard) { return aHeard.hasAny(fresh); });

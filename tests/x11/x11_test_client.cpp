@@ -23,7 +23,10 @@
 //   comm=NAME     the process renames itself (prctl PR_SET_NAME, as /proc/PID/comm shows)
 //   zerobars      every | in title= is a zero byte in _NET_WM_NAME and WM_NAME
 // With the single argument --churn it instead creates and destroys windows
-// (titled "QvChurn") without pause until its standard input ends.
+// (titled "QvChurn") without pause until its standard input ends. With
+// --watch-one ID it is the least watcher there is of another client's
+// titles: it reads the title of that one window at each change of it, until
+// its standard input ends.
 //
 // Commands on standard input, one a line (ID as printed, 0x...); each is done
 // and synced with the server before its answer:
@@ -54,6 +57,10 @@
 //   burst N HELDID HELD        retitles N of its other windows, round robin, as fast as it can, then
 //                              the window HELDID, and times until that one is set back to HELD
 //                              -> "burst US SERVER-US" (SERVER-US: until the server had taken the requests)
+//   burstaround N HELDID HELD WAIT
+//                              retitles N/2 of its other windows, then HELDID, then N/2 more, and syncs with the
+//                              server; with WAIT 1, then times from the held window's change until it is set back
+//                              to HELD -> "burstaround MADE-US BACK-US" (BACK-US "timeout", or "-" with WAIT 0)
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -400,6 +407,38 @@ void burst(int aChanges, xcb_window_t aHeldWindow, const std::string& aHeld) {
            std::to_string(microseconds(serverTime)));
 }
 
+void burstAround(int aChanges, xcb_window_t aHeldWindow, const std::string& aHeld, bool aWait) {
+    selectPropertyChanges(aHeldWindow);
+    syncWithServer();
+    handlePendingEvents();
+    std::vector<xcb_window_t> others;
+    for (const xcb_window_t window : gWindows) {
+        if (window != aHeldWindow) others.push_back(window);
+    }
+    if (others.empty()) {
+        answer("burstaround none");
+        return;
+    }
+    static int sRound = 0;
+    const std::string round = std::to_string(sRound++);
+    const auto change = [&](int i) {
+        setTitle(others[static_cast<std::size_t>(i) % others.size()], "Burst " + round + " " + std::to_string(i));
+    };
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < aChanges / 2; ++i) change(i);
+    const Clock::time_point heldChanged = Clock::now();
+    setTitle(aHeldWindow, "Own title in burst " + round);
+    for (int i = aChanges / 2; i < aChanges; ++i) change(i);
+    syncWithServer();
+    const Clock::duration made = Clock::now() - start;
+    std::string back = "-";
+    if (aWait) {
+        const auto setBack = awaitTitle(aHeldWindow, aHeld, 2, std::chrono::seconds(20));
+        back = setBack ? std::to_string(microseconds(*setBack - heldChanged)) : "timeout";
+    }
+    answer("burstaround " + std::to_string(microseconds(made)) + " " + back);
+}
+
 std::string rest(std::istringstream& aStream) {
     std::string text;
     std::getline(aStream, text);
@@ -458,6 +497,15 @@ void command(const std::string& aLine) {
         const std::string arguments = rest(stream);
         const std::size_t space = arguments.rfind(' ');
         appear(arguments.substr(0, space), arguments.substr(space + 1));
+        return;
+    }
+    if (verb == "burstaround") {
+        int changes = 0;
+        unsigned long heldId = 0;
+        std::string held;
+        int wait = 0;
+        stream >> changes >> std::hex >> heldId >> std::dec >> held >> wait;
+        burstAround(changes, static_cast<xcb_window_t>(heldId), held, wait != 0);
         return;
     }
     if (verb == "burst") {
@@ -565,6 +613,29 @@ int churn() {
     return 0;
 }
 
+int watchOne(xcb_window_t aWindow) {
+    selectPropertyChanges(aWindow);
+    syncWithServer();
+    answer("ready");
+    for (;;) {
+        pollfd descriptors[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(gConnection), POLLIN, 0}};
+        if (poll(descriptors, 2, -1) < 0) continue;
+        if (descriptors[0].revents != 0) {
+            char buffer[64];
+            if (read(STDIN_FILENO, buffer, sizeof(buffer)) <= 0) break;
+        }
+        while (xcb_generic_event_t* event = xcb_poll_for_event(gConnection)) {
+            const bool title = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                               reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == gAtoms.netWmName;
+            std::free(event);
+            if (title) titleOf(aWindow);
+        }
+        if (xcb_connection_has_error(gConnection) != 0) break;
+    }
+    xcb_disconnect(gConnection);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -583,6 +654,9 @@ int main(int argc, char** argv) {
     gHost = host;
 
     if (argc == 2 && std::string(argv[1]) == "--churn") return churn();
+    if (argc == 3 && std::string(argv[1]) == "--watch-one") {
+        return watchOne(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 16)));
+    }
 
     for (int i = 1; i < argc; ++i) std::printf("%s\n", idText(openWindow(argv[i])).c_str());
     syncWithServer();

@@ -94,23 +94,29 @@ protected:
     std::unique_ptr<DesktopWatch> fWatch;
 };
 
-TEST_P(X11Watch, ReportsEveryChangeOfAClientsFactsAsChanged) {
+// A new title alone is told as such: the keeper need not read a window
+// for it that no rule could take by its title.
+TEST_P(X11Watch, ReportsEveryChangeOfAClientsFactsAndANewTitleAsATitleAlone) {
     start({"title=QvWatched\tclass=QvClass", "title=QvBystander\tclass=QvClass"});
     const std::string window = fClient->window(0);
     const std::string bystander = fClient->window(1);
-    const std::vector<std::string> changes = {"title " + window + " QvNewTitle", "wmname " + window + " QvLatin",
-                                              "class " + window + " QvOtherClass", "type " + window + " UTILITY",
-                                              "prop " + window + " _NET_WM_STATE x", "prop " + window + " WM_STATE x",
-                                              "prop " + window + " _NET_WM_DESKTOP x"};
-    for (const std::string& change : changes) {
+    const std::vector<std::pair<std::string, WindowChange>> changes = {
+        {"title " + window + " QvNewTitle", WindowChange::retitled},
+        {"wmname " + window + " QvLatin", WindowChange::retitled},
+        {"class " + window + " QvOtherClass", WindowChange::changed},
+        {"type " + window + " UTILITY", WindowChange::changed},
+        {"prop " + window + " _NET_WM_STATE x", WindowChange::changed},
+        {"prop " + window + " WM_STATE x", WindowChange::changed},
+        {"prop " + window + " _NET_WM_DESKTOP x", WindowChange::changed}};
+    for (const auto& [change, kind] : changes) {
         ASSERT_EQ(fClient->send(change), "ok");
-        const Seen seen = expect(window, WindowChange::changed);
-        EXPECT_TRUE(seen.has(window, WindowChange::changed)) << change;
+        const Seen seen = expect(window, kind);
+        EXPECT_TRUE(seen.has(window, kind)) << change;
         EXPECT_FALSE(seen.mentions(bystander)) << change;
     }
     // The tool's own title changes come back too; it compares titles.
     EXPECT_TRUE(fDesktop->setWindowText(handleOf(window), u"QvFromTheTool").succeeded());
-    EXPECT_TRUE(expect(window, WindowChange::changed).has(window, WindowChange::changed));
+    EXPECT_TRUE(expect(window, WindowChange::retitled).has(window, WindowChange::retitled));
 }
 
 TEST_P(X11Watch, PropertiesThatAreNoFactsPassUnreported) {
@@ -120,7 +126,7 @@ TEST_P(X11Watch, PropertiesThatAreNoFactsPassUnreported) {
     ASSERT_EQ(fClient->send("prop " + window + " _QV_PRIVATE anything"), "ok");
     EXPECT_FALSE(watchFor(*fWatch, 500ms).mentions(window));
     ASSERT_EQ(fClient->send("title " + window + " QvLoud"), "ok");
-    EXPECT_TRUE(expect(window, WindowChange::changed).has(window, WindowChange::changed));
+    EXPECT_TRUE(expect(window, WindowChange::retitled).has(window, WindowChange::retitled));
 }
 
 TEST_P(X11Watch, ANewWindowAppearsAndIsWatchedFromThenOn) {
@@ -131,7 +137,7 @@ TEST_P(X11Watch, ANewWindowAppearsAndIsWatchedFromThenOn) {
     watchFor(*fWatch, 300ms);
 
     ASSERT_EQ(fClient->send("title " + added + " QvNewer"), "ok");
-    EXPECT_TRUE(expect(added, WindowChange::changed).has(added, WindowChange::changed));
+    EXPECT_TRUE(expect(added, WindowChange::retitled).has(added, WindowChange::retitled));
 
     // Unmapped windows are catalogued too, so one that is only created appears.
     const std::string hidden = fClient->open("title=QvHidden\tclass=QvClass\tunmapped");
@@ -146,7 +152,7 @@ TEST_P(X11Watch, ANewWindowAppearsAndIsWatchedFromThenOn) {
         // its title changes.
         watchFor(*fWatch, 300ms);
         ASSERT_EQ(fClient->send("title " + framed + " QvFramedAgain"), "ok");
-        EXPECT_TRUE(expect(framed, WindowChange::changed).has(framed, WindowChange::changed));
+        EXPECT_TRUE(expect(framed, WindowChange::retitled).has(framed, WindowChange::retitled));
     }
 }
 
@@ -171,7 +177,7 @@ TEST_P(X11Watch, EventsXcbReadAheadDuringARequestAreNotLeftBehind) {
     const auto deadline = fWatch->now() + 3s;
     const WatchReport report = fWatch->wait(deadline);
     EXPECT_NE(std::find(report.windows().begin(), report.windows().end(),
-                        WindowEvent{handleOf(window), WindowChange::changed}),
+                        WindowEvent{handleOf(window), WindowChange::retitled}),
               report.windows().end());
 }
 

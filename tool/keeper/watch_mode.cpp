@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,7 @@ private:
         someCarried.resize(fRules.size());
         someKeptNumbers.resize(fRules.size());
         fCatalogue.reset(aFinder.visitedWindows());
+        fUnreadTitles.clear();  // read afresh
         // Command lines are read once per process however many passes ask.
         aFinder.commandLines().adopt(fCatalogue.commandLines());
         for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
@@ -375,14 +377,27 @@ private:
         fNextCheck = fWatch.now() + kCheckPace;
     }
 
-    // someEvents were announced by the desktop (anAnnounced) or found by the keeper's own look.
+    // someEvents were announced by the desktop (anAnnounced) or found by the
+    // keeper's own look. The held windows come first: a burst of changes in
+    // other windows does not hold back a set-back. A new title of a window no
+    // rule holds or could take by it is not read at all, until a rule that
+    // lost its window looks (readUnreadTitles).
     void handleWindowEvents(const std::vector<platform::WindowEvent>& someEvents, bool anAnnounced) {
         std::vector<WindowHandle> candidates;  // windows a rule may now take
         std::vector<std::size_t> lostWindow;   // rules of the first window whose window closed
         const auto lost = [&](std::size_t aRule) {
             if (!reachesEvery(aRule) && !isNamedHold(aRule)) lostWindow.push_back(aRule);
         };
-        for (const platform::WindowEvent& event : someEvents) {
+        std::vector<platform::WindowEvent> heldFirst(someEvents);
+        std::stable_partition(heldFirst.begin(), heldFirst.end(),
+                              [this](const platform::WindowEvent& anEvent) { return fHolds.isHeld(anEvent.handle); });
+        for (const platform::WindowEvent& event : heldFirst) {
+            if (event.change == platform::WindowChange::retitled && !fHolds.isHeld(event.handle) &&
+                !titleCouldMatter(event.handle)) {
+                if (fCatalogue.find(event.handle) != nullptr) keepUnread(event.handle);
+                continue;
+            }
+            fUnreadTitles.erase(event.handle);
             if (event.change == platform::WindowChange::replaced || event.change == platform::WindowChange::destroyed) {
                 // The window held was destroyed; one that has its handle now
                 // is another, however alike: no hold goes on to it.
@@ -436,6 +451,51 @@ private:
             if (setBackAt && *setBackAt <= fWatch.now()) setBack(event.handle);
         }
         retryUnheldRules(candidates, lostWindow);
+    }
+
+    // Whether a new title of aHandle, a window no rule holds, may make a rule
+    // take it, by what the catalogue knows of it: its other facts stay as
+    // they were read. A window not known is no top-level window (a title
+    // makes none), nor is one that is not eligible. A twin may be told apart
+    // by it; a window that refused is tried again after it. Otherwise a rule
+    // that may take a window now (or, where a close may go unannounced, any
+    // rule of the first window, whose window may be gone) must look at the
+    // title or match the window already.
+    bool titleCouldMatter(WindowHandle aHandle) const {
+        const TLiveCatalogue::Window* window = fCatalogue.find(aHandle);
+        if (window == nullptr || !window->eligible) return false;
+        if (!fCatalogue.isCatalogued(aHandle) || fHolds.refusedBefore(aHandle)) return true;
+        const bool closesUnannounced = fWatch.mayLeaveUnannounced().closes;
+        for (std::size_t rule = 0; rule < fRules.size(); ++rule) {
+            if (fRules[rule].problem != Rule::Problem::none) continue;
+            if (!workable(rule) && !(closesUnannounced && !reachesEvery(rule))) continue;
+            const unitWindowFinder::TWindowCriteria& criteria = fRules[rule].criteria;
+            if (!criteria.windowTitle.empty() || !criteria.exclusion(unitWindowFinder::TCriterion::windowTitle).empty()) {
+                return true;
+            }
+            if (unitWindowFinder::TCriteriaMatcher(criteria).matches(fCatalogue.textsOf(*window))) return true;
+        }
+        return false;
+    }
+
+    // No more are kept than the catalogue knows: those it dropped since go.
+    void keepUnread(WindowHandle aHandle) {
+        fUnreadTitles.insert(aHandle);
+        if (fUnreadTitles.size() <= 2 * fCatalogue.size() + 64) return;
+        std::erase_if(fUnreadTitles, [this](WindowHandle aKept) { return fCatalogue.find(aKept) == nullptr; });
+    }
+
+    // The windows whose new titles went unread are read now, for a rule that
+    // may take a window it could not before; those that changed are candidates.
+    void readUnreadTitles(std::vector<WindowHandle>& someCandidates) {
+        std::vector<WindowHandle> unread(fUnreadTitles.begin(), fUnreadTitles.end());
+        fUnreadTitles.clear();
+        std::sort(unread.begin(), unread.end());  // the same order on every run
+        for (const WindowHandle handle : unread) {
+            for (const WindowHandle affected : fCatalogue.refresh(handle)) {
+                if (isFree(affected)) someCandidates.push_back(affected);
+            }
+        }
     }
 
     // What aRule's %title% stands for when aWindow's title is all its application's.
@@ -607,6 +667,7 @@ private:
         }
         if (candidates.empty() && someLost.empty()) return;
         releaseSilentlyClosedWindows(candidates, someLost);
+        if (!someLost.empty()) readUnreadTitles(candidates);
         // From the last rule to the first: of the rules that match a window,
         // the last holds it, as in a plain run, where the last rename wins.
         for (std::size_t rule = fRules.size(); rule-- > 0;) {
@@ -862,6 +923,9 @@ private:
     bool fPaused = false;
     std::optional<Clock::time_point> fNextCheck;  // the next look at the held windows, when any needs one
     std::vector<Carried> fHeldBeforePause;  // what the keeper held when it was paused
+    // Windows no rule holds whose new titles were not read: no rule could
+    // take them by their titles when they changed.
+    std::unordered_set<WindowHandle> fUnreadTitles;
 };
 
 }  // namespace

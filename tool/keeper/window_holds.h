@@ -125,6 +125,8 @@ public:
     // are the same since (its identity alone, refused for good), or it
     // refused as often as it may be tried.
     bool keepsRefusing(const unitWindowFinder::TLiveCatalogue::Window& aWindow, Clock::time_point aNow) const;
+    // aWindow refused a title since it was last forgotten.
+    bool refusedBefore(platform::WindowHandle aWindow) const { return fRefusals.count(aWindow) != 0; }
     // The window is gone: nothing is kept about it.
     void forget(platform::WindowHandle aWindow);
 
