@@ -5,8 +5,8 @@
 # (bench/x11_floor.cpp) and, up to 1,000 windows, wmctrl -l -x -p (which never
 # lists more than 1,024); timed as whole processes by hyperfine. The round
 # trips each makes are counted through bench/x11_latency_proxy.py, which
-# delays the server's answers. Runs on the display in DISPLAY, which openbox
-# manages (bench/display.py --openbox). Prints the rows of its Markdown table.
+# delays the server's answers. Runs on the display in DISPLAY (bench/display.py)
+# and starts openbox on it itself. Prints the rows of its Markdown table.
 # usage: bench/x11_list_bench.sh QUELVANE X11_FLOOR X11_TEST_CLIENT
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -97,7 +97,44 @@ measure() {  # $1: windows
   python3 bench/bench_tables.py x11-list-row "$work/x11-$1" "$1" "$listed" "$q" "$r" "$f" "$w"
 }
 
+# openbox takes windows in ever more slowly as they grow, whether they are
+# mapped while it runs or were open when it started (about 3,800 of 5,000 in
+# seven minutes after its start): it is started (again) once each desktop's
+# windows are open, so that the clients are not held back meanwhile.
+# It is stopped before more windows open, killed outright: a busy openbox may
+# take long to get to SIGTERM, and the server puts its clients' windows back
+# on the root when its connection goes.
+wm=
+stop_window_manager() {
+  [[ -n $wm ]] || return 0
+  kill -KILL "$wm" 2>/dev/null || true
+  wait "$wm" 2>/dev/null || true
+  wm=
+}
+start_window_manager() {
+  stop_window_manager
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  pids+=("$wm")
+  for _ in $(seq 200); do wmctrl -m >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "openbox did not start" >&2
+  return 1
+}
+clients_ready() {  # every client has made its windows
+  local name
+  for name in "$work"/*.ids; do
+    grep -qx ready "$name" 2>/dev/null || return 1
+  done
+}
+wait_for_clients() {
+  for _ in $(seq 3000); do clients_ready && return 0; sleep 0.1; done
+  echo "the clients did not make their windows" >&2
+  return 1
+}
+
 start_clients 1000
+wait_for_clients
+start_window_manager
 wait_for_windows 1000
 # Started here, not in a command substitution, so that cleanup knows them.
 for delay in 0 20 2; do
@@ -113,6 +150,9 @@ delayed20=$(proxy_display 20)
 delayed2=$(proxy_display 2)
 
 measure 1000
+stop_window_manager
 start_clients 5000
+wait_for_clients
+start_window_manager
 wait_for_windows 5000
 measure 5000

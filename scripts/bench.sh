@@ -142,10 +142,10 @@ run_benchmark() {
       google_benchmark wildcard wildcard_benchmark --benchmark_repetitions=7 \
         --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 ;;
     regex)
-      # The instructions of one rule run with two cmdline rules, counted by
-      # callgrind inside processRuleFile alone (one iteration under valgrind).
+      # Instructions of a rule run with two cmdline rules: callgrind inside
+      # processRuleFile, not its own lambdas (entering one toggles it off), one iteration.
       valgrind --tool=callgrind --callgrind-out-file=build/bench/regex_callgrind.out \
-        --toggle-collect='quelvane::processRuleFile*' build/bench/bench/regex_rules_benchmark \
+        --toggle-collect='quelvane::processRuleFile(*LineWriter&)' build/bench/bench/regex_rules_benchmark \
         --benchmark_filter=commandLineRules --benchmark_min_time=0.01 --benchmark_format=json \
         >build/bench/regex_callgrind.json 2>/dev/null
       "build/bench/bench/regex_rules_benchmark" --benchmark_repetitions=7 \
@@ -156,7 +156,7 @@ run_benchmark() {
       wine_prefix
       WINEDEBUG=-all WINEPREFIX="$PWD/build/wine-prefix" timeout 900 bench/display.py -- \
         wine build/windows/bench/win32_catalogue_benchmark.exe build/windows/tool/quelvane.exe 2>/dev/null | tr -d '\r' ;;
-    x11-list) bench/display.py --openbox -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
+    x11-list) timeout 2400 bench/display.py -- bench/x11_list_bench.sh "$quelvane" build/bench/bench/x11_floor "$client" ;;
     watch-wine) timeout 900 bench/display.py -- bench/wine_watch_bench.sh ;;
     watch-unannounced) timeout 900 bench/display.py -- bench/wine_watch_bench.sh --unannounced ;;
     watch-idle-held)

@@ -51,8 +51,10 @@ sample_name=quelvane.sample.ini
 
 # Where the sources and builds lie must not show in the binaries.
 prefix_map="-ffile-prefix-map=$work/="
-# Each library is compiled as a few large files, as the test presets are: it
-# halves the compiler's time, and the same sources still give the same bytes.
+# The Linux build compiles each target as a few large files, as the Linux
+# test presets do: it halves the compiler's time, and the same sources still
+# give the same bytes. The Windows programs are built file by file, as their
+# tests under Wine are.
 unity=-DCMAKE_UNITY_BUILD=ON
 
 echo "== quelvane $version for Debian" >&2
@@ -76,7 +78,7 @@ cp "$work/manual/quelvane.1.txt" "$work/deb-doc/doc/"
 cp "$work/deb/quelvane_${version}_amd64.deb" "$out/"
 
 echo "== quelvane $version for Windows" >&2
-cmake -S "$src" -B "$work/windows" -G "Unix Makefiles" --toolchain "$src/cmake/mingw-w64-x86_64.cmake" "$unity" \
+cmake -S "$src" -B "$work/windows" -G "Unix Makefiles" --toolchain "$src/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQUELVANE_TESTS=OFF -DCMAKE_CXX_FLAGS="$prefix_map" >/dev/null
 cmake --build "$work/windows" -j2 --target quelvane quelvanew >/dev/null
 for exe in quelvane quelvanew; do

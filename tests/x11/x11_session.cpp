@@ -115,18 +115,35 @@ bool shownBy(const std::string& aDisplay, const std::string& aWindow, std::chron
     }
 }
 
+// Whether wmctrl finds a window manager on aDisplay before aManager ends
+// (20 s at most).
+bool answersAsWindowManager(const std::string& aDisplay, testing::BackgroundChild& aManager) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (testing::runChild({"wmctrl", "-m"}, {{"DISPLAY", aDisplay}}).exitStatus == 0) return true;
+        if (aManager.exitStatusIfEnded()) return false;
+        usleep(20000);
+    }
+    return false;
+}
+
 }  // namespace
 
 // openbox answers as a window manager before it has finished starting: a
 // window mapped in that moment is never taken in, nor shown (one start in
 // four here). It has started once it shows a window of its own client; a
 // probe not shown within a second is dropped for a new one.
-Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY", aDisplay}}) {
-    if (!waitForWindowManager(aDisplay, 0)) {
-        // Which of the two it was, for the log of a loaded machine.
-        const std::optional<int> status = fManager.exitStatusIfEnded();
-        throw std::runtime_error(status ? "openbox ended with status " + std::to_string(*status) + " before it answered"
-                                        : "openbox runs but did not answer as a window manager");
+Openbox::Openbox(const std::string& aDisplay) {
+    // On a loaded machine openbox sometimes cannot open a display that has
+    // just started ("Failed to open the display", status 1): it is started
+    // again, a few times at most.
+    for (int start = 1;; ++start) {
+        fManager = std::make_unique<testing::BackgroundChild>(std::vector<std::string>{"openbox"},
+                                                             testing::EnvironmentChanges{{"DISPLAY", aDisplay}});
+        if (answersAsWindowManager(aDisplay, *fManager)) break;
+        const std::optional<int> status = fManager->exitStatusIfEnded();
+        if (!status) throw std::runtime_error("openbox runs but did not answer as a window manager");
+        if (start == 5) throw std::runtime_error("openbox ended with status " + std::to_string(*status) + " at each of 5 starts");
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -141,7 +158,7 @@ Openbox::Openbox(const std::string& aDisplay) : fManager({"openbox"}, {{"DISPLAY
 // openbox takes SIGTERM only once it has worked through every event queued
 // for it: after a flood of windows that is tens of seconds on windows long
 // gone, all of it after the case has ended. Nothing of it needs a clean end.
-Openbox::~Openbox() { fManager.signal(SIGKILL); }
+Openbox::~Openbox() { fManager->signal(SIGKILL); }
 
 void PrintTo(Manager aManager, std::ostream* aStream) { *aStream << (aManager == Manager::none ? "bare" : "openbox"); }
 

@@ -87,7 +87,7 @@ public:
     ~Openbox();
 
 private:
-    testing::BackgroundChild fManager;
+    std::unique_ptr<testing::BackgroundChild> fManager;
 };
 
 // Whether the tests of a kind run with a window manager: a desktop as users
