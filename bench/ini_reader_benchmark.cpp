@@ -3,7 +3,6 @@
 // costs in time, and its peak heap against the file's size. The heap is
 // counted by replacing the global allocation functions in this program.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,38 +10,9 @@
 #include <new>
 #include <string>
 
+#include "bench/heap_peak.h"
 #include "platform/ini_file.h"
 #include "tests/support/temp_directory.h"
-
-namespace {
-
-std::atomic<std::size_t> gHeap{0};
-std::atomic<std::size_t> gPeak{0};
-
-void* allocate(std::size_t aSize) {
-    void* block = std::malloc(aSize == 0 ? 1 : aSize);
-    if (block == nullptr) throw std::bad_alloc();
-    const std::size_t now = gHeap += malloc_usable_size(block);
-    std::size_t peak = gPeak.load();
-    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-    }
-    return block;
-}
-
-void release(void* aBlock) {
-    if (aBlock == nullptr) return;
-    gHeap -= malloc_usable_size(aBlock);
-    std::free(aBlock);
-}
-
-}  // namespace
-
-void* operator new(std::size_t aSize) { return allocate(aSize); }
-void* operator new[](std::size_t aSize) { return allocate(aSize); }
-void operator delete(void* aBlock) noexcept { release(aBlock); }
-void operator delete[](void* aBlock) noexcept { release(aBlock); }
-void operator delete(void* aBlock, std::size_t) noexcept { release(aBlock); }
-void operator delete[](void* aBlock, std::size_t) noexcept { release(aBlock); }
 
 namespace {
 
@@ -98,12 +68,11 @@ void readRuleFile(benchmark::State& aState) {
     const auto path = directory.write("quelvane.ini", shaped(shape));
     std::size_t peak = 0;
     for (auto _ : aState) {
-        const std::size_t before = gHeap.load();
-        gPeak = before;
+        const std::size_t before = bench::startHeapPeak();
         const auto file = platform::openIniFile(path);
         const auto sections = file->sectionNames();
         benchmark::DoNotOptimize(file->readString(sections.empty() ? u"S" : sections.back(), u"exe", u""));
-        peak = std::max(peak, gPeak.load() - before);
+        peak = std::max(peak, bench::heapPeak() - before);
     }
     aState.SetLabel(kShapeNames[shape]);
     aState.SetBytesProcessed(aState.iterations() * static_cast<std::int64_t>(kFileSize));

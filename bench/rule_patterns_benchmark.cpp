@@ -6,7 +6,6 @@
 // counted by replacing the global allocation functions in this program; the
 // process's peak resident set is given too.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -17,41 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_peak.h"
 #include "platform/ini_file.h"
 #include "tests/support/temp_directory.h"
 #include "tool/rules/rule.h"
 #include "tool/rules/rule_file.h"
 #include "tool/rules/rule_processing.h"
-
-namespace {
-
-std::atomic<std::size_t> gHeap{0};
-std::atomic<std::size_t> gPeak{0};
-
-void* allocate(std::size_t aSize) {
-    void* block = std::malloc(aSize == 0 ? 1 : aSize);
-    if (block == nullptr) throw std::bad_alloc();
-    const std::size_t now = gHeap += malloc_usable_size(block);
-    std::size_t peak = gPeak.load();
-    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-    }
-    return block;
-}
-
-void release(void* aBlock) {
-    if (aBlock == nullptr) return;
-    gHeap -= malloc_usable_size(aBlock);
-    std::free(aBlock);
-}
-
-}  // namespace
-
-void* operator new(std::size_t aSize) { return allocate(aSize); }
-void* operator new[](std::size_t aSize) { return allocate(aSize); }
-void operator delete(void* aBlock) noexcept { release(aBlock); }
-void operator delete[](void* aBlock) noexcept { release(aBlock); }
-void operator delete(void* aBlock, std::size_t) noexcept { release(aBlock); }
-void operator delete[](void* aBlock, std::size_t) noexcept { release(aBlock); }
 
 namespace {
 
@@ -82,14 +52,13 @@ void readLargePatterns(benchmark::State& aState) {
     std::size_t peak = 0;
     std::size_t compiled = 0;
     for (auto _ : aState) {
-        const std::size_t before = gHeap.load();
-        gPeak = before;
+        const std::size_t before = bench::startHeapPeak();
         const quelvane::RuleFile file = quelvane::openRuleFile(path);
         const std::vector<quelvane::Rule> rules = budgeted ? quelvane::readRules(*file.rules) : eachOnItsOwn(*file.rules);
         compiled = static_cast<std::size_t>(std::count_if(rules.begin(), rules.end(), [](const quelvane::Rule& aRule) {
             return aRule.problem == quelvane::Rule::Problem::none;
         }));
-        peak = std::max(peak, gPeak.load() - before);
+        peak = std::max(peak, bench::heapPeak() - before);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
